@@ -192,6 +192,46 @@ INSTANTIATE_TEST_SUITE_P(Terms, ProbeKeys,
                            return name;
                          });
 
+// Reads without waiting take what has arrived and come back at once: 100
+// reads of nothing in far less than one idle pause of 10 ms each would take
+// (the bound leaves room for the sanitizers and a loaded machine).
+TEST(ProbeKeyRead, ReadingWithoutWaitingTakesWhatHasArrivedAndNeverWaits) {
+  auto s = StartProbe({"25"});
+  const auto result = [&] { return s->RowText(22).substr(11); };
+  // Each burst in one write: all of it has arrived when n is handled.
+  for (const auto& [burst, waiting] : {std::pair{"nx\x1b[6~z", "78 00 51 7A"}, {"ny", "79"}}) {
+    const std::string want = "Wartend: " + std::string(waiting) + " / 100 Abfragen: 0 Tasten, ";
+    s->Send(burst);
+    ASSERT_TRUE(s->WaitFor([&] { return result().rfind(want, 0) == 0; })) << result();
+    const std::string text = result();
+    const long us = std::stol(text.substr(want.size()));
+    EXPECT_LT(us, 200000) << text;
+  }
+  s->Key(VTERM_KEY_ESCAPE);
+  EXPECT_EQ(s->WaitExit(), 0);
+}
+
+// What a key draws and takes back before the program sleeps again never
+// reaches the terminal: the screen is written once, when the key is done.
+TEST(ProbeKeyRead, TheScreenIsWrittenOnceAKeyIsDone) {
+  auto s = StartProbe({"25"});
+  for (const char* args : {"", "--wait"}) {
+    SCOPED_TRACE(args);
+    if (*args) s = StartProbe({"25", args});
+    const std::size_t before = s->Output().size();
+    s->Send("m");
+    ASSERT_TRUE(WaitEcho(*s, "6D"));
+    s->Settle(50);
+    const std::string written = s->Output().substr(before);
+    EXPECT_EQ(written.find('*'), std::string::npos) << testing::PrintToString(written);
+    s->Send("o");  // the marker for real
+    ASSERT_TRUE(
+        s->WaitFor([&] { return s->CellAt(probe::kMarkerRow, probe::kMarkerCol).ch == U'*'; }));
+    s->Key(VTERM_KEY_ESCAPE);
+    EXPECT_EQ(s->WaitExit(), 0);
+  }
+}
+
 TEST(ProbeEnd, RestoresTheTerminalAndLeavesThePicture) {
   // A 43-row terminal keeps the plain lines and the whole picture in view.
   auto s =

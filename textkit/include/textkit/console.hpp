@@ -129,8 +129,9 @@ class Device {
   virtual void Start(const ScreenModel& m) = 0;
   // Shows the shown page of the model; only changed cells need be sent.
   virtual void Present(const ScreenModel& m) = 0;
-  // Next key, or empty when none is waiting (after a short idle pause when
-  // wait is false; wait true blocks until a key arrives).
+  // Next key. Wait false answers at once: a key that has already arrived,
+  // or empty. Wait true blocks until a key arrives; the model is shown
+  // before the device sleeps for it.
   virtual Key ReadKey(const ScreenModel& m, bool wait) = 0;
   virtual void Beep() = 0;
   // Rows of the terminal before any mode is set.
@@ -190,8 +191,8 @@ class Console {
   void ResetPalette();
 
   // Keys and sound.
-  Key ReadKeyNoWait();
-  Key WaitKey();
+  Key ReadKeyNoWait();  // a key already typed, or empty; never waits
+  Key WaitKey();        // shows the screen, then sleeps until a key comes
   void Beep();
 
   // Printer, other programs, process.
