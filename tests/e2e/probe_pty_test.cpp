@@ -82,14 +82,16 @@ std::vector<std::string> CodeTableFaults(const VtSession& s, bool eightColours, 
     const VtCell want = Expected(Glyph(code), fg, bg, eightColours);
     const VtCell got = s.CellAt(probe::CodeRow(code) + rowOffset, probe::CodeCol(code));
     const VtCell left = s.CellAt(probe::CodeRow(code) + rowOffset, probe::CodeCol(code) - 1);
+    const bool fgSeen = probe::ForegroundSeen(want.ch), bgSeen = probe::BackgroundSeen(want.ch);
     // With 8 colours white on black is colour pair 0, which ncurses may send
-    // as the terminal's default colours.
-    const bool pairZero = eightColours && fg % 8 == 7 && bg == 0;
+    // as the terminal's default colours; a blank on black may take it too.
+    const bool pairZero = eightColours && (fg % 8 == 7 || !fgSeen) && bg == 0;
     const auto same = [&](int have, int expected) {
       return have == expected || (pairZero && have == -1);
     };
-    if (got.ch != want.ch || !same(got.fg, want.fg) || !same(got.bg, want.bg) ||
-        got.bold != want.bold || !same(left.bg, want.bg))
+    if (got.ch != want.ch || (fgSeen && (!same(got.fg, want.fg) || got.bold != want.bold)) ||
+        (bgSeen && !same(got.bg, want.bg)) ||
+        !(left.bg == want.bg || (eightColours && bg == 0 && left.bg == -1)))
       faults.push_back("code " + std::to_string(code) + ": want " + Describe(want) + ", got " +
                        Describe(got));
   }

@@ -244,6 +244,14 @@ class TerminalDevice final : public Device {
     set_term(screen_);
     gFullScreen = 1;
     input_.StartFullScreen(waitMask_);
+    // A frame goes out whole, in as few writes as ncurses' buffer allows.
+    // Without typeahead(-1) ncurses polls for keys every few lines and stops
+    // halfway when one waits. And until the screen has once been suspended
+    // and resumed, ncurses flushes at every cursor movement; the endwin here
+    // is that suspension, and the first frame resumes it before anything of
+    // the program has been shown.
+    typeahead(-1);
+    endwin();
     SetUpColours();
     // Nothing is shown yet: the first frame is written when the program
     // first reads a key, with the screen it has drawn by then.
@@ -283,14 +291,24 @@ class TerminalDevice final : public Device {
       shown_.assign(static_cast<std::size_t>(m.rows * kColumns), kUnknownCell);
       shownRows_ = m.rows;
     }
-    for (int r = 0; r < m.rows; ++r)
+    // In colour, blanks and full blocks share their left neighbour's
+    // colours where the difference cannot be seen (fewer colour changes to
+    // send); not under a visible cursor, which a terminal may draw in the
+    // cell's colours.
+    const bool share = colourMode_ != ColourMode::kMono;
+    for (int r = 0; r < m.rows; ++r) {
+      CellLook left;
       for (int c = 0; c < kColumns; ++c) {
         const std::size_t i = static_cast<std::size_t>(r * kColumns + c);
-        const CellLook look = LookOf(glyphs, page[i]);
+        CellLook look = LookOf(glyphs, page[i]);
+        if (share && c > 0 && !(cursor.visible && cursor.row == r + 1 && cursor.col == c + 1))
+          look = SharingColours(look, left);
+        left = look;
         if (look == shown_[i]) continue;
         shown_[i] = look;
         DrawCell(r, c, look);
       }
+    }
     if (cursor.visible != lastCursor_.visible || cursor.block != lastCursor_.block || dirty_)
       curs_set(cursor.visible ? (cursor.block ? 2 : 1) : 0);
     wmove(stdscr, std::clamp(cursor.row, 1, m.rows) - 1, std::clamp(cursor.col, 1, kColumns) - 1);

@@ -76,4 +76,10 @@ CellLook LookOf(const GlyphTable& glyphs, Cell cell) {
   return look;
 }
 
+CellLook SharingColours(CellLook look, const CellLook& left) {
+  if ((look.glyph == U' ' || look.glyph == U'\u00A0') && look.bg == left.bg) look.fg = left.fg;
+  if (look.glyph == U'\u2588' && look.fg == left.fg) look.bg = left.bg;
+  return look;
+}
+
 }  // namespace textkit
