@@ -8,7 +8,7 @@
 // against hexedit's on the same file, and the idle CPU of every program over
 // five seconds.
 //
-//   key_latency [--rounds=N] [--keys=N] [--quiet=MS]
+//   key_latency [--rounds=N] [--keys=N] [--quiet=MS] [--first-screen-only]
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -156,11 +156,13 @@ void MeasureFirstScreen(const Program& p, FirstScreen& out) {
 int main(int argc, char** argv) {
   int rounds = 5;
   int keys = 12;
+  bool keyRounds = true;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a.rfind("--rounds=", 0) == 0) rounds = std::max(1, std::atoi(a.c_str() + 9));
     if (a.rfind("--keys=", 0) == 0) keys = std::max(2, std::atoi(a.c_str() + 7));
     if (a.rfind("--quiet=", 0) == 0) gQuietMs = std::max(5, std::atoi(a.c_str() + 8));
+    if (a == "--first-screen-only") keyRounds = false;
   }
   std::string tmpl = (fs::temp_directory_path() / "key-latency-XXXXXX").string();
   if (!mkdtemp(tmpl.data())) return 1;
@@ -236,10 +238,10 @@ int main(int argc, char** argv) {
     std::printf("(hexedit not installed: the peer's figures are skipped)\n");
 
   for (Program& p : programs)
-    if (!Start(p)) return 1;
+    if (keyRounds && !Start(p)) return 1;
 
   // Letters and Backspace take turns, so that the search field stays short.
-  for (int round = 0; round < rounds; ++round) {
+  for (int round = 0; keyRounds && round < rounds; ++round) {
     std::vector<Program*> order;
     for (Program& p : programs) order.push_back(&p);
     if (round % 2) std::reverse(order.begin(), order.end());
@@ -258,59 +260,77 @@ int main(int argc, char** argv) {
     }
   }
 
-  const double floor = Median(programs[0].ms["any key"]);
-  std::printf("\nKey to output settled (pty 80 x 43, %d rounds alternating, quiet spell %d ms):\n",
-              rounds, gQuietMs);
-  std::printf("  %-9s %-18s %6s %9s %9s %8s\n", "program", "key", "keys", "median", "p90",
-              "x floor");
-  for (Program& p : programs)
-    for (const KeyKind& k : p.kinds) {
-      const auto& v = p.ms[k.name];
-      const int silent = p.silent[k.name];
-      const std::string note =
-          silent ? " (" + std::to_string(silent) + " keys drew nothing)" : std::string();
-      std::printf("  %-9s %-18s %6zu %7.2f ms %6.2f ms %7.2f x%s\n", p.name.c_str(), k.name.c_str(),
-                  v.size(), Median(v), Percentile(v, 0.9), Median(v) / floor, note.c_str());
+  if (keyRounds) {
+    const double floor = Median(programs[0].ms["any key"]);
+    std::printf(
+        "\nKey to output settled (pty 80 x 43, %d rounds alternating, quiet spell %d ms):\n",
+        rounds, gQuietMs);
+    std::printf("  %-9s %-18s %6s %9s %9s %8s\n", "program", "key", "keys", "median", "p90",
+                "x floor");
+    for (Program& p : programs)
+      for (const KeyKind& k : p.kinds) {
+        const auto& v = p.ms[k.name];
+        const int silent = p.silent[k.name];
+        const std::string note =
+            silent ? " (" + std::to_string(silent) + " keys drew nothing)" : std::string();
+        std::printf("  %-9s %-18s %6zu %7.2f ms %6.2f ms %7.2f x%s\n", p.name.c_str(),
+                    k.name.c_str(), v.size(), Median(v), Percentile(v, 0.9), Median(v) / floor,
+                    note.c_str());
+      }
+
+    // Idle: every program at once, five seconds without keys.
+    std::map<std::string, long> before;
+    for (Program& p : programs) {
+      p.session->Settle(200);
+      before[p.name] = CpuTicks(p.session->Pid());
     }
+    const auto idleEnd = Clock::now() + std::chrono::seconds(5);
+    while (Clock::now() < idleEnd)
+      for (Program& p : programs) p.session->Pump(20);
+    std::printf("\nIdle CPU over 5 s (clock ticks of %ld per second, utime + stime):\n",
+                sysconf(_SC_CLK_TCK));
+    for (Program& p : programs)
+      std::printf("  %-9s %ld ticks\n", p.name.c_str(),
+                  CpuTicks(p.session->Pid()) - before[p.name]);
 
-  // Idle: every program at once, five seconds without keys.
-  std::map<std::string, long> before;
-  for (Program& p : programs) {
-    p.session->Settle(200);
-    before[p.name] = CpuTicks(p.session->Pid());
-  }
-  const auto idleEnd = Clock::now() + std::chrono::seconds(5);
-  while (Clock::now() < idleEnd)
-    for (Program& p : programs) p.session->Pump(20);
-  std::printf("\nIdle CPU over 5 s (clock ticks of %ld per second, utime + stime):\n",
-              sysconf(_SC_CLK_TCK));
-  for (Program& p : programs)
-    std::printf("  %-9s %ld ticks\n", p.name.c_str(), CpuTicks(p.session->Pid()) - before[p.name]);
-
-  for (Program& p : programs) {
-    if (p.name == "floor") p.session->Send("q");
-    if (p.name == "vantrel" || p.name == "karvello") p.session->Key(VTERM_KEY_ESCAPE);
-    p.session->WaitExit(2000);
-    p.session.reset();
+    for (Program& p : programs) {
+      if (p.name == "floor") p.session->Send("q");
+      if (p.name == "vantrel" || p.name == "karvello") p.session->Key(VTERM_KEY_ESCAPE);
+      p.session->WaitExit(2000);
+      p.session.reset();
+    }
   }
 
-  // First screens on the same file, alternating which starts first.
-  const Program* ours = &programs[1];
-  const Program* peer = hexedit.empty() ? nullptr : &programs.back();
-  FirstScreen oursFirst, peerFirst;
-  for (int run = 0; run < 2 * rounds + 1; ++run) {
-    if (run % 2 == 0 || !peer) MeasureFirstScreen(*ours, oursFirst);
-    if (peer) MeasureFirstScreen(*peer, peerFirst);
-    if (run % 2 == 1) MeasureFirstScreen(*ours, oursFirst);
-  }
-  std::printf("\nFirst screen, start to output settled (%zu runs each):\n", oursFirst.ms.size());
-  std::printf("  vantrel  median %.2f ms, %.0f bytes\n", Median(oursFirst.ms),
-              Median(oursFirst.bytes));
-  if (peer) {
-    std::printf("  hexedit  median %.2f ms, %.0f bytes\n", Median(peerFirst.ms),
-                Median(peerFirst.bytes));
-    std::printf("  vantrel / hexedit: %.2f x the time\n",
-                Median(oursFirst.ms) / Median(peerFirst.ms));
+  // First screens on the same file, in turns whose order alternates. The
+  // editor twice: as a user starts it, with the backup copy made first, and
+  // on a file whose name ends in .BAK, for which no backup is made.
+  const fs::path noBackup = dir / "kopie.BAK";
+  fs::copy_file(file, noBackup);
+  const auto startOf = [](const Program& p) {
+    return Program{p.name, p.exe, p.args, p.ready, {}, nullptr, {}, {}};
+  };
+  std::vector<Program> first;
+  first.push_back(startOf(programs[1]));
+  first.push_back(startOf(programs[1]));
+  first.back().name = "vantrel, no backup";
+  first.back().args = {noBackup.string()};
+  if (!hexedit.empty()) first.push_back(startOf(programs.back()));
+  first.push_back(startOf(programs[0]));
+  std::vector<FirstScreen> figures(first.size());
+  for (int run = 0; run < 2 * rounds + 1; ++run)
+    for (std::size_t i = 0; i < first.size(); ++i) {
+      const std::size_t k = run % 2 ? first.size() - 1 - i : i;
+      MeasureFirstScreen(first[k], figures[k]);
+    }
+  std::printf("\nFirst screen, start to output settled (%d runs each, 256 KiB file):\n",
+              2 * rounds + 1);
+  const double peerMs = hexedit.empty() ? 0 : Median(figures[2].ms);
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    const double ms = Median(figures[i].ms);
+    std::printf("  %-19s median %5.2f ms, %6.0f bytes", first[i].name.c_str(), ms,
+                Median(figures[i].bytes));
+    if (peerMs > 0) std::printf(", %.2f x hexedit", ms / peerMs);
+    std::printf("\n");
   }
   fs::remove_all(dir);
   return 0;

@@ -217,7 +217,9 @@ class TerminalDevice final : public Device {
       modelOnly_ = true;
       return;
     }
-    std::setlocale(LC_ALL, "");
+    // Only the character set matters to ncursesw; the other categories
+    // would cost a file each to load.
+    std::setlocale(LC_CTYPE, "");
     if (std::string_view(nl_langinfo(CODESET)) != "UTF-8") std::setlocale(LC_CTYPE, "C.UTF-8");
     InstallHandlers();
     if (tcgetattr(STDIN_FILENO, &gShellModes) == 0) gHaveShellModes = 1;
