@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "textkit/exist.hpp"
 #include "textkit/failure.hpp"
 #include "textkit/katpsp.hpp"
+#include "textkit/options.hpp"
 #include "textview.hpp"
 
 #ifndef KARVELLO_DEV_FALLBACK
@@ -42,6 +44,13 @@ constexpr const char* kDatName = "KARVELLO.DAT";
 constexpr int kDrainLimit = 256;  // keys taken from the keyboard in one pass
 
 bool ValidRows(int rows) { return rows == 25 || rows == 43 || rows == 50; }
+
+// The modes are found anywhere in the upper-cased command line, so any word
+// that holds one counts as a mode option.
+bool ModeOption(std::string arg) {
+  for (char& c : arg) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return arg.find("-CGA") != std::string::npos || arg.find("-EGA") != std::string::npos;
+}
 
 void ShowUsage(textkit::Console& con) {
   con.PrintLine("Karvello V" + std::string(kVersion));
@@ -164,10 +173,18 @@ void StartUp(Browser& b) {
   r.startRows = con.GetTextRows();
   con.ShowCursor(false);
   const std::string line = con.CommandLine();
-  if (line.find('?') != std::string::npos) {
+  if (line.find('?') != std::string::npos || textkit::HelpOption(con.Args())) {
     ShowUsage(con);
     throw textkit::ProgramEnd{0};
   }
+  if (textkit::VersionOption(con.Args())) {
+    con.PrintLine("Karvello " + std::string(kVersion));
+    throw textkit::ProgramEnd{0};
+  }
+  // Other words are passed over; an option must be one of the two modes.
+  for (const std::string& arg : con.Args())
+    if (textkit::LooksLikeOption(arg) && !ModeOption(arg)) textkit::RejectOption("karvello", arg);
+  con.RequireScreen();
   if (line.find("-CGA") != std::string::npos)
     r.egaMode = false;
   else if (line.find("-EGA") != std::string::npos)
