@@ -81,6 +81,7 @@ TEST(Package, BothProgramsRunFromTheUnpackedTree) {
       {"karvello", {"?"}, "Usage: KARVELLO [-CGA] [-EGA]"},
       {"vantrel", {"--version"}, "Vantrel 8.21"},
       {"vantrel", {"/?"}, "USAGE: VANTREL <Filename>"},
+      {"kvbuild", {"--version"}, "kvbuild " KV_VERSION},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.program) + " " + c.args[0]);
