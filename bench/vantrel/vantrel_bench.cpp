@@ -266,8 +266,11 @@ void ReportRealProgram() {
           const std::int64_t lastLine = (kBig - 1) / 16 * 16;
           const std::string last = vt.RowText(40);
           std::string want = vantrel::LineOffsetText(lastLine, kBig - 1).text + " ";
-          for (std::int64_t o = lastLine; o < kBig; ++o)
-            want += (o - lastLine == 8 ? " " : "") + Hex(Expected(name, o)) + " ";
+          for (std::int64_t o = lastLine; o < kBig; ++o) {
+            if (o - lastLine == 8) want += ' ';
+            want += Hex(Expected(name, o));
+            want += ' ';
+          }
           shownRight = last.find(want) != std::string::npos;
           std::printf("  5GiB last line on the terminal: %s\n", last.c_str());
           std::printf("  5GiB status on the terminal:    %s\n", vt.RowText(43).c_str());

@@ -17,7 +17,7 @@ namespace karvello {
 
 inline constexpr std::string_view kVersion = "8.40";
 
-// Build settings and test hooks; never read from the environment.
+// Build settings, test hooks and the user's directories.
 struct Settings {
   std::string progDir;       // directory of the data files; "" = beside the executable
   bool devFallback = false;  // use devPath when the executable is devExeName
@@ -25,9 +25,14 @@ struct Settings {
   std::string devPath;       // executable path to assume then
   std::string contact;       // contact text at the foot of the error screen
   std::string spoolFile = "karvello.prt";  // printer spool, relative to the current directory
+  // Where the selection goes when the program directory is not writable:
+  // XDG_CONFIG_HOME and HOME as the environment gives them ("" = unset).
+  std::string xdgConfigHome;
+  std::string home;
 };
 
-// The settings this build was configured with.
+// The settings this build was configured with, and the user's directories
+// from the environment.
 Settings DefaultSettings();
 
 // Start-up and key loop.
@@ -45,7 +50,7 @@ struct RunState {
 struct Paths {
   std::string progDir;  // ends in "/"
   std::string datPath;  // progDir + "KARVELLO.DAT"
-  std::string cfgPath;  // progDir + "KARVELLO.CFG"
+  std::string cfgPath;  // KARVELLO.CFG in progDir, or in the user's directory
 };
 
 // The database file, open for the whole run. Move-only; closes itself.

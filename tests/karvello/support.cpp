@@ -107,6 +107,7 @@ std::unique_ptr<Run> RunBrowser(const std::string& dir,
   settings.progDir = dir;
   settings.contact = "kontakt@example.org";
   settings.spoolFile = dir + "karvello.prt";
+  if (options.settings) options.settings(settings);
   run->exitCode = karvello::KarvelloMain(*run->hc.console, settings);
   return run;
 }

@@ -81,8 +81,13 @@ std::vector<Cell>& Console::Page(int page) {
   return model_.pages[static_cast<std::size_t>(page)];
 }
 
+void Console::RequireScreen() {
+  if (!model_.fullScreen) device_->RequireScreen();
+}
+
 void Console::EnsureFullScreen() {
   if (model_.fullScreen) return;
+  device_->RequireScreen();
   model_.fullScreen = true;
   device_->Start(model_);
 }

@@ -12,6 +12,7 @@
 #include "sheight.hpp"
 #include "textkit/failure.hpp"
 #include "textkit/mprint.hpp"
+#include "textkit/options.hpp"
 #include "textkit/terminal.hpp"
 
 namespace vantrel {
@@ -55,6 +56,18 @@ bool HelpRequested(const std::string& commandLine) {
          line.find(" -? ") != std::string::npos;
 }
 
+const std::string* UnknownOption(const std::vector<std::string>& args) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--help" || a == "--version" || a == "-?") continue;
+    // Long options are options wherever they stand; a first word with one
+    // dash is the file name.
+    if (a.starts_with("--") && a.size() > 2) return &a;
+    if (i > 0 && textkit::LooksLikeOption(a)) return &a;
+  }
+  return nullptr;
+}
+
 std::string ShownFileName(const std::string& fileName) {
   const std::string shown = DisplayName(fileName);
   if (shown.size() < 73) return shown;
@@ -83,11 +96,20 @@ void StartUp(Editor& ed) {
   textkit::Console& con = ed.con;
   ed.startRows = ScreenHeight(con);
   con.ShowCursor(false);
+  // A help request wins over everything else on the command line.
+  const bool help = HelpRequested(con.CommandLine()) || textkit::HelpOption(con.Args());
+  if (!help && textkit::VersionOption(con.Args())) {
+    con.PrintLine(std::string("Vantrel ") + kVersion);
+    throw textkit::ProgramEnd{0};
+  }
+  if (const std::string* bad = help ? nullptr : UnknownOption(con.Args()))
+    textkit::RejectOption("vantrel", *bad);
   PrintBanner(con);
-  if (HelpRequested(con.CommandLine())) {
+  if (help) {
     PrintUsage(con);
     throw textkit::ProgramEnd{0};
   }
+  con.RequireScreen();
   BuildHexTables(ed);
   LoadResourceIndex(ed);
   InitColumns(ed);

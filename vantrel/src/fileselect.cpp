@@ -162,7 +162,7 @@ std::string BackupMessage(std::uint64_t fileSize, std::uint64_t freeBytes) {
 
 std::uint64_t FreeSpace(const std::string& path) {
   std::string dir = textkit::DirectoryOf(path);
-  if (dir.empty()) dir = ".";
+  if (dir.empty()) dir.push_back('.');
   struct statvfs fs {};
   if (::statvfs(dir.c_str(), &fs) != 0) textkit::FailFromErrno(errno, dir);
   const std::uint64_t unit = fs.f_frsize ? fs.f_frsize : fs.f_bsize;
