@@ -238,7 +238,7 @@ TEST(ProbeEnd, RestoresTheTerminalAndLeavesThePicture) {
   // A 43-row terminal keeps the plain lines and the whole picture in view.
   auto s =
       std::make_unique<VtSession>(TKPROBE_PATH, std::vector<std::string>{"25"}, VtOptions{43, 80});
-  const termios before = s->Modes();
+  const termios before = s->InitialModes();
   ASSERT_TRUE(s->WaitText(1, "tkprobe  Zeilen:"));
   s->Settle();
   s->Key(VTERM_KEY_ESCAPE);
@@ -277,7 +277,7 @@ TEST(ProbeEnd, SignalsAndCrashesRestoreTheTerminal) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     VtSession s(TKPROBE_PATH, c.args, VtOptions{});
-    const termios before = s.Modes();
+    const termios before = s.InitialModes();
     ASSERT_TRUE(s.WaitText(1, "tkprobe  Zeilen:"));
     s.Settle();
     ASSERT_TRUE(s.AltScreen());
@@ -497,7 +497,7 @@ TEST(ProbePipe, PlainLinesAndThePictureWithoutATerminal) {
 
 TEST(ProbePlain, KeysBeforeTheFullScreen) {
   VtSession s(TKPROBE_PATH, {"25", "--keys"}, VtOptions{43, 80});
-  const termios before = s.Modes();
+  const termios before = s.InitialModes();
   ASSERT_TRUE(s.WaitText(2, "gelb auf blau"));
   struct Case {
     std::function<void(VtSession&)> type;

@@ -49,6 +49,7 @@ VtSession::VtSession(const std::string& program, const std::vector<std::string>&
   slave_ = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (slave_ < 0) throw std::runtime_error("pty slave");
   SetWinSize(master_, rows_, cols_);
+  tcgetattr(slave_, &initialModes_);
 
   std::vector<std::string> storage{program};
   storage.insert(storage.end(), args.begin(), args.end());

@@ -72,6 +72,8 @@ class VtSession {
   bool AltScreen() const { return altScreen_; }
   bool CursorVisible() const { return cursorVisible_; }
   termios Modes() const;  // the terminal modes of the pty now
+  // The modes the pty had before the program started: what it must leave.
+  termios InitialModes() const { return initialModes_; }
   pid_t Pid() const { return pid_; }
   int Rows() const { return rows_; }
 
@@ -83,6 +85,7 @@ class VtSession {
 
   int master_ = -1;
   int slave_ = -1;  // kept open so the pty outlives the program
+  termios initialModes_{};
   pid_t pid_ = -1;
   std::optional<int> exit_;
   VTerm* vt_ = nullptr;

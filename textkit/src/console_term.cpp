@@ -302,7 +302,16 @@ class TerminalDevice final : public Device {
     // send); not under a visible cursor, which a terminal may draw in the
     // cell's colours.
     const bool share = colourMode_ != ColourMode::kMono;
+    // A row whose cells are as last time looks as last time, unless the
+    // glyphs changed or the cursor is or was in it.
+    const bool sameRowsSameLooks =
+        !dirty_ && glyphs == lastGlyphs_ && lastPage_.size() == page.size();
     for (int r = 0; r < m.rows; ++r) {
+      const auto rowStart = static_cast<std::ptrdiff_t>(r * kColumns);
+      if (sameRowsSameLooks && r + 1 != cursor.row && r + 1 != lastCursor_.row &&
+          std::equal(page.begin() + rowStart, page.begin() + rowStart + kColumns,
+                     lastPage_.begin() + rowStart))
+        continue;
       CellLook left;
       for (int c = 0; c < kColumns; ++c) {
         const std::size_t i = static_cast<std::size_t>(r * kColumns + c);
