@@ -114,6 +114,12 @@ std::string Number(int n) { return " " + std::to_string(n); }
 
 int StatusRow(const Browser& b) { return b.run.egaMode ? 43 : 25; }
 
+void ShowHeldStatus(Browser& b) {
+  if (b.scr.heldStatus.empty()) return;
+  ShowStatus(b, b.scr.heldStatus);
+  b.scr.heldStatus.clear();
+}
+
 void PrepareScreen(Browser& b) {
   if (b.run.egaMode)
     PrepareTall(b);

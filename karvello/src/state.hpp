@@ -25,6 +25,9 @@ struct Settings {
   std::string devPath;       // executable path to assume then
   std::string contact;       // contact text at the foot of the error screen
   std::string spoolFile = "karvello.prt";  // printer spool, relative to the current directory
+  std::string exportFile = "EXPORT.TXT";   // F5 and "E" append here
+  std::string listFile = "KARVELLO.LST";   // the MAKELIST command writes here
+  int progressRefreshMs = 20;              // a long piece of work shows its progress this often
 };
 
 // The settings this build was configured with.
@@ -105,6 +108,7 @@ struct ScreenState {
   int lastTop = 0;          // topLine at the last repaint of the pane
   int lastSelected = 0;     // selected at the last repaint of the pane
   int pageRows = 22;        // pane shows pageRows + 1 lines: 22 (43 rows) or 16 (25 rows)
+  std::string heldStatus;   // shown by the next key's status line instead of its counter
 };
 
 struct Browser {

@@ -480,16 +480,15 @@ TEST(KeyBuffer, TypedCharactersAreKeptAndOnlyTheFirstExtendedKeyOfAPassCounts) {
   }
 }
 
-// The loop's other commands change nothing on this screen.
+// Keys that no table names change nothing on this screen.
 TEST(KeyBuffer, KeysWithoutAnActionChangeNothing) {
   const auto run = RunOn(SixGames(), [](auto& d) {
     d.Snap();
-    d.Keys({keys::kF1, keys::kF2, keys::kF5, keys::kF7, keys::kAltF11, keys::kAltF12, keys::kInsert,
-            Key("\xFF")});
+    d.Keys({keys::kF3, keys::kF6, keys::kInsert, Key("\xFF")});
     d.Snap();
     d.Keys({keys::kTab});
     d.Snap();
-    d.Keys({keys::kF1, Key("E"), Key("d"), keys::kDelete, keys::kF7});
+    d.Keys({keys::kF4, Key("x"), keys::kDelete, keys::kF8});
     d.Snap();
   });
   EXPECT_EQ(run->snap(1).text, run->snap(0).text);
