@@ -2,7 +2,6 @@
 // executable and the shipped database copied side by side into a private
 // directory, keys sent with send-keys, the screen read with capture-pane.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -249,7 +248,8 @@ std::vector<std::string> ReadLines(const std::string& path) {
 TEST(BrowserInTmux, AltF12RunsTheEditorFromEditorAndTheScreenComesBackWhole) {
   Installed inst;
   const std::string file = inst.data.cheats.at(0).file;
-  const fs::path source = inst.dir / ("IMP/" + std::string(1, kvdata::InitialFolder(file)) + "/" + file);
+  const fs::path source =
+      inst.dir / ("IMP/" + std::string(1, kvdata::InitialFolder(file)) + "/" + file);
   fs::create_directories(source.parent_path());
   std::ofstream(source) << "Quelle\n";
   const std::string record = inst.dir / "args.txt";
@@ -259,10 +259,10 @@ TEST(BrowserInTmux, AltF12RunsTheEditorFromEditorAndTheScreenComesBackWhole) {
   ASSERT_TRUE(pane.WaitRow(43, "Cheat 1 von"));
   const auto before = pane.Lines();
   pane.Send({"M-F12"});
-  ASSERT_TRUE(kvtest::TmuxPane::WaitUntil([&] { return fs::exists(record); },
-                                          std::chrono::seconds(5)));
-  EXPECT_TRUE(kvtest::TmuxPane::WaitUntil([&] { return pane.Lines() == before; },
-                                          std::chrono::seconds(5)));
+  ASSERT_TRUE(
+      kvtest::TmuxPane::WaitUntil([&] { return fs::exists(record); }, std::chrono::seconds(5)));
+  EXPECT_TRUE(
+      kvtest::TmuxPane::WaitUntil([&] { return pane.Lines() == before; }, std::chrono::seconds(5)));
   EXPECT_EQ(pane.Lines(), before);
   EXPECT_EQ(ReadLines(record), (std::vector<std::string>{"--zeile", "1", source.string()}));
   pane.Send({"Escape"});
@@ -273,8 +273,8 @@ TEST(BrowserInTmux, CraftedSourceFileNamesRunNothing) {
   Installed inst;
   // Three games whose SourceFile would leave IMP/, pass an option or carry
   // shell syntax; each target exists, so only the name check stops them.
-  auto src = kvtest::Sources({kvtest::Cheat("Aladdin"), kvtest::Cheat("Boulder Dash"),
-                              kvtest::Cheat("Cannon Fodder")});
+  auto src = kvtest::Sources(
+      {kvtest::Cheat("Aladdin"), kvtest::Cheat("Boulder Dash"), kvtest::Cheat("Cannon Fodder")});
   auto bytes = kvtest::Build(src);
   const std::vector<std::string> names = {"../../x", "-rf", "a;touch PWN"};
   for (int k = 1; k <= 3; ++k) {
