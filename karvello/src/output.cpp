@@ -17,6 +17,7 @@
 #include "database.hpp"
 #include "screen.hpp"
 #include "textkit/failure.hpp"
+#include "textkit/fileio.hpp"
 
 namespace karvello {
 namespace {
@@ -38,21 +39,7 @@ void WriteFailed(Browser& b, const std::string& path) {
   b.con.Beep();
 }
 
-// Writes all of bytes at the descriptor; false (errno set) when the file
-// system refuses some of them.
-bool WriteAll(int fd, std::string_view bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
+bool WriteAll(int fd, std::string_view bytes) { return textkit::WriteFully(fd, bytes) == 0; }
 
 // A text file opened for appending; created tells whether this run made it.
 struct Appending {

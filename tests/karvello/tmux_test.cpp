@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "images.hpp"
 #include "sources.hpp"
@@ -238,6 +239,22 @@ std::string RecorderScript(const Installed& inst, const std::string& record) {
   return script;
 }
 
+// The screen once it has stopped changing: the text pane follows the list
+// one pass after the status line.
+std::vector<std::string> SettledLines(BrowserPane& pane) {
+  auto last = pane.Lines();
+  kvtest::TmuxPane::WaitUntil(
+      [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        auto now = pane.Lines();
+        const bool same = now == last;
+        last = std::move(now);
+        return same;
+      },
+      std::chrono::seconds(5));
+  return last;
+}
+
 std::vector<std::string> ReadLines(const std::string& path) {
   std::ifstream in(path);
   std::vector<std::string> lines;
@@ -257,13 +274,15 @@ TEST(BrowserInTmux, AltF12RunsTheEditorFromEditorAndTheScreenComesBackWhole) {
   BrowserPane pane("env", {"-u", "VISUAL", "EDITOR=" + editor, inst.exe}, 43);
   ASSERT_TRUE(pane.started()) << "tmux did not start";
   ASSERT_TRUE(pane.WaitRow(43, "Cheat 1 von"));
-  const auto before = pane.Lines();
+  const auto before = SettledLines(pane);
   pane.Send({"M-F12"});
   ASSERT_TRUE(
       kvtest::TmuxPane::WaitUntil([&] { return fs::exists(record); }, std::chrono::seconds(5)));
   EXPECT_TRUE(
       kvtest::TmuxPane::WaitUntil([&] { return pane.Lines() == before; }, std::chrono::seconds(5)));
-  EXPECT_EQ(pane.Lines(), before);
+  const auto after = pane.Lines();
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t r = 0; r < after.size(); ++r) EXPECT_EQ(after[r], before[r]) << "row " << r + 1;
   EXPECT_EQ(ReadLines(record), (std::vector<std::string>{"--zeile", "1", source.string()}));
   pane.Send({"Escape"});
   EXPECT_EQ(pane.WaitExit(), "0");
@@ -317,7 +336,7 @@ TEST(BrowserInTmux, CreditsRunsTheStoredProgramAndLeavesNoFileBehind) {
   ASSERT_TRUE(pane.WaitRow(43, "Cheat 1 von"));
   pane.Send({"-l", "credits"});
   ASSERT_TRUE(pane.WaitRow(13, "credits"));
-  const auto before = pane.Lines();
+  const auto before = SettledLines(pane);
   pane.Send({"Enter"});
   const auto shown = [&](const std::string& text) {
     for (const auto& l : pane.Lines())

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "textkit/failure.hpp"
+#include "textkit/fileio.hpp"
 
 namespace textkit {
 
@@ -33,17 +34,7 @@ std::string PrivateDir::WriteFile(std::string_view name, std::string_view bytes,
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                       static_cast<mode_t>(mode));
   if (fd < 0) FailFromErrno(errno, path);
-  std::size_t done = 0;
-  int err = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      err = n < 0 ? errno : EIO;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
+  int err = WriteFully(fd, bytes);
   // The mode asked for, whatever the umask took away.
   if (err == 0 && fchmod(fd, static_cast<mode_t>(mode)) != 0) err = errno;
   if (close(fd) != 0 && err == 0) err = errno;
