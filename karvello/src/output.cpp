@@ -98,6 +98,14 @@ bool ReplaceFile(const std::string& path, std::string_view bytes) {
   return ok;
 }
 
+// An empty list (a saved selection that matches no game) has no cheat to write.
+bool NoGame(Browser& b) {
+  if (IndexCount(b) > 0) return false;
+  ShowStatus(b, "Kein Spiel ausgew\x84hlt.");
+  b.con.Beep();
+  return true;
+}
+
 }  // namespace
 
 std::string TitleLine(const Browser& b) {
@@ -149,6 +157,7 @@ std::string CheatBlock(Browser& b) {
 }
 
 void ExportCheat(Browser& b) {
+  if (NoGame(b)) return;
   ShowStatus(b, "Exportiere Text...");
   b.con.Beep();
   const std::string& path = b.settings.exportFile;
@@ -162,6 +171,7 @@ void ExportCheat(Browser& b) {
 }
 
 void PrintCheat(Browser& b) {
+  if (NoGame(b)) return;
   ShowStatus(b, "Drucke Text...");
   b.con.Beep();
   const std::string& path = b.settings.spoolFile;

@@ -3,6 +3,8 @@
 // the key buffer rules and an empty list.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "gamelist.hpp"
 #include "support.hpp"
 
@@ -518,6 +520,25 @@ TEST(EmptyList, EveryKeyIsSafeAndTheScreenShowsNoGame) {
     EXPECT_EQ(CharAt(m, 17, 78), 194);
   }
   EXPECT_EQ(kvtest::ReadBytes(dir / "KARVELLO.CFG"), (std::vector<std::uint8_t>{0, 0}));
+}
+
+TEST(EmptyList, ExportPrintAndTheMaintenanceKeysWriteAndRunNothing) {
+  kvtest::TempDir dir;
+  kvtest::WriteBytes(dir / "KARVELLO.DAT", kvtest::Build(SixGames()));
+  kvtest::WriteBytes(dir / "KARVELLO.CFG", {0, 0});
+  const auto run = kvtest::RunBrowser(dir.path(), [](auto& d) {
+    d.Keys({keys::kF5});
+    d.Snap();
+    d.Keys({keys::kTab, Key("d"), keys::kTab, keys::kF7, keys::kAltF12, keys::kAltF11});
+    d.Snap();
+  });
+  EXPECT_EQ(run->exitCode, 0);
+  EXPECT_EQ(Status(run->snap(0).model), "Kein Spiel ausgew\x84hlt.");
+  EXPECT_EQ(Status(run->snap(1).model), "Zu diesem Spiel gibt es keine Quelldatei.");
+  EXPECT_FALSE(std::filesystem::exists(dir / "EXPORT.TXT"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "karvello.prt"));
+  EXPECT_TRUE(run->dev().commands.empty());
+  EXPECT_TRUE(run->dev().printerLines.empty());
 }
 
 }  // namespace
