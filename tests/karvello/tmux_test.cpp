@@ -364,4 +364,39 @@ TEST(BrowserInTmux, CreditsRunsTheStoredProgramAndLeavesNoFileBehind) {
   EXPECT_TRUE(fs::is_empty(work.Path()));
 }
 
+// At the end the spool file goes to the default queue through lp (here a
+// script that keeps the job, or one that refuses it).
+TEST(BrowserInTmux, PrintingAtTheEndGoesToLpOrStaysInTheSpoolFile) {
+  for (const int lpExit : {0, 1}) {
+    SCOPED_TRACE(lpExit);
+    Installed inst;
+    kvtest::TempDir work;
+    const std::string job = inst.dir / "job.txt";
+    fs::create_directories(inst.dir / "bin");
+    const std::string lp = inst.dir / "bin/lp";
+    std::ofstream(lp) << "#!/bin/sh\ncat > '" << job << "'\nexit " << lpExit << "\n";
+    chmod(lp.c_str(), 0755);
+    BrowserPane pane(
+        "env", {"-C", work.Path(), "PATH=" + (inst.dir / "bin") + ":/usr/bin:/bin", inst.exe}, 43);
+    ASSERT_TRUE(pane.started()) << "tmux did not start";
+    ASSERT_TRUE(pane.WaitRow(43, "Cheat 1 von"));
+    pane.Send({"F7"});
+    ASSERT_TRUE(pane.WaitRow(43, "Ausgabe bei Programmende..."));
+    pane.Send({"Escape"});
+    if (lpExit != 0) {
+      EXPECT_TRUE(pane.WaitRow(
+          43, "Drucker-Fehler! Auftrag bleibt in karvello.prt. Weiter mit einer Taste."));
+      pane.Send({"Space"});
+    }
+    EXPECT_EQ(pane.WaitExit(), "0");
+    const std::string name = RightTrimmed(textkit::Cp437ToUtf8(inst.data.cheats.at(0).name));
+    const auto sent = ReadLines(job);
+    ASSERT_GE(sent.size(), 4u);
+    EXPECT_EQ(sent[0].find("***      Karvello V8.40 - ["), 0u);
+    EXPECT_EQ(RightTrimmed(sent[2]), "  Spielename: " + name);
+    EXPECT_EQ(sent.back().back(), '\f');
+    EXPECT_EQ(fs::exists(work / "karvello.prt"), lpExit != 0);
+  }
+}
+
 }  // namespace
