@@ -277,6 +277,10 @@ void Console::SetPalette(int attr, int colour) {
 
 void Console::ResetPalette() { model_.palette = kDefaultPalette; }
 
+void Console::Refresh() {
+  if (model_.fullScreen) device_->Present(model_);
+}
+
 Key Console::ReadKeyNoWait() { return device_->ReadKey(model_, false); }
 
 Key Console::WaitKey() { return device_->ReadKey(model_, true); }

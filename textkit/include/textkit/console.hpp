@@ -192,6 +192,10 @@ class Console {
   void SetPalette(int attr, int colour);             // colour 0-63
   void ResetPalette();
 
+  // Shows the model now, between key reads: the progress of a long piece of
+  // work that reads no keys.
+  void Refresh();
+
   // Keys and sound.
   Key ReadKeyNoWait();
   Key WaitKey();
