@@ -71,7 +71,7 @@ TEST(StartUp, UsageTextForHelpRequestsOnly) {
               0u);
     const std::string usage =
         "\nUSAGE: VANTREL <Filename>\n\n<Filename> mu\xC3\x9F der Name des zu editierenden Files "
-        "sein.\n";
+        "sein.\n\n";
     EXPECT_EQ(out.find(usage) != std::string::npos, c.usage) << c.args.size();
     // The usage text needs no screen; otherwise the file choice takes it.
     EXPECT_EQ(s.Dev().started, !c.usage);

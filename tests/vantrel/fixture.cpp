@@ -82,6 +82,9 @@ Session::Session(std::vector<std::string> args, int terminalRows)
   WriteResourceFile(prog.Path());
   settings.progDir = prog.Path() + "/";
   settings.freeSpace = std::uint64_t{1} << 40;
+  // The pause after "no backup" would take the script's first key; the
+  // tests of that pause set it again.
+  settings.backupNoticeHold = std::chrono::milliseconds(0);
 }
 
 int Session::Run() {

@@ -193,6 +193,9 @@ class Console {
   Key ReadKeyNoWait();
   Key WaitKey();
   void Beep();
+  // Shows the model now. Reading a key shows it too; this is for work that
+  // runs long before the next key (a copy, a search) and reports on screen.
+  void Present();
 
   // Printer, other programs, process.
   void PrinterWriteLine(std::string_view cp437);
