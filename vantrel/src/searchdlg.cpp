@@ -61,6 +61,7 @@ End RunFields(Editor& ed) {
   textkit::Console& con = ed.con;
   DrawDialog(con);
   int field = 0;
+  std::string retry;  // a refused decimal, offered again for mending
   for (;;) {
     FieldSpec spec;
     spec.column = kFieldColumn;
@@ -69,7 +70,8 @@ End RunFields(Editor& ed) {
     spec.width = kFieldLength;
     spec.fieldClass = kClasses[static_cast<std::size_t>(field)];
     spec.tabEnds = true;
-    const FieldResult r = InputField(con, "", spec);
+    const FieldResult r = InputField(con, retry, spec);
+    retry.clear();
     std::array<std::string, 4> texts;  // only the field just left counts
     End end = End::kEscape;
     bool leave = false;
@@ -80,8 +82,7 @@ End RunFields(Editor& ed) {
         // The field is offered again; the message stays until the dialog ends.
         textkit::PrintAt(con, 1, kStatusRow, 14, 0, std::string(kDecimalRangeText).substr(0, 80));
         con.Beep();
-        texts[static_cast<std::size_t>(field)] = r.text;
-        ShowTexts(con, texts);
+        retry = r.text;
         continue;
       }
       texts = v.texts;
