@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fixture.hpp"
 #include "textkit/headless.hpp"
 
 namespace {
@@ -11,22 +12,9 @@ namespace {
 namespace keys = textkit::keys;
 using textkit::Key;
 using vantrel::FieldClass;
-
-std::vector<Key> Chars(const std::string& s) {
-  std::vector<Key> out;
-  for (const char c : s) out.emplace_back(1, c);
-  return out;
-}
-
-std::vector<Key> Join(std::initializer_list<std::vector<Key>> parts) {
-  std::vector<Key> out;
-  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
-
-std::vector<Key> Times(int n, const Key& k) {
-  return std::vector<Key>(static_cast<std::size_t>(n), k);
-}
+using vtest::Chars;
+using vtest::Join;
+using vtest::Times;
 
 struct Outcome {
   vantrel::FieldResult result;

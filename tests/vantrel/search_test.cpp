@@ -17,29 +17,14 @@ namespace {
 
 namespace keys = textkit::keys;
 using textkit::Key;
-
-std::vector<Key> Chars(const std::string& s) {
-  std::vector<Key> out;
-  for (const char c : s) out.emplace_back(1, c);
-  return out;
-}
-
-std::vector<Key> Join(std::initializer_list<std::vector<Key>> parts) {
-  std::vector<Key> out;
-  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
+using vtest::Chars;
+using vtest::FileRun;
+using vtest::Join;
+using vtest::StatusOffset;
 
 // F2, a hex number in the first field, Enter, and Enter again to search.
 std::vector<Key> SearchHex(const std::string& hex) {
   return Join({{keys::kF2}, Chars(hex), {keys::kEnter, keys::kEnter}});
-}
-
-std::int64_t StatusOffset(const textkit::Snapshot& s) {
-  const std::string& row = s.text.at(42);
-  const auto seg = std::stoll(row.substr(row.find("Segment:") + 8));
-  const auto pos = std::stoll(row.substr(row.find("Position:") + 9));
-  return seg * 65536 + pos;
 }
 
 bool ShowsNotFound(const textkit::Snapshot& s) {
@@ -47,16 +32,18 @@ bool ShowsNotFound(const textkit::Snapshot& s) {
          s.model.At(0, 22, 28).attr == 0x3F && s.model.At(0, 16, 12).ch == 183;
 }
 
-struct FileRun {
-  explicit FileRun(const std::vector<std::uint8_t>& bytes) : path(dir / "f.bin"), session({path}) {
-    vtest::WriteBytes(path, bytes);
-  }
-  textkit::HeadlessDevice& Dev() { return session.Dev(); }
-  const textkit::Snapshot& Snap(std::size_t i) { return Dev().snapshots.at(i); }
-  vtest::TempDir dir;
-  std::string path;
-  vtest::Session session;
-};
+// A file of holes but for the bytes at offset at; false where the file
+// system cannot hold it.
+bool WriteSparse(const std::string& path, std::int64_t size, std::int64_t at,
+                 const std::string& bytes) {
+  vtest::WriteBytes(path, {});
+  const int fd = ::open(path.c_str(), O_WRONLY);
+  if (fd < 0) return false;
+  const bool done = ::ftruncate(fd, size) == 0 && ::pwrite(fd, bytes.data(), bytes.size(), at) ==
+                                                      static_cast<ssize_t>(bytes.size());
+  ::close(fd);
+  return done;
+}
 
 // The file opened as the editor opens it.
 struct Opened {
@@ -137,12 +124,8 @@ TEST(InFile, FindsAMatchPastFourGibibytesInASparseFile) {
   vtest::TempDir dir;
   const std::string path = dir / "sparse.bin";
   const std::int64_t at = (std::int64_t{1} << 32) + 0x123;  // 0-based
-  vtest::WriteBytes(path, {});
-  const int fd = ::open(path.c_str(), O_WRONLY);
-  ASSERT_GE(fd, 0);
-  const bool sparse = ::ftruncate(fd, at + 5000) == 0 && ::pwrite(fd, "\x5A\xA5Q", 3, at) == 3;
-  ::close(fd);
-  if (!sparse) GTEST_SKIP() << "no sparse file of 4 GiB here";
+  if (!WriteSparse(path, at + 5000, at, "\x5A\xA5Q"))
+    GTEST_SKIP() << "no sparse file of 4 GiB here";
   const Opened openF(path);
   EXPECT_EQ(vantrel::InFile((std::int64_t{1} << 32) - 100000, openF.file, "\x5A\xA5Q"), at + 1);
   EXPECT_EQ(vantrel::InFile(at + 2, openF.file, "\x5A\xA5Q"), 0);
@@ -273,12 +256,8 @@ TEST(Search, FindsPastFourGibibytesFromTheEditor) {
   vtest::TempDir dir;
   const std::string path = dir / "sparse.bin";
   const std::int64_t at = (std::int64_t{1} << 32) + 0x1234;
-  vtest::WriteBytes(path, {});
-  const int fd = ::open(path.c_str(), O_WRONLY);
-  ASSERT_GE(fd, 0);
-  const bool sparse = ::ftruncate(fd, at + 100000) == 0 && ::pwrite(fd, "\x12\x34\x56", 3, at) == 3;
-  ::close(fd);
-  if (!sparse) GTEST_SKIP() << "no sparse file of 4 GiB here";
+  if (!WriteSparse(path, at + 100000, at, "\x12\x34\x56"))
+    GTEST_SKIP() << "no sparse file of 4 GiB here";
   vtest::Session s({path});
   s.settings.freeSpace = 0;  // no backup of 4 GiB
   // A long search reads keys, and the script's end would answer Escape.
