@@ -295,6 +295,19 @@ double Seconds(const std::function<void()>& f) {
   return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
+// rounds runs of both, a first in the even rounds and b first in the odd ones.
+void Alternate(int rounds, const std::function<void()>& a, const std::function<void()>& b) {
+  for (int round = 0; round < rounds; ++round) {
+    if (round % 2) {
+      b();
+      a();
+    } else {
+      a();
+      b();
+    }
+  }
+}
+
 void ReportBackupAgainstCp() {
   const fs::path src = gFiles.at("1GiB");
   const fs::path cpCopy = gDir / "cp-copy.bin";
@@ -325,15 +338,7 @@ void ReportBackupAgainstCp() {
     }));
   };
   // Alternating which goes first, each after the disk has caught up.
-  for (int run = 0; run < 5; ++run) {
-    if (run % 2) {
-      runOurs();
-      runCp();
-    } else {
-      runCp();
-      runOurs();
-    }
-  }
+  Alternate(5, runCp, runOurs);
   const bool same =
       fs::file_size(backup) == fs::file_size(src) &&
       system(("cmp -s '" + src.string() + "' '" + backup.string() + "'").c_str()) == 0;
@@ -412,21 +417,13 @@ void ReportSearchAgainstGrep() {
   long rssDuring = 0;
   std::vector<double> ours, theirs, small;
   bool right = warm == at + 1;
-  for (int round = 0; round < 6; ++round) {
-    const auto runOurs = [&] {
-      std::int64_t hit = 0;
-      ours.push_back(Seconds([&] { hit = search(vantrel::kSearchChunk, &rssDuring); }));
-      right = right && hit == at + 1;
-    };
-    const auto runGrep = [&] { theirs.push_back(Seconds([&] { RunGrep(file, pattern); })); };
-    if (round % 2) {
-      runOurs();
-      runGrep();
-    } else {
-      runGrep();
-      runOurs();
-    }
-  }
+  const auto runOurs = [&] {
+    std::int64_t hit = 0;
+    ours.push_back(Seconds([&] { hit = search(vantrel::kSearchChunk, &rssDuring); }));
+    right = right && hit == at + 1;
+  };
+  const auto runGrep = [&] { theirs.push_back(Seconds([&] { RunGrep(file, pattern); })); };
+  Alternate(6, runGrep, runOurs);
   for (int round = 0; round < 3; ++round) small.push_back(Seconds([&] { search(8192, nullptr); }));
   std::sort(ours.begin(), ours.end());
   std::sort(theirs.begin(), theirs.end());
