@@ -288,10 +288,13 @@ void MakeBackup(Editor& ed, const std::string& path) {
   // A cut-short backup would pass for a good one: it goes when the copy fails.
   using Clock = std::chrono::steady_clock;
   const Clock::time_point begun = Clock::now();
-  Clock::time_point shown = begun;
+  Clock::time_point shown{};
+  bool showing = false;
   const auto progress = [&](std::int64_t copied) {
     const Clock::time_point now = Clock::now();
-    if (now - begun < ed.settings.copyProgressAfter || now - shown < kProgressEvery) return;
+    if (now - begun < ed.settings.copyProgressAfter) return;
+    if (showing && now - shown < kProgressEvery) return;
+    showing = true;
     shown = now;
     const auto percent =
         static_cast<std::uint64_t>(copied) * 100 / std::max<std::uint64_t>(size, 1);
