@@ -50,7 +50,10 @@ Outcome RunField(const std::string& initial, const std::vector<Key>& keys,
   o.cursorFirst = snap.model.cursorFirst;
   o.beeps = hc.device->beeps;
   for (int c = 30; c < 30 + width; ++c) o.shown += static_cast<char>(snap.model.At(0, 18, c).ch);
-  EXPECT_FALSE(con.Model().cursorVisible);  // every way out hides it
+  // Every way out hides the cursor and gives it back its shape.
+  EXPECT_FALSE(con.Model().cursorVisible);
+  EXPECT_EQ(con.Model().cursorFirst, 6);
+  EXPECT_EQ(con.Model().cursorLast, 7);
   return o;
 }
 

@@ -2,6 +2,7 @@
 #include "inputfld.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "convert.hpp"
 
@@ -40,8 +41,10 @@ void RemoveAt(Field& f, int index) {  // 1-based; a blank comes in at the end
   f.text += ' ';
 }
 
-FieldResult Leave(textkit::Console& con, std::string text, int exit) {
-  con.ShowCursor(false);
+// Hides the cursor and gives it back the shape it had before the field.
+FieldResult Leave(textkit::Console& con, const std::pair<int, int>& shape, std::string text,
+                  int exit) {
+  con.ShowCursor(false, shape.first, shape.second);
   return {TrimBlanks(text), exit};
 }
 
@@ -84,6 +87,7 @@ std::optional<char> FieldFilter(FieldClass fieldClass, char c) {
 }
 
 FieldResult InputField(textkit::Console& con, const std::string& initial, const FieldSpec& spec) {
+  const std::pair<int, int> shape{con.Model().cursorFirst, con.Model().cursorLast};
   Field f;
   f.text = initial;
   f.text.resize(static_cast<std::size_t>(spec.maxLength), ' ');
@@ -91,9 +95,10 @@ FieldResult InputField(textkit::Console& con, const std::string& initial, const 
     Draw(con, spec, f);
     const textkit::Key key = con.WaitKey();
     if (key.size() == 2 && key[0] == '\0') {
-      if (key == keys::kF1) return Leave(con, {}, kExitHelp);
-      if (key == keys::kShiftTab || key == keys::kUp) return Leave(con, f.text, kExitPrevious);
-      if (key == keys::kDown) return Leave(con, f.text, kExitNext);
+      if (key == keys::kF1) return Leave(con, shape, {}, kExitHelp);
+      if (key == keys::kShiftTab || key == keys::kUp)
+        return Leave(con, shape, f.text, kExitPrevious);
+      if (key == keys::kDown) return Leave(con, shape, f.text, kExitNext);
       if (key == keys::kLeft && f.cursor > 1) --f.cursor;
       if (key == keys::kRight && f.cursor < spec.maxLength) ++f.cursor;
       if (key == keys::kHome) f.cursor = 1;
@@ -108,11 +113,11 @@ FieldResult InputField(textkit::Console& con, const std::string& initial, const 
       if (key == keys::kDelete && f.cursor <= spec.maxLength) RemoveAt(f, f.cursor);
     } else if (key.size() == 1) {
       const char c = key[0];
-      if (key == keys::kEscape) return Leave(con, {}, kExitEscape);
+      if (key == keys::kEscape) return Leave(con, shape, {}, kExitEscape);
       if (key == keys::kTab) {
-        if (spec.tabEnds) return Leave(con, f.text, kExitNext);
+        if (spec.tabEnds) return Leave(con, shape, f.text, kExitNext);
       } else if (key == keys::kEnter) {
-        return Leave(con, f.text, kExitEnter);
+        return Leave(con, shape, f.text, kExitEnter);
       } else if (key == keys::kBackspace) {
         if (f.cursor > 1) {
           RemoveAt(f, f.cursor - 1);
