@@ -205,7 +205,7 @@ void WriteGameList(Browser& b) {
     const auto now = Clock::now();
     if (now - shown >= every) {
       shown = now;
-      b.con.Refresh();
+      b.con.Present();
     }
   }
   const std::string& path = b.settings.listFile;

@@ -29,9 +29,9 @@ struct Settings {
   // XDG_CONFIG_HOME and HOME as the environment gives them ("" = unset).
   std::string xdgConfigHome;
   std::string home;
-  std::string exportFile = "EXPORT.TXT";   // F5 and "E" append here
-  std::string listFile = "KARVELLO.LST";   // the MAKELIST command writes here
-  int progressRefreshMs = 20;              // a long piece of work shows its progress this often
+  std::string exportFile = "EXPORT.TXT";  // F5 and "E" append here
+  std::string listFile = "KARVELLO.LST";  // the MAKELIST command writes here
+  int progressRefreshMs = 20;             // a long piece of work shows its progress this often
 };
 
 // The settings this build was configured with, and the user's directories

@@ -277,15 +277,15 @@ void Console::SetPalette(int attr, int colour) {
 
 void Console::ResetPalette() { model_.palette = kDefaultPalette; }
 
-void Console::Refresh() {
-  if (model_.fullScreen) device_->Present(model_);
-}
-
 Key Console::ReadKeyNoWait() { return device_->ReadKey(model_, false); }
 
 Key Console::WaitKey() { return device_->ReadKey(model_, true); }
 
 void Console::Beep() { device_->Beep(); }
+
+void Console::Present() {
+  if (model_.fullScreen) device_->Present(model_);
+}
 
 void Console::PrinterWriteLine(std::string_view cp437) { device_->PrinterLine(cp437); }
 

@@ -192,14 +192,13 @@ class Console {
   void SetPalette(int attr, int colour);             // colour 0-63
   void ResetPalette();
 
-  // Shows the model now, between key reads: the progress of a long piece of
-  // work that reads no keys.
-  void Refresh();
-
   // Keys and sound.
   Key ReadKeyNoWait();
   Key WaitKey();
   void Beep();
+  // Shows the model now. Reading a key shows it too; this is for work that
+  // runs long before the next key (a copy, a search) and reports on screen.
+  void Present();
 
   // Printer, other programs, process.
   void PrinterWriteLine(std::string_view cp437);
