@@ -13,10 +13,14 @@
 #include <fstream>
 #include <new>
 
+#include "computers.hpp"
 #include "config.hpp"
 #include "database.hpp"
 #include "gamelist.hpp"
+#include "help.hpp"
 #include "index.hpp"
+#include "maintenance.hpp"
+#include "output.hpp"
 #include "screen.hpp"
 #include "textkit/exist.hpp"
 #include "textkit/failure.hpp"
@@ -81,43 +85,18 @@ void FindPaths(Browser& b) {
   b.paths.cfgPath = ConfigPath(dir, b.settings.xdgConfigHome, b.settings.home);
 }
 
-// Sends the spool file to the printer line by line; a line the printer
-// refuses is reported and skipped.
-void PrintSpool(Browser& b) {
-  const std::string& spool = b.settings.spoolFile;
-  {
-    std::ifstream in(spool, std::ios::binary);
-    std::string line;
-    while (std::getline(in, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      try {
-        b.con.PrinterWriteLine(line);
-      } catch (const textkit::Failure&) {
-        ShowStatus(b, "Drucker-Fehler!");
-      }
-    }
-  }
-  try {
-    b.con.PrinterFormFeed();
-  } catch (const textkit::Failure&) {
-    ShowStatus(b, "Drucker-Fehler!");
-  }
-  std::remove(spool.c_str());
-  b.run.printPending = false;
-}
-
-// The loop's own commands. A row without an action does nothing yet.
+// The loop's own commands.
 struct LoopCommand {
   const textkit::Key& key;
   void (*action)(Browser&);
 };
 const LoopCommand kLoopCommands[] = {
-    {textkit::keys::kF1, nullptr},      // help page focus + 1
-    {textkit::keys::kF2, nullptr},      // computer selection
-    {textkit::keys::kF5, nullptr},      // export
-    {textkit::keys::kF7, nullptr},      // print
-    {textkit::keys::kAltF12, nullptr},  // edit the source file
-    {textkit::keys::kAltF11, nullptr},  // delete the source file after asking
+    {textkit::keys::kF1, [](Browser& b) { ShowHelp(b, b.scr.focus + 1); }},
+    {textkit::keys::kF2, SelectComputers},
+    {textkit::keys::kF5, ExportCheat},
+    {textkit::keys::kF7, PrintCheat},
+    {textkit::keys::kAltF12, [](Browser& b) { RunMaintenanceCommand(b, kEditWord); }},
+    {textkit::keys::kAltF11, [](Browser& b) { RunMaintenanceCommand(b, kDeleteWord); }},
 };
 
 }  // namespace

@@ -119,6 +119,12 @@ std::string Number(int n) {
 
 int StatusRow(const Browser& b) { return b.run.egaMode ? 43 : 25; }
 
+void ShowHeldStatus(Browser& b) {
+  if (b.scr.heldStatus.empty()) return;
+  ShowStatus(b, b.scr.heldStatus);
+  b.scr.heldStatus.clear();
+}
+
 void PrepareScreen(Browser& b) {
   if (b.run.egaMode)
     PrepareTall(b);

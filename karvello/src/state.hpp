@@ -29,6 +29,9 @@ struct Settings {
   // XDG_CONFIG_HOME and HOME as the environment gives them ("" = unset).
   std::string xdgConfigHome;
   std::string home;
+  std::string exportFile = "EXPORT.TXT";  // F5 and "E" append here
+  std::string listFile = "KARVELLO.LST";  // the MAKELIST command writes here
+  int progressRefreshMs = 20;             // a long piece of work shows its progress this often
 };
 
 // The settings this build was configured with, and the user's directories
@@ -110,6 +113,7 @@ struct ScreenState {
   int lastTop = 0;          // topLine at the last repaint of the pane
   int lastSelected = 0;     // selected at the last repaint of the pane
   int pageRows = 22;        // pane shows pageRows + 1 lines: 22 (43 rows) or 16 (25 rows)
+  std::string heldStatus;   // shown by the next key's status line instead of its counter
 };
 
 struct Browser {

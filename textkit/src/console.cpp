@@ -283,6 +283,10 @@ Key Console::WaitKey() { return device_->ReadKey(model_, true); }
 
 void Console::Beep() { device_->Beep(); }
 
+void Console::Present() {
+  if (model_.fullScreen) device_->Present(model_);
+}
+
 void Console::PrinterWriteLine(std::string_view cp437) { device_->PrinterLine(cp437); }
 
 void Console::PrinterFormFeed() { device_->PrinterFormFeed(); }

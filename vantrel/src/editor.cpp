@@ -9,6 +9,8 @@
 #include "names.hpp"
 #include "panel.hpp"
 #include "resource.hpp"
+#include "search.hpp"
+#include "searchdlg.hpp"
 #include "sheight.hpp"
 #include "textkit/failure.hpp"
 #include "textkit/mprint.hpp"
@@ -39,6 +41,7 @@ void PrintUsage(textkit::Console& con) {
   con.PrintLine("USAGE: VANTREL <Filename>");
   con.PrintLine("");
   con.PrintLine("<Filename> mu\xE1 der Name des zu editierenden Files sein.");
+  con.PrintLine("");
 }
 
 void Run(Editor& ed) {
@@ -161,6 +164,7 @@ bool KeyTurn(Editor& ed) {
 
 void ApplyKey(Editor& ed, textkit::Key key) {
   EditorState& st = ed.state;
+  st.statusNote.clear();  // a note stays on view until the next key
   // The tests follow one another on the same key: a typed byte becomes
   // Right, and F3 without a search string becomes F2.
   if (key.size() == 1) EnterTypedKey(ed, key);
@@ -212,11 +216,16 @@ void ApplyKey(Editor& ed, textkit::Key key) {
   }
   if (key == keys::kTab) st.asciiMode = 1 - st.asciiMode;
   if (key == keys::kF3) {
-    if (st.searchString.empty()) key = keys::kF2;
-    // With a search string set, the search continues here once searching exists.
+    if (st.searchString.empty()) {
+      key = keys::kF2;
+    } else {
+      SearchNext(ed, st.searchString);
+      st.repaintPending = true;
+    }
   }
   if (key == keys::kF2) {
-    // The search dialog opens here once it exists.
+    SearchDialog(ed);
+    st.repaintPending = true;
   }
   if (key == keys::kF1) {
     ShowEditorHelp(ed, 1);

@@ -197,6 +197,9 @@ class Console {
   Key ReadKeyNoWait();  // a key already typed, or empty; never waits
   Key WaitKey();        // shows the screen, then sleeps until a key comes
   void Beep();
+  // Shows the model now. Reading a key shows it too; this is for work that
+  // runs long before the next key (a copy, a search) and reports on screen.
+  void Present();
 
   // Printer, other programs, process.
   void PrinterWriteLine(std::string_view cp437);
