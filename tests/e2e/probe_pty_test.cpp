@@ -213,6 +213,30 @@ TEST(ProbeKeyRead, ReadingWithoutWaitingTakesWhatHasArrivedAndNeverWaits) {
   EXPECT_EQ(s->WaitExit(), 0);
 }
 
+// A wait with a deadline sleeps: it ends at the deadline without a key,
+// with little CPU time spent, or at once when a key comes.
+TEST(ProbeKeyRead, AWaitWithADeadlineSleepsUntilAKeyOrTheDeadline) {
+  auto s = StartProbe({"25"});
+  const auto result = [&] { return s->RowText(23).substr(11); };
+  const auto number = [](const std::string& text, const std::string& after) {
+    return std::stol(text.substr(text.find(after) + after.size()));
+  };
+  s->Send("w");
+  ASSERT_TRUE(s->WaitFor([&] { return result().find("Taste: -.") != std::string::npos; }))
+      << result();
+  std::string text = result();
+  EXPECT_GE(number(text, "Frist: "), 290) << text;
+  EXPECT_LT(number(text, "Frist: "), 5000) << text;
+  EXPECT_LT(number(text, "CPU "), 100) << text;  // a loop that polls would take about 300
+  s->Send("wx");
+  ASSERT_TRUE(s->WaitFor([&] { return result().find("Taste: 78.") != std::string::npos; }))
+      << result();
+  text = result();
+  EXPECT_LT(number(text, "Frist: "), 290) << text;
+  s->Key(VTERM_KEY_ESCAPE);
+  EXPECT_EQ(s->WaitExit(), 0);
+}
+
 // What a key draws and takes back before the program sleeps again never
 // reaches the terminal: the screen is written once, when the key is done.
 TEST(ProbeKeyRead, TheScreenIsWrittenOnceAKeyIsDone) {

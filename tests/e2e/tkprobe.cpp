@@ -13,9 +13,12 @@
 // cell, b beep, x runs the --run program, k and t crash (SIGSEGV, terminate).
 // n reads what has arrived behind it without waiting, then times 100 reads
 // of nothing; m draws the marker and takes it back within the key, with a
-// read without waiting between. Without --wait the loop first reads
+// read without waiting between; w waits up to 300 ms for a key and shows
+// how long it waited, the CPU time that took and the key. Without --wait the loop first reads
 // without waiting and sleeps in WaitKey only when no key has come. Exit code 0 after Escape, 2 when
 // a termination signal ended it.
+#include <sys/resource.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -124,6 +127,26 @@ int ProbeMain(std::vector<std::string> args) {
                            " Tasten, " + std::to_string(us) + " us";
         text.resize(69, ' ');
         con->WriteAt(22, 12, textkit::MakeAttr(15, 0), text, 0);
+        break;
+      }
+      case 'w': {
+        const auto cpuMs = [] {
+          rusage u{};
+          getrusage(RUSAGE_SELF, &u);
+          return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000L +
+                 (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000L;
+        };
+        const long cpu0 = cpuMs();
+        const auto t0 = std::chrono::steady_clock::now();
+        const textkit::Key k = con->WaitKeyFor(std::chrono::milliseconds(300));
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - t0)
+                            .count();
+        std::string text = "Frist: " + std::to_string(ms) + " ms, CPU " +
+                           std::to_string(cpuMs() - cpu0) +
+                           " ms, Taste: " + (k.empty() ? "-" : probe::KeyHex(k)) + ".";
+        text.resize(69, ' ');
+        con->WriteAt(23, 12, textkit::MakeAttr(15, 0), text, 0);
         break;
       }
       case 'm':

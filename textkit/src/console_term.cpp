@@ -340,7 +340,11 @@ class TerminalDevice final : public Device {
   // about to sleep until the next key. A program that goes on without
   // sleeping (keys typed ahead, a long paste) still gets a frame now and then.
   Key ReadKey(const ScreenModel& m, bool wait) override {
-    if (!started_) return tty_ ? input_.ReadBeforeFullScreen(wait) : keys::kEscape;
+    return ReadKeyWithin(m, wait ? TermKeyReader::kForever : TermKeyReader::kNoWait);
+  }
+
+  Key ReadKeyWithin(const ScreenModel& m, int waitMs) override {
+    if (!started_) return tty_ ? input_.ReadBeforeFullScreen(waitMs) : keys::kEscape;
     if (!screen_) return keys::kEscape;
     if (Clock::now() - shownAt_ >= kFrameInterval) Present(m);
     const TermKeyReader::Hooks hooks{[] { return gTerminationRequested != 0; },
@@ -349,9 +353,9 @@ class TerminalDevice final : public Device {
                                        OnResize();
                                        Present(m);
                                      }};
-    Key key = input_.Read(wait, hooks);
+    Key key = input_.Read(waitMs, hooks);
     // The screen was up to date when the wait began.
-    if (wait) shownAt_ = Clock::now();
+    if (waitMs != TermKeyReader::kNoWait) shownAt_ = Clock::now();
     return key;
   }
 

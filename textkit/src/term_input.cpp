@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 
@@ -33,7 +34,8 @@ void TermKeyReader::StartFullScreen(const sigset_t& waitMask) {
                             [](const char* s, int code) { define_key(s, code); });
 }
 
-Key TermKeyReader::Read(bool wait, const Hooks& hooks) {
+Key TermKeyReader::Read(int waitMs, const Hooks& hooks) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(waitMs, 0));
   int emptyReads = 0;
   for (;;) {
     if (hooks.stopRequested()) {
@@ -73,8 +75,15 @@ Key TermKeyReader::Read(bool wait, const Hooks& hooks) {
     // Nothing has arrived. Without waiting, a zero wait still lets the
     // pending signals in, so a program that never sleeps can be ended and
     // sees its resizes.
-    if (wait) hooks.beforeSleep();
-    const Wake w = WaitInput(wait ? -1 : 0);
+    int sleepMs = waitMs;
+    if (waitMs > 0) {
+      const auto left = deadline - Clock::now();
+      sleepMs = left <= Clock::duration::zero()
+                    ? 0
+                    : static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+    }
+    if (sleepMs != 0) hooks.beforeSleep();
+    const Wake w = WaitInput(sleepMs);
     if (w == Wake::kTimeout) return {};
     if (w == Wake::kHangUp) hooks.hungUp();
     // Readable, yet nothing decodes again and again: the terminal is gone.
@@ -92,7 +101,7 @@ TermKeyReader::Wake TermKeyReader::WaitInput(int ms) {
   return Wake::kInput;
 }
 
-Key TermKeyReader::ReadBeforeFullScreen(bool wait) {
+Key TermKeyReader::ReadBeforeFullScreen(int waitMs) {
   termios saved{};
   const bool modes = tcgetattr(STDIN_FILENO, &saved) == 0;
   if (modes) {
@@ -114,9 +123,9 @@ Key TermKeyReader::ReadBeforeFullScreen(bool wait) {
       if (!key.empty()) break;
       continue;
     }
-    if (!ReadRawBytes(wait ? -1 : 0)) {
-      if (wait && hungUp_) key = keys::kEscape;
-      if (!wait || hungUp_) break;
+    if (!ReadRawBytes(waitMs)) {
+      if (waitMs == kForever && hungUp_) key = keys::kEscape;
+      if (waitMs != kForever || hungUp_) break;
     }
   }
   if (modes) tcsetattr(STDIN_FILENO, TCSANOW, &saved);

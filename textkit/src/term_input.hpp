@@ -34,13 +34,18 @@ class TermKeyReader {
   // owns it; waitMask is the signal mask to sleep with.
   void StartFullScreen(const sigset_t& waitMask);
 
-  // The next key on the full screen; empty when wait is false and no key
-  // has arrived.
-  Key Read(bool wait, const Hooks& hooks);
+  static constexpr int kNoWait = 0;
+  static constexpr int kForever = -1;
+
+  // The next key on the full screen. waitMs: kNoWait answers empty at once
+  // when no key has arrived, kForever waits for one, more than 0 waits at
+  // most so many milliseconds.
+  Key Read(int waitMs, const Hooks& hooks);
 
   // The next key before the full screen, in non-canonical mode for the
-  // length of the read. Escape once the terminal has hung up.
-  Key ReadBeforeFullScreen(bool wait);
+  // length of the read, waitMs as for Read. Escape once the terminal has
+  // hung up.
+  Key ReadBeforeFullScreen(int waitMs);
 
  private:
   enum class Wake { kInput, kTimeout, kSignal, kHangUp };
