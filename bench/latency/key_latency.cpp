@@ -301,19 +301,13 @@ int main(int argc, char** argv) {
     }
   }
 
-  // First screens on the same file, in turns whose order alternates. The
-  // editor twice: as a user starts it, with the backup copy made first, and
-  // on a file whose name ends in .BAK, for which no backup is made.
-  const fs::path noBackup = dir / "kopie.BAK";
-  fs::copy_file(file, noBackup);
+  // First screens on the same file, in turns whose order alternates; the
+  // editor as a user starts it, with its backup copy made first.
   const auto startOf = [](const Program& p) {
     return Program{p.name, p.exe, p.args, p.ready, {}, nullptr, {}, {}};
   };
   std::vector<Program> first;
   first.push_back(startOf(programs[1]));
-  first.push_back(startOf(programs[1]));
-  first.back().name = "vantrel, no backup";
-  first.back().args = {noBackup.string()};
   if (!hexedit.empty()) first.push_back(startOf(programs.back()));
   first.push_back(startOf(programs[0]));
   std::vector<FirstScreen> figures(first.size());
@@ -324,7 +318,7 @@ int main(int argc, char** argv) {
     }
   std::printf("\nFirst screen, start to output settled (%d runs each, 256 KiB file):\n",
               2 * rounds + 1);
-  const double peerMs = hexedit.empty() ? 0 : Median(figures[2].ms);
+  const double peerMs = hexedit.empty() ? 0 : Median(figures[1].ms);
   for (std::size_t i = 0; i < first.size(); ++i) {
     const double ms = Median(figures[i].ms);
     std::printf("  %-19s median %5.2f ms, %6.0f bytes", first[i].name.c_str(), ms,
