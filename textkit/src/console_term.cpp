@@ -253,11 +253,14 @@ class TerminalDevice final : public Device {
     // A frame goes out whole, in as few writes as ncurses' buffer allows.
     // Without typeahead(-1) ncurses polls for keys every few lines and stops
     // halfway when one waits. And until the screen has once been suspended
-    // and resumed, ncurses flushes at every cursor movement; the endwin here
-    // is that suspension, and the first frame resumes it before anything of
-    // the program has been shown.
+    // and resumed, ncurses flushes at every cursor movement: endwin and
+    // doupdate here are that suspension and resumption, on the still empty
+    // screen. Before the colours are set up: a resumption with colours on
+    // would reset the terminal's palette (OSC 104), which the user may have
+    // set to a theme of their own.
     typeahead(-1);
     endwin();
+    doupdate();
     SetUpColours();
     // Nothing is shown yet: the first frame is written when the program
     // first reads a key, with the screen it has drawn by then.
