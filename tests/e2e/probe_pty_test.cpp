@@ -128,6 +128,8 @@ TEST_P(ProbeScreen, EveryCodeInItsColoursAndNoStrayControlBytes) {
                                     stray.front() > 8 ? stray.front() - 8 : 0, 16));
   s->Key(VTERM_KEY_ESCAPE);
   EXPECT_EQ(s->WaitExit(), 0);
+  // The terminal's own palette, perhaps a theme of the user's, is left alone.
+  EXPECT_EQ(s->Output().find("\x1b]104"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Terms, ProbeScreen,
