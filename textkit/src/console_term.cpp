@@ -316,16 +316,29 @@ class TerminalDevice final : public Device {
                      lastPage_.begin() + rowStart))
         continue;
       CellLook left;
+      // Changed cells go to ncurses a run at a time.
+      std::array<cchar_t, kColumns> run;
+      int runStart = 0;
+      int runLength = 0;
+      const auto putRun = [&] {
+        if (runLength > 0) mvwadd_wchnstr(stdscr, r, runStart, run.data(), runLength);
+        runLength = 0;
+      };
       for (int c = 0; c < kColumns; ++c) {
         const std::size_t i = static_cast<std::size_t>(r * kColumns + c);
         CellLook look = LookOf(glyphs, page[i]);
         if (share && c > 0 && !(cursor.visible && cursor.row == r + 1 && cursor.col == c + 1))
           look = SharingColours(look, left);
         left = look;
-        if (look == shown_[i]) continue;
+        if (look == shown_[i]) {
+          putRun();
+          continue;
+        }
         shown_[i] = look;
-        DrawCell(r, c, look);
+        if (runLength == 0) runStart = c;
+        run[static_cast<std::size_t>(runLength++)] = CellOf(look);
       }
+      putRun();
     }
     if (cursor.visible != lastCursor_.visible || cursor.block != lastCursor_.block || dirty_)
       curs_set(cursor.visible ? (cursor.block ? 2 : 1) : 0);
@@ -566,7 +579,7 @@ class TerminalDevice final : public Device {
       }
   }
 
-  void DrawCell(int row, int col, const CellLook& look) {
+  cchar_t CellOf(const CellLook& look) const {
     attr_t attrs = A_NORMAL;
     int pair = 0;
     switch (colourMode_) {
@@ -585,7 +598,7 @@ class TerminalDevice final : public Device {
     const wchar_t text[2] = {static_cast<wchar_t>(look.glyph), L'\0'};
     cchar_t cell;
     setcchar(&cell, text, attrs, static_cast<short>(pair), nullptr);
-    mvwadd_wchnstr(stdscr, row, col, &cell, 1);
+    return cell;
   }
 
   // Everything is drawn again at the next Present.
