@@ -294,6 +294,12 @@ TEST(HelpPages, TheBoxFitsTheLastLineAndPage0StaysUntouched) {
       {"page 2 from the text pane, 5 lines", {keys::kTab, keys::kF1}, 20, 26, {1, 5}},
       {"page 3 from the dialog, line 7 only", {keys::kF2, keys::kDown, keys::kF1}, 19, 27, {7}},
       {"25 rows: page 1, 20 lines", {keys::kF1}, 2, 23, {1, 20}, false},
+      {"25 rows: page 3 from the dialog, line 7 only",
+       {keys::kF2, keys::kDown, keys::kF1},
+       9,
+       17,
+       {7},
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
