@@ -372,6 +372,8 @@ TEST(SearchDialog, ADecimalOutOfRangeIsRefusedWithAMessage) {
   ASSERT_EQ(r.session.Run(), 0);
   const auto& s = r.Snap(0);
   EXPECT_EQ(s.text.at(42).rfind(textkit::Cp437ToUtf8(vantrel::kDecimalRangeText), 0), 0u);
+  // Nothing of the position figures is left beside it.
+  EXPECT_EQ(vtest::CellText(s, 43, 76, 5), "     ");
   EXPECT_EQ(r.Dev().beeps, 1);
   // The decimal field again, with the text to mend.
   EXPECT_EQ(s.model.cursorRow, 21);
