@@ -228,7 +228,7 @@ TEST(Search, EmptySearchStringMovesOneByteAndLaterF3OpensTheDialog) {
   EXPECT_EQ(vtest::CellText(r.Snap(2), 18, 15, 12), " HEX-Nummer:");
 }
 
-TEST(Search, EscapeStopsALongSearchWhereItWas) {
+TEST(Search, EscapeStopsALongSearchWhereItWasAndAMissEndsItsProgressLine) {
   vtest::TempDir dir;
   const std::string path = dir / "big.bin";
   vtest::WriteBytes(path, {1, 2, 3});
@@ -240,7 +240,15 @@ TEST(Search, EscapeStopsALongSearchWhereItWas) {
   s.Dev().Snap();
   s.Dev().Keys({keys::kRight});
   s.Dev().Snap();
+  // A long search to the end: the box comes under the position, not the progress.
+  s.Dev().Keys({keys::kF3});
+  s.Dev().Snap();
+  s.Dev().Keys({Key("x")});
+  s.Dev().idlePollsForSnap = 1000;  // more than the search's polls: the box is waiting
   ASSERT_EQ(s.Run(), 0);
+  const auto& missed = s.Dev().snapshots.at(2);
+  EXPECT_TRUE(ShowsNotFound(missed));
+  EXPECT_EQ(missed.text.at(42).rfind(" Segment:", 0), 0u) << missed.text.at(42);
   const auto& cancelled = s.Dev().snapshots.at(0);
   EXPECT_EQ(cancelled.text.at(42).rfind(textkit::Cp437ToUtf8(vantrel::kCancelledNote), 0), 0u)
       << cancelled.text.at(42);
