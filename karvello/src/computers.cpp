@@ -115,7 +115,7 @@ void SelectComputers(Browser& b) {
   textkit::Key key;
   do {
     DrawComputerChoice(b, c);
-    key = b.con.WaitKey();
+    key = NextKey(b);
     if (key == k::kF1)
       ShowHelp(b, 3);
     else if (key == k::kUp)
