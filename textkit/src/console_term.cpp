@@ -188,7 +188,9 @@ std::wstring Wide(std::string_view utf8) {
 class TerminalDevice final : public Device {
  public:
   explicit TerminalDevice(TerminalOptions options)
-      : options_(std::move(options)), tty_(isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
+      : options_(std::move(options)),
+        stdoutTty_(isatty(STDOUT_FILENO)),
+        tty_(stdoutTty_ && isatty(STDIN_FILENO)) {
     const char* term = std::getenv("TERM");
     linuxConsole_ = term && std::string_view(term).starts_with("linux");
   }
@@ -197,7 +199,7 @@ class TerminalDevice final : public Device {
 
   void Plain(std::string_view cp437, std::uint8_t attr, bool newline) override {
     std::string out;
-    const bool colour = isatty(STDOUT_FILENO) && attr != MakeAttr(7, 0) && Caps();
+    const bool colour = stdoutTty_ && attr != MakeAttr(7, 0) && Caps();
     if (colour) out += Colours(CellLook{U' ', AttrFg(attr), AttrBg(attr)}, kDefaultPalette);
     out += Cp437ToUtf8(cp437);
     if (colour) out += caps_->sgr0;
@@ -378,7 +380,7 @@ class TerminalDevice final : public Device {
   void Beep() override {
     if (screen_)
       beep();
-    else if (isatty(STDOUT_FILENO))
+    else if (stdoutTty_)
       WriteAll(STDOUT_FILENO, "\a");
   }
 
@@ -529,7 +531,7 @@ class TerminalDevice final : public Device {
   bool Caps() {
     if (!capsRead_) {
       capsRead_ = true;
-      if (isatty(STDOUT_FILENO)) caps_ = ReadTermCaps();
+      if (stdoutTty_) caps_ = ReadTermCaps();
     }
     return caps_.has_value();
   }
@@ -809,6 +811,7 @@ class TerminalDevice final : public Device {
   }
 
   TerminalOptions options_;
+  bool stdoutTty_;             // asked once: every plain line would ask again
   bool tty_;                   // standard input and output are terminals
   bool linuxConsole_ = false;  // TERM=linux: fonts without the block elements
   bool capsRead_ = false;
