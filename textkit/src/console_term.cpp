@@ -292,7 +292,7 @@ class TerminalDevice final : public Device {
     if (!dirty_ && page == lastPage_ && glyphs == lastGlyphs_ && m.palette == lastPalette_ &&
         cursor == lastCursor_)
       return;
-    if (colourMode_ == ColourMode::k256 && m.palette != lastPalette_) SetPairs(m.palette);
+    if (colourMode_ == ColourMode::k256 && m.palette != pairPalette_) SetPairs(m.palette);
     if (shown_.size() != static_cast<std::size_t>(m.rows * kColumns)) {
       // A mode of fewer rows leaves the rows below blank.
       if (shownRows_ > m.rows) {
@@ -547,7 +547,7 @@ class TerminalDevice final : public Device {
     if (COLORS >= 256 && COLOR_PAIRS >= 257) {
       colourMode_ = ColourMode::k256;
       pairSet_.fill({-1, -1});
-      SetPairs(kDefaultPalette);
+      pairPalette_ = kDefaultPalette;
       return;
     }
     // Eight colours, bold for bright foregrounds. Pair 0 cannot be set:
@@ -567,26 +567,39 @@ class TerminalDevice final : public Device {
   }
 
   // 256 colours: pair 1 + fg + 16 x bg for attribute colours 0-15 (a swapped
-  // substitute puts a bright colour into the background). Redefining a pair
-  // repaints the cells that use it.
-  void SetPairs(const std::array<std::uint8_t, 16>& palette) {
-    for (int f = 0; f < 16; ++f)
-      for (int b = 0; b < 16; ++b) {
-        const std::pair<int, int> want{Colour256(palette, f), Colour256(palette, b)};
-        auto& have = pairSet_[static_cast<std::size_t>(f + 16 * b)];
-        if (have == want) continue;
-        have = want;
-        init_pair(static_cast<short>(1 + f + 16 * b), static_cast<short>(want.first),
-                  static_cast<short>(want.second));
-      }
+  // substitute puts a bright colour into the background). A pair is made
+  // when a cell first shows it: making all 256 at the start would cost more
+  // than the whole first frame's colours. Redefining a pair repaints the
+  // cells that use it.
+  int Pair256(int fg, int bg) {
+    auto& have = pairSet_[static_cast<std::size_t>(fg + 16 * bg)];
+    if (have.first < 0) DefinePair(fg, bg, have);
+    return 1 + fg + 16 * bg;
   }
 
-  cchar_t CellOf(const CellLook& look) const {
+  void DefinePair(int fg, int bg, std::pair<int, int>& have) {
+    const std::pair<int, int> want{Colour256(pairPalette_, fg), Colour256(pairPalette_, bg)};
+    if (have == want) return;
+    have = want;
+    init_pair(static_cast<short>(1 + fg + 16 * bg), static_cast<short>(want.first),
+              static_cast<short>(want.second));
+  }
+
+  // The pairs made so far follow a new palette.
+  void SetPairs(const std::array<std::uint8_t, 16>& palette) {
+    pairPalette_ = palette;
+    for (int f = 0; f < 16; ++f)
+      for (int b = 0; b < 16; ++b)
+        if (auto& have = pairSet_[static_cast<std::size_t>(f + 16 * b)]; have.first >= 0)
+          DefinePair(f, b, have);
+  }
+
+  cchar_t CellOf(const CellLook& look) {
     attr_t attrs = A_NORMAL;
     int pair = 0;
     switch (colourMode_) {
       case ColourMode::k256:
-        pair = 1 + look.fg + 16 * look.bg;
+        pair = Pair256(look.fg, look.bg);
         break;
       case ColourMode::kBase:
         pair = BasePair(BaseColour(look.fg), BaseColour(look.bg));
@@ -823,6 +836,7 @@ class TerminalDevice final : public Device {
   sigset_t waitMask_{};  // the signal mask to wait with: our signals let through
   ColourMode colourMode_ = ColourMode::kMono;
   std::array<std::pair<int, int>, 256> pairSet_{};  // 256 colours: each pair's fg, bg index
+  std::array<std::uint8_t, 16> pairPalette_ = kDefaultPalette;  // the palette pairs follow
 
   // What the terminal shows, to send only changed cells.
   std::vector<CellLook> shown_;
