@@ -293,6 +293,7 @@ class TerminalDevice final : public Device {
         cursor == lastCursor_)
       return;
     if (colourMode_ == ColourMode::k256 && m.palette != pairPalette_) SetPairs(m.palette);
+    bool fresh = dirty_;  // nothing of what the terminal shows is known
     if (shown_.size() != static_cast<std::size_t>(m.rows * kColumns)) {
       // A mode of fewer rows leaves the rows below blank.
       if (shownRows_ > m.rows) {
@@ -301,7 +302,9 @@ class TerminalDevice final : public Device {
       }
       shown_.assign(static_cast<std::size_t>(m.rows * kColumns), kUnknownCell);
       shownRows_ = m.rows;
+      fresh = true;
     }
+    if (fresh) FillWithCommonBlank(page, glyphs, m.rows);
     // In colour, blanks and full blocks share their left neighbour's
     // colours where the difference cannot be seen (fewer colour changes to
     // send); not under a visible cursor, which a terminal may draw in the
@@ -329,8 +332,8 @@ class TerminalDevice final : public Device {
       for (int c = 0; c < kColumns; ++c) {
         const std::size_t i = static_cast<std::size_t>(r * kColumns + c);
         CellLook look = LookOf(glyphs, page[i]);
-        if (share && c > 0 && !(cursor.visible && cursor.row == r + 1 && cursor.col == c + 1))
-          look = SharingColours(look, left);
+        const bool underCursor = cursor.visible && cursor.row == r + 1 && cursor.col == c + 1;
+        if (share && c > 0 && !underCursor) look = SharingColours(look, left);
         left = look;
         if (look == shown_[i]) {
           putRun();
@@ -614,6 +617,22 @@ class TerminalDevice final : public Device {
     cchar_t cell;
     setcchar(&cell, text, attrs, static_cast<short>(pair), nullptr);
     return cell;
+  }
+
+  // A frame drawn from nothing starts from rows filled with the page's most
+  // common blank: its blank cells need not go to ncurses one by one, and
+  // ncurses clears them on the terminal instead of writing each.
+  void FillWithCommonBlank(const std::vector<Cell>& page, const GlyphTable& glyphs, int rows) {
+    std::array<int, 256> count{};
+    for (const Cell& cell : page)
+      if (const CellLook look = LookOf(glyphs, cell); look.glyph == U' ')
+        ++count[static_cast<std::size_t>(look.fg + 16 * look.bg)];
+    const auto most = std::max_element(count.begin(), count.end()) - count.begin();
+    if (count[static_cast<std::size_t>(most)] == 0) return;
+    const CellLook blank{U' ', static_cast<int>(most % 16), static_cast<int>(most / 16)};
+    const cchar_t cell = CellOf(blank);
+    for (int r = 0; r < rows; ++r) mvwhline_set(stdscr, r, 0, &cell, kColumns);
+    std::fill(shown_.begin(), shown_.end(), blank);
   }
 
   // Everything is drawn again at the next Present.
