@@ -8,7 +8,11 @@
 // against hexedit's on the same file, and the idle CPU of every program over
 // five seconds.
 //
+// --editor=PATH adds another build of the editor to the first screens (to
+// compare a change with what it replaces, in one run).
+//
 //   key_latency [--rounds=N] [--keys=N] [--quiet=MS] [--first-screen-only]
+//               [--editor=PATH]...
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -157,12 +161,14 @@ int main(int argc, char** argv) {
   int rounds = 5;
   int keys = 12;
   bool keyRounds = true;
+  std::vector<std::string> otherEditors;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a.rfind("--rounds=", 0) == 0) rounds = std::max(1, std::atoi(a.c_str() + 9));
     if (a.rfind("--keys=", 0) == 0) keys = std::max(2, std::atoi(a.c_str() + 7));
     if (a.rfind("--quiet=", 0) == 0) gQuietMs = std::max(5, std::atoi(a.c_str() + 8));
     if (a == "--first-screen-only") keyRounds = false;
+    if (a.rfind("--editor=", 0) == 0) otherEditors.push_back(a.substr(9));
   }
   std::string tmpl = (fs::temp_directory_path() / "key-latency-XXXXXX").string();
   if (!mkdtemp(tmpl.data())) return 1;
@@ -310,6 +316,11 @@ int main(int argc, char** argv) {
   first.push_back(startOf(programs[1]));
   if (!hexedit.empty()) first.push_back(startOf(programs.back()));
   first.push_back(startOf(programs[0]));
+  for (const std::string& exe : otherEditors) {
+    first.push_back(startOf(programs[1]));
+    first.back().name = exe;
+    first.back().exe = exe;
+  }
   std::vector<FirstScreen> figures(first.size());
   for (int run = 0; run < 2 * rounds + 1; ++run)
     for (std::size_t i = 0; i < first.size(); ++i) {
