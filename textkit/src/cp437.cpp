@@ -51,6 +51,8 @@ const std::unordered_map<char32_t, int>& ReverseTable() {
 char32_t Cp437ToUnicode(std::uint8_t code) { return kGlyph[code]; }
 
 int UnicodeToCp437(char32_t ch) {
+  // Printable ASCII is itself in code page 437; a plain name needs no table.
+  if (ch >= U' ' && ch < U'\x7F') return static_cast<int>(ch);
   const auto& t = ReverseTable();
   auto it = t.find(ch);
   return it == t.end() ? -1 : it->second;
