@@ -518,6 +518,11 @@ class TerminalDevice final : public Device {
   };
   static constexpr auto kFrameInterval = std::chrono::milliseconds(50);
   static constexpr CellLook kUnknownCell{0xFFFFFFFF, -1, -1};
+  static constexpr int kBuiltCellBits = 10;
+  struct BuiltCell {
+    CellLook look = kUnknownCell;
+    cchar_t cell{};
+  };
 
   // Why the terminal cannot show the full screen, in German; "" when it can.
   std::string ScreenMissing() {
@@ -597,7 +602,18 @@ class TerminalDevice final : public Device {
           DefinePair(f, b, have);
   }
 
+  // Building a cchar_t costs more than finding one built before: a frame
+  // repeats a few hundred looks over its cells.
   cchar_t CellOf(const CellLook& look) {
+    const auto slot = (static_cast<std::uint32_t>(look.glyph) * 2654435761u +
+                       static_cast<std::uint32_t>(look.fg + 16 * look.bg) * 40503u) >>
+                      (32 - kBuiltCellBits);
+    BuiltCell& built = builtCells_[slot];
+    if (built.look != look) built = {look, BuildCell(look)};
+    return built.cell;
+  }
+
+  cchar_t BuildCell(const CellLook& look) {
     attr_t attrs = A_NORMAL;
     int pair = 0;
     switch (colourMode_) {
@@ -856,6 +872,7 @@ class TerminalDevice final : public Device {
   ColourMode colourMode_ = ColourMode::kMono;
   std::array<std::pair<int, int>, 256> pairSet_{};  // 256 colours: each pair's fg, bg index
   std::array<std::uint8_t, 16> pairPalette_ = kDefaultPalette;  // the palette pairs follow
+  std::array<BuiltCell, std::size_t{1} << kBuiltCellBits> builtCells_{};
 
   // What the terminal shows, to send only changed cells.
   std::vector<CellLook> shown_;
