@@ -248,12 +248,10 @@ void MakeBackup(Editor& ed, const std::string& path) {
                    v + std::string("  Creating Backup...") + std::string(37, ' ') + v);
   textkit::PrintAt(con, 10, 12, 15, 2, v + std::string(57, ' ') + v);
   textkit::PrintAt(con, 10, 13, 15, 2, static_cast<char>(200) + rule + static_cast<char>(188));
-  // Nothing else shows the screen before the copy: without this the user
-  // would see the start-up lines during a long copy and never the message.
-  con.Present();
   if (self) {
     // The backup name is the file itself: deleting it would delete the file.
     textkit::PrintAt(con, 15, 12, 15, 2, kSelfBackupMessage);
+    con.Present();
     HoldNotice(ed);
     return;
   }
@@ -269,6 +267,9 @@ void MakeBackup(Editor& ed, const std::string& path) {
   const std::uint64_t freeBytes =
       ed.settings.freeSpace ? *ed.settings.freeSpace : FreeSpace(backup);
   textkit::PrintAt(con, 15, 12, 15, 2, BackupMessage(size, freeBytes));
+  // Nothing else shows the screen before the copy: without this the user
+  // would see the start-up lines during a long copy and never the message.
+  // The box comes in the same frame as the message.
   con.Present();
   if (freeBytes < size) {
     ::close(src);
