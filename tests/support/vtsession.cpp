@@ -109,6 +109,8 @@ int VtSession::OnTermProp(VTermProp prop, VTermValue* val, void* user) {
   auto* self = static_cast<VtSession*>(user);
   if (prop == VTERM_PROP_ALTSCREEN) self->altScreen_ = val->boolean;
   if (prop == VTERM_PROP_CURSORVISIBLE) self->cursorVisible_ = val->boolean;
+  if (prop == VTERM_PROP_CURSORSHAPE) self->cursorShape_ = val->number;
+  if (prop == VTERM_PROP_CURSORBLINK) self->cursorBlink_ = val->boolean;
   return 1;
 }
 
