@@ -98,25 +98,11 @@ std::vector<std::string> CodeTableFaults(const VtSession& s, bool eightColours, 
   return faults;
 }
 
-// The parameter of the last cursor style (DECSCUSR, CSI Ps SP q) in the
-// output; -1 when there is none.
-int LastCursorStyle(std::string_view output) {
-  int last = -1;
-  for (std::size_t at = output.find("\x1b["); at != std::string_view::npos;
-       at = output.find("\x1b[", at + 1)) {
-    const std::size_t digits = at + 2;
-    const std::size_t end = output.find_first_not_of("0123456789", digits);
-    if (end != std::string_view::npos && end > digits && output.substr(end, 2) == " q")
-      last = std::stoi(std::string(output.substr(digits, end - digits)));
-  }
-  return last;
-}
-
 void ExpectRestored(const VtSession& s, const termios& before) {
   EXPECT_FALSE(s.AltScreen()) << "alternate screen not left";
   EXPECT_TRUE(s.CursorVisible()) << "cursor left hidden";
   // A style of ours, if one was set, is followed by the terminal's own.
-  const int style = LastCursorStyle(s.Output());
+  const int style = kvtest::LastCursorStyle(s.Output());
   EXPECT_TRUE(style == -1 || style == 0) << "cursor style " << style << " left on";
   const termios after = s.Modes();
   EXPECT_EQ(after.c_lflag, before.c_lflag) << "local modes (echo, canonical) not restored";
@@ -358,7 +344,7 @@ TEST_P(ProbeCursorShape, ShownAsTheTerminalCanAndGivenBackAtTheEnd) {
   const termios before = s->InitialModes();
   const bool styles = *c.veryVisible == '\0';
   // The standard shape sends no style.
-  EXPECT_EQ(LastCursorStyle(s->Output()), -1);
+  EXPECT_EQ(kvtest::LastCursorStyle(s->Output()), -1);
   struct Step {
     const char* key;
     int style;      // the last style sent
@@ -378,12 +364,12 @@ TEST_P(ProbeCursorShape, ShownAsTheTerminalCanAndGivenBackAtTheEnd) {
     s->Settle(50);
     const std::string written = s->Output().substr(from);
     if (styles) {
-      EXPECT_EQ(LastCursorStyle(written), step.style) << testing::PrintToString(written);
+      EXPECT_EQ(kvtest::LastCursorStyle(written), step.style) << testing::PrintToString(written);
       EXPECT_EQ(s->CursorShape(), step.shape);
       EXPECT_TRUE(step.style == 0 || !s->CursorBlinks()) << "a style of ours blinks";
       continue;
     }
-    EXPECT_EQ(LastCursorStyle(written), -1) << testing::PrintToString(written);
+    EXPECT_EQ(kvtest::LastCursorStyle(written), -1) << testing::PrintToString(written);
     EXPECT_EQ(written.find(c.veryVisible) != std::string::npos, step.fallback == 'v')
         << testing::PrintToString(written);
     EXPECT_EQ(written.find(c.normal) != std::string::npos, step.fallback == 'n')
@@ -399,7 +385,7 @@ TEST_P(ProbeCursorShape, ShownAsTheTerminalCanAndGivenBackAtTheEnd) {
   s->Key(VTERM_KEY_ESCAPE);
   ASSERT_EQ(s->WaitExit(), 0);
   ExpectRestored(*s, before);
-  EXPECT_EQ(LastCursorStyle(s->Output()), styles ? 0 : -1);
+  EXPECT_EQ(kvtest::LastCursorStyle(s->Output()), styles ? 0 : -1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -577,8 +563,8 @@ TEST(ProbeCommand, TheTerminalIsLentAndTheScreenComesBack) {
   EXPECT_TRUE(s->AltScreen());
   const std::size_t lent = s->Output().find("lent");
   ASSERT_NE(lent, std::string::npos);
-  EXPECT_EQ(LastCursorStyle(s->Output().substr(0, lent)), 0);
-  EXPECT_EQ(LastCursorStyle(s->Output().substr(lent)), 2);
+  EXPECT_EQ(kvtest::LastCursorStyle(s->Output().substr(0, lent)), 0);
+  EXPECT_EQ(kvtest::LastCursorStyle(s->Output().substr(lent)), 2);
   const auto faults = CodeTableFaults(*s, false);
   EXPECT_TRUE(faults.empty()) << faults.size() << " cells wrong after the command";
   // The program ran on the normal screen in the terminal's normal modes.

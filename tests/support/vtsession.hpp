@@ -110,4 +110,8 @@ class VtSession {
 // UTF-8 included. Empty for a clean stream.
 std::vector<std::size_t> StrayControlBytes(std::string_view output);
 
+// The parameter of the last cursor style (DECSCUSR, CSI Ps SP q) in a
+// terminal output stream; -1 when it has none.
+int LastCursorStyle(std::string_view output);
+
 }  // namespace kvtest
