@@ -101,6 +101,9 @@ std::vector<std::string> CodeTableFaults(const VtSession& s, bool eightColours, 
 void ExpectRestored(const VtSession& s, const termios& before) {
   EXPECT_FALSE(s.AltScreen()) << "alternate screen not left";
   EXPECT_TRUE(s.CursorVisible()) << "cursor left hidden";
+  // A style of ours, if one was set, is followed by the terminal's own.
+  const int style = kvtest::LastCursorStyle(s.Output());
+  EXPECT_TRUE(style == -1 || style == 0) << "cursor style " << style << " left on";
   const termios after = s.Modes();
   EXPECT_EQ(after.c_lflag, before.c_lflag) << "local modes (echo, canonical) not restored";
   EXPECT_EQ(after.c_iflag, before.c_iflag);
@@ -307,6 +310,9 @@ TEST(ProbeEnd, SignalsAndCrashesRestoreTheTerminal) {
     ASSERT_TRUE(s.WaitText(1, "tkprobe  Zeilen:"));
     s.Settle();
     ASSERT_TRUE(s.AltScreen());
+    // The low cursor shape is on when the end comes.
+    s.Send("u");
+    ASSERT_TRUE(s.WaitFor([&] { return s.CursorShape() == VTERM_PROP_CURSORSHAPE_UNDERLINE; }));
     c.end(s);
     const auto code = s.WaitExit();
     ASSERT_TRUE(code.has_value());
@@ -315,8 +321,84 @@ TEST(ProbeEnd, SignalsAndCrashesRestoreTheTerminal) {
     else
       EXPECT_NE(*code, 0);
     ExpectRestored(s, before);
+    EXPECT_NE(s.CursorShape(), VTERM_PROP_CURSORSHAPE_UNDERLINE);
   }
 }
+
+// The model's cursor shape as the terminal's cursor style (DECSCUSR) where
+// the terminal has one (terminfo Ss): a tall shape a steady block, a low one
+// a steady underline, the standard shape the terminal's own cursor; each sent
+// once when it changes. Elsewhere ncurses' visibility alone: the "very
+// visible" cursor for a tall shape, the normal one otherwise.
+struct ShapeCase {
+  const char* term;
+  const char* veryVisible;  // cvvis; "" when the terminal has styles
+  const char* normal;       // cnorm
+};
+
+class ProbeCursorShape : public testing::TestWithParam<ShapeCase> {};
+
+TEST_P(ProbeCursorShape, ShownAsTheTerminalCanAndGivenBackAtTheEnd) {
+  const ShapeCase& c = GetParam();
+  auto s = StartProbe({"25"}, VtOptions{25, 80, c.term});
+  const termios before = s->InitialModes();
+  const bool styles = *c.veryVisible == '\0';
+  // The standard shape sends no style.
+  EXPECT_EQ(kvtest::LastCursorStyle(s->Output()), -1);
+  struct Step {
+    const char* key;
+    int style;      // the last style sent
+    int shape;      // as libvterm shows it
+    char fallback;  // without styles: 'v' cvvis, 'n' cnorm, '-' neither
+  };
+  const std::vector<Step> steps = {
+      {"u", 4, VTERM_PROP_CURSORSHAPE_UNDERLINE, '-'}, {"i", 2, VTERM_PROP_CURSORSHAPE_BLOCK, 'v'},
+      {"u", 4, VTERM_PROP_CURSORSHAPE_UNDERLINE, 'n'}, {"s", 0, VTERM_PROP_CURSORSHAPE_BLOCK, '-'},
+      {"i", 2, VTERM_PROP_CURSORSHAPE_BLOCK, 'v'},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.key);
+    const std::size_t from = s->Output().size();
+    s->Send(step.key);
+    ASSERT_TRUE(WaitEcho(*s, probe::KeyHex(step.key)));
+    s->Settle(50);
+    const std::string written = s->Output().substr(from);
+    if (styles) {
+      EXPECT_EQ(kvtest::LastCursorStyle(written), step.style) << testing::PrintToString(written);
+      EXPECT_EQ(s->CursorShape(), step.shape);
+      EXPECT_TRUE(step.style == 0 || !s->CursorBlinks()) << "a style of ours blinks";
+      continue;
+    }
+    EXPECT_EQ(kvtest::LastCursorStyle(written), -1) << testing::PrintToString(written);
+    EXPECT_EQ(written.find(c.veryVisible) != std::string::npos, step.fallback == 'v')
+        << testing::PrintToString(written);
+    EXPECT_EQ(written.find(c.normal) != std::string::npos, step.fallback == 'n')
+        << testing::PrintToString(written);
+  }
+  // Keys that leave the shape alone send no style.
+  const std::size_t from = s->Output().size();
+  for (const char* key : {"o", "o", "n"}) s->Send(key);
+  ASSERT_TRUE(s->WaitText(22, "Wartend:"));
+  s->Settle(50);
+  EXPECT_EQ(s->Output().find(" q", from), std::string::npos);
+  // The end while the block is on: the terminal's own style comes back.
+  s->Key(VTERM_KEY_ESCAPE);
+  ASSERT_EQ(s->WaitExit(), 0);
+  ExpectRestored(*s, before);
+  EXPECT_EQ(kvtest::LastCursorStyle(s->Output()), styles ? 0 : -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terms, ProbeCursorShape,
+    testing::Values(ShapeCase{"xterm-256color", "", ""}, ShapeCase{"tmux-256color", "", ""},
+                    ShapeCase{"screen", "\x1b[34l", "\x1b[34h\x1b[?25h"},
+                    ShapeCase{"linux", "\x1b[?25h\x1b[?8c", "\x1b[?25h\x1b[?0c"}),
+    [](const testing::TestParamInfo<ShapeCase>& p) {
+      std::string name = p.param.term;
+      for (char& c : name)
+        if (c == '-') c = '_';
+      return name;
+    });
 
 TEST(ProbeSize, TooSmallShowsANoticeUntilTheTerminalGrows) {
   auto s =
@@ -471,10 +553,18 @@ TEST(ProbeCommand, TheTerminalIsLentAndTheScreenComesBack) {
   const std::filesystem::path dir = pattern;
   const std::string modes = (dir / "modes").string();
   auto s = StartProbe({"25", "--run", "/bin/sh", "-c", "stty -a > \"$0\"; printf lent", modes});
+  // The command gets the terminal's own cursor style, the screen its block
+  // back afterwards.
+  s->Send("i");
+  ASSERT_TRUE(WaitEcho(*s, "69"));
   s->Send("x");
   ASSERT_TRUE(s->WaitText(21, "Befehl beendet: 0"));
   s->Settle();
   EXPECT_TRUE(s->AltScreen());
+  const std::size_t lent = s->Output().find("lent");
+  ASSERT_NE(lent, std::string::npos);
+  EXPECT_EQ(kvtest::LastCursorStyle(s->Output().substr(0, lent)), 0);
+  EXPECT_EQ(kvtest::LastCursorStyle(s->Output().substr(lent)), 2);
   const auto faults = CodeTableFaults(*s, false);
   EXPECT_TRUE(faults.empty()) << faults.size() << " cells wrong after the command";
   // The program ran on the normal screen in the terminal's normal modes.

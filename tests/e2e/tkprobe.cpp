@@ -10,7 +10,8 @@
 //
 // Keys: 2 4 5 rows, p the other page, f own font with substitutes, r the
 // standard font, c palette entry 1 to white, C the default palette, o one
-// cell, b beep, x runs the --run program, k and t crash (SIGSEGV, terminate).
+// cell, b beep, x runs the --run program, k and t crash (SIGSEGV, terminate),
+// i u s the cursor shape: tall (scan lines 1-9), low (8-9), the standard one.
 // n reads what has arrived behind it without waiting, then times 100 reads
 // of nothing; m draws the marker and takes it back within the key, with a
 // read without waiting between; w waits up to 300 ms for a key and shows
@@ -112,6 +113,15 @@ int ProbeMain(std::vector<std::string> args) {
         break;
       case 'b':
         con->Beep();
+        break;
+      case 'i':
+        con->ShowCursor(true, 1, 9);
+        break;
+      case 'u':
+        con->ShowCursor(true, 8, 9);
+        break;
+      case 's':
+        con->ShowCursor(true, textkit::kStandardCursorFirst, textkit::kStandardCursorLast);
         break;
       case 'n': {
         std::string waiting;

@@ -109,6 +109,8 @@ int VtSession::OnTermProp(VTermProp prop, VTermValue* val, void* user) {
   auto* self = static_cast<VtSession*>(user);
   if (prop == VTERM_PROP_ALTSCREEN) self->altScreen_ = val->boolean;
   if (prop == VTERM_PROP_CURSORVISIBLE) self->cursorVisible_ = val->boolean;
+  if (prop == VTERM_PROP_CURSORSHAPE) self->cursorShape_ = val->number;
+  if (prop == VTERM_PROP_CURSORBLINK) self->cursorBlink_ = val->boolean;
   return 1;
 }
 
@@ -317,6 +319,18 @@ std::vector<std::size_t> StrayControlBytes(std::string_view out) {
     ++i;
   }
   return stray;
+}
+
+int LastCursorStyle(std::string_view output) {
+  int last = -1;
+  for (std::size_t at = output.find("\x1b["); at != std::string_view::npos;
+       at = output.find("\x1b[", at + 1)) {
+    const std::size_t digits = at + 2;
+    const std::size_t end = output.find_first_not_of("0123456789", digits);
+    if (end != std::string_view::npos && end > digits && output.substr(end, 2) == " q")
+      last = std::stoi(std::string(output.substr(digits, end - digits)));
+  }
+  return last;
 }
 
 }  // namespace kvtest

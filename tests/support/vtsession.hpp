@@ -71,6 +71,8 @@ class VtSession {
   const std::string& Output() const { return output_; }
   bool AltScreen() const { return altScreen_; }
   bool CursorVisible() const { return cursorVisible_; }
+  int CursorShape() const { return cursorShape_; }  // VTERM_PROP_CURSORSHAPE_...
+  bool CursorBlinks() const { return cursorBlink_; }
   termios Modes() const;  // the terminal modes of the pty now
   // The modes the pty had before the program started: what it must leave.
   termios InitialModes() const { return initialModes_; }
@@ -97,6 +99,8 @@ class VtSession {
   std::size_t resizeScan_ = 0;
   bool altScreen_ = false;
   bool cursorVisible_ = true;
+  int cursorShape_ = VTERM_PROP_CURSORSHAPE_BLOCK;
+  bool cursorBlink_ = true;
   std::vector<std::string> scrollback_;
 };
 
@@ -105,5 +109,9 @@ class VtSession {
 // the bell and the charset shifts SO SI): offsets of each, C1 controls in
 // UTF-8 included. Empty for a clean stream.
 std::vector<std::size_t> StrayControlBytes(std::string_view output);
+
+// The parameter of the last cursor style (DECSCUSR, CSI Ps SP q) in a
+// terminal output stream; -1 when it has none.
+int LastCursorStyle(std::string_view output);
 
 }  // namespace kvtest

@@ -45,12 +45,16 @@ namespace {
 // A signal handler, an atexit function and the terminate handler can reach
 // nothing but globals, so this is the one place where terminal state lives
 // outside the device object: two flags, the bytes that restore the terminal
-// (sgr0 cnorm rmkx rmcup, computed when the full screen starts) and the
-// terminal modes that the shell had.
+// (sgr0 cnorm rmkx rmcup, computed when the full screen starts), the bytes
+// that give the terminal its own cursor style back while we have set one, and
+// the terminal modes that the shell had.
 volatile std::sig_atomic_t gTerminationRequested = 0;  // SIGHUP, SIGTERM or SIGINT came
 volatile std::sig_atomic_t gFullScreen = 0;            // ncurses owns the terminal
 char gRestoreBytes[512];
 std::size_t gRestoreLength = 0;
+char gCursorResetBytes[32];
+std::size_t gCursorResetLength = 0;
+volatile std::sig_atomic_t gCursorStyled = 0;  // a cursor style of ours is on
 termios gShellModes{};
 volatile std::sig_atomic_t gHaveShellModes = 0;
 bool gHandlersInstalled = false;  // installed once a process
@@ -58,16 +62,30 @@ constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQU
 struct sigaction gPreviousCrashAction[std::size(kCrashSignals)];
 std::terminate_handler gPreviousTerminate = nullptr;
 
+// Async-signal-safe: write only.
+void WriteRaw(const char* bytes, std::size_t length) {
+  std::size_t done = 0;
+  while (done < length) {
+    const ssize_t n = write(STDOUT_FILENO, bytes + done, length - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+// The shell gets the terminal with its own cursor style, not ours.
+// Async-signal-safe.
+void ResetCursorStyleNow() {
+  if (!gCursorStyled) return;
+  gCursorStyled = 0;
+  WriteRaw(gCursorResetBytes, gCursorResetLength);
+}
+
 // Async-signal-safe: write and tcsetattr only.
 void RestoreTerminalNow() {
   if (!gFullScreen) return;
   gFullScreen = 0;
-  std::size_t done = 0;
-  while (done < gRestoreLength) {
-    const ssize_t n = write(STDOUT_FILENO, gRestoreBytes + done, gRestoreLength - done);
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
+  ResetCursorStyleNow();
+  WriteRaw(gRestoreBytes, gRestoreLength);
   if (gHaveShellModes) tcsetattr(STDIN_FILENO, TCSANOW, &gShellModes);
 }
 
@@ -89,7 +107,10 @@ void OnTerminate() {
 }
 
 void RestoreAtExit() {
-  if (gFullScreen && !isendwin()) endwin();
+  if (gFullScreen && !isendwin()) {
+    ResetCursorStyleNow();
+    endwin();
+  }
   gFullScreen = 0;
 }
 
@@ -232,6 +253,7 @@ class TerminalDevice final : public Device {
     const std::string restore = caps_->sgr0 + caps_->cnorm + caps_->rmkx + caps_->rmcup;
     gRestoreLength = std::min(restore.size(), sizeof gRestoreBytes);
     std::memcpy(gRestoreBytes, restore.data(), gRestoreLength);
+    SetUpCursorStyles();
 
     // The termination signals and SIGWINCH reach the process only while it
     // waits for input (ppoll), so no signal slips in between a check of the
@@ -287,8 +309,7 @@ class TerminalDevice final : public Device {
     }
     const GlyphTable glyphs = MakeGlyphTable(m, linuxConsole_);
     const auto& page = m.pages[static_cast<std::size_t>(m.shownPage)];
-    const CursorState cursor{m.cursorVisible, m.cursorRow, m.cursorCol,
-                             m.cursorLast - m.cursorFirst >= 3};
+    const CursorState cursor{m.cursorVisible, m.cursorRow, m.cursorCol, CursorLookOf(m)};
     if (!dirty_ && page == lastPage_ && glyphs == lastGlyphs_ && m.palette == lastPalette_ &&
         cursor == lastCursor_)
       return;
@@ -345,8 +366,7 @@ class TerminalDevice final : public Device {
       }
       putRun();
     }
-    if (cursor.visible != lastCursor_.visible || cursor.block != lastCursor_.block || dirty_)
-      curs_set(cursor.visible ? (cursor.block ? 2 : 1) : 0);
+    ShowCursorLook(cursor);
     wmove(stdscr, std::clamp(cursor.row, 1, m.rows) - 1, std::clamp(cursor.col, 1, kColumns) - 1);
     wnoutrefresh(stdscr);
     doupdate();
@@ -435,6 +455,8 @@ class TerminalDevice final : public Device {
     const bool lend = screen_ && !isendwin();
     if (lend) {
       def_prog_mode();
+      ResetCursorStyleNow();
+      styleShown_ = CursorLook::kOwn;
       endwin();
     }
     std::fflush(stdout);
@@ -509,11 +531,16 @@ class TerminalDevice final : public Device {
  private:
   enum class ColourMode { kMono, kBase, k256 };
   using Clock = std::chrono::steady_clock;
+  // How the terminal shows the model's cursor shape: the shape no program
+  // has changed as the terminal's own cursor, as the user has set it up; a
+  // tall one as a block; a low one as an underline, over the character that
+  // is typed over.
+  enum class CursorLook { kOwn, kBlock, kUnderline };
   struct CursorState {
     bool visible = false;
     int row = 0;
     int col = 0;
-    bool block = false;
+    CursorLook look = CursorLook::kOwn;
     bool operator==(const CursorState&) const = default;
   };
   static constexpr auto kFrameInterval = std::chrono::milliseconds(50);
@@ -651,6 +678,47 @@ class TerminalDevice final : public Device {
     std::fill(shown_.begin(), shown_.end(), blank);
   }
 
+  static CursorLook CursorLookOf(const ScreenModel& m) {
+    if (m.cursorFirst == kStandardCursorFirst && m.cursorLast == kStandardCursorLast)
+      return CursorLook::kOwn;
+    // More than half of the 8-line cell.
+    return m.cursorLast - m.cursorFirst + 1 > 4 ? CursorLook::kBlock : CursorLook::kUnderline;
+  }
+
+  // The steady block and underline of DECSCUSR where the terminal has it
+  // (terminfo "Ss"), and its parameter 0 to give the terminal's own style
+  // back: "Se" of xterm's and tmux's entries is a fixed steady block, which
+  // would leave a user who set a bar or a blinking cursor with ours.
+  void SetUpCursorStyles() {
+    cursorStyles_ = {};
+    if (caps_->cursorStyle.empty()) return;
+    cursorStyles_[static_cast<std::size_t>(CursorLook::kOwn)] = CapWith(caps_->cursorStyle, 0);
+    cursorStyles_[static_cast<std::size_t>(CursorLook::kBlock)] = CapWith(caps_->cursorStyle, 2);
+    cursorStyles_[static_cast<std::size_t>(CursorLook::kUnderline)] =
+        CapWith(caps_->cursorStyle, 4);
+    const std::string& reset = cursorStyles_[static_cast<std::size_t>(CursorLook::kOwn)];
+    gCursorResetLength = std::min(reset.size(), sizeof gCursorResetBytes);
+    std::memcpy(gCursorResetBytes, reset.data(), gCursorResetLength);
+  }
+
+  // Visibility through ncurses; the style, where the terminal has styles,
+  // only when it changes, after the visibility (xterm's cnorm stops the
+  // blinking) and just before the frame. ncurses has no public way to put
+  // bytes of ours into its own output buffer (putp goes through stdio), and
+  // curs_set writes at once too. Without styles a tall shape is ncurses'
+  // "very visible" cursor, which some terminals show as a block.
+  void ShowCursorLook(const CursorState& cursor) {
+    const bool styles = !cursorStyles_[0].empty();
+    const bool tall = !styles && cursor.look == CursorLook::kBlock;
+    const bool wasTall = !styles && lastCursor_.look == CursorLook::kBlock;
+    if (cursor.visible != lastCursor_.visible || tall != wasTall || dirty_)
+      curs_set(cursor.visible ? (tall ? 2 : 1) : 0);
+    if (!styles || !cursor.visible || cursor.look == styleShown_) return;
+    WriteAll(STDOUT_FILENO, cursorStyles_[static_cast<std::size_t>(cursor.look)]);
+    styleShown_ = cursor.look;
+    gCursorStyled = cursor.look != CursorLook::kOwn;
+  }
+
   // Everything is drawn again at the next Present.
   void Invalidate() {
     dirty_ = true;
@@ -744,7 +812,10 @@ class TerminalDevice final : public Device {
 
   void EndFullScreen() {
     if (!screen_) return;
-    if (!isendwin()) endwin();
+    if (!isendwin()) {
+      ResetCursorStyleNow();
+      endwin();
+    }
     gFullScreen = 0;
     std::fflush(stdout);
     delscreen(screen_);
@@ -884,6 +955,10 @@ class TerminalDevice final : public Device {
   bool dirty_ = true;  // draw everything at the next Present
   bool noticeShown_ = false;
   Size noticeSize_;
+
+  // Cursor styles.
+  std::array<std::string, 3> cursorStyles_;   // by CursorLook; empty without "Ss"
+  CursorLook styleShown_ = CursorLook::kOwn;  // the style the terminal has now
 
   // Size requests.
   int checkedRows_ = 0;         // the mode's rows last compared to the terminal

@@ -296,7 +296,10 @@ void MakeBackup(Editor& ed, const std::string& path) {
     shown = now;
     const auto percent =
         static_cast<std::uint64_t>(copied) * 100 / std::max<std::uint64_t>(size, 1);
-    textkit::PrintAt(con, 31, 11, 15, 2, " " + std::to_string(percent) + " %  ");
+    std::string text = " ";
+    text += std::to_string(percent);
+    text += " %  ";
+    textkit::PrintAt(con, 31, 11, 15, 2, text);
     con.Present();
   };
   try {

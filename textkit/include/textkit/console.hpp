@@ -88,6 +88,11 @@ struct GlyphSubstitutes {
 inline constexpr std::array<std::uint8_t, 16> kDefaultPalette = {0,  1,  2,  3,  4,  5,  20, 7,
                                                                  56, 57, 58, 59, 60, 61, 62, 63};
 
+// The cursor shape that a program has not changed: the two bottom scan
+// lines of the 8-line cell.
+inline constexpr int kStandardCursorFirst = 6;
+inline constexpr int kStandardCursorLast = 7;
+
 struct ScreenModel {
   int rows = 25;                           // text rows: 25, 43 or 50
   std::array<std::vector<Cell>, 2> pages;  // rows x 80 cells, row by row
@@ -96,8 +101,8 @@ struct ScreenModel {
   int cursorRow = 1;                       // 1-based
   int cursorCol = 1;                       // 1-based
   bool cursorVisible = true;
-  int cursorFirst = 6;  // cursor shape: scan lines
-  int cursorLast = 7;
+  int cursorFirst = kStandardCursorFirst;  // cursor shape: scan lines
+  int cursorLast = kStandardCursorLast;
   int fg = 7;  // colours for Print and Clear
   int bg = 0;
   int border = 0;
