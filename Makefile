@@ -1,12 +1,18 @@
 # Short commands around CMake. `make run` builds and starts the browser on
 # the shipped sample database; `make test` builds and runs every test, once
-# plainly and once under the address and undefined-behaviour sanitizers.
+# plainly and once under the address and undefined-behaviour sanitizers;
+# `make fuzz` builds the fuzz targets with clang and runs each of them.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
 JOBS ?= $(shell nproc)
-SOURCES = $(shell find textkit karvello vantrel tools tests bench -name '*.cpp' -o -name '*.hpp')
+FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= $(JOBS)
+FUZZ_WORK ?= $(FUZZ_BUILD)/corpus
+FUZZ_TARGETS ?=
+SOURCES = $(shell find textkit karvello vantrel tools tests bench fuzz -name '*.cpp' -o -name '*.hpp')
 
-.PHONY: all build run vantrel test test-plain test-asan format format-check clean
+.PHONY: all build run vantrel test test-plain test-asan fuzz fuzz-build format format-check clean
 
 all: build
 
@@ -28,6 +34,16 @@ test-asan:
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS)
 
+# Each target for FUZZ_SECONDS on FUZZ_JOBS processes; new corpus entries go
+# to FUZZ_WORK (inside the build directory), failing inputs to fuzz/findings/.
+fuzz: fuzz-build
+	fuzz/run $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_JOBS) $(FUZZ_WORK) $(FUZZ_TARGETS)
+
+fuzz-build:
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DKV_FUZZ=ON -DKV_WERROR=OFF
+	cmake --build $(FUZZ_BUILD) --target fuzz_targets -j$(JOBS)
+
 format:
 	clang-format -i $(SOURCES)
 
@@ -36,4 +52,4 @@ format-check:
 	@clang-format --dry-run --Werror $(SOURCES)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

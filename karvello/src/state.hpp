@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,6 +18,8 @@ namespace karvello {
 
 inline constexpr std::string_view kVersion = "8.40";
 
+struct Browser;
+
 // Build settings and test hooks; never read from the environment.
 struct Settings {
   std::string progDir;       // directory of the data files; "" = beside the executable
@@ -25,6 +28,8 @@ struct Settings {
   std::string devPath;       // executable path to assume then
   std::string contact;       // contact text at the foot of the error screen
   std::string spoolFile = "karvello.prt";  // printer spool, relative to the current directory
+  // Called after every pass of the key loop, for checks of the state between keys.
+  std::function<void(Browser&)> afterPass;
 };
 
 // The settings this build was configured with.
