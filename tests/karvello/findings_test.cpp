@@ -2,14 +2,9 @@
 // to a small input, with what must happen instead.
 #include <gtest/gtest.h>
 
-#include "database.hpp"
-#include "index.hpp"
 #include "support.hpp"
 
 namespace {
-
-using kvtest::Cheat;
-using kvtest::Sources;
 
 TEST(FuzzFindings, SearchTextsAgainstSortedNames) {
   struct Case {
@@ -29,12 +24,7 @@ TEST(FuzzFindings, SearchTextsAgainstSortedNames) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<kvdata::CheatSource> cheats;
-    for (const auto& n : c.names) cheats.push_back(Cheat(n));
-    kvtest::TempDir dir;
-    kvtest::WriteBytes(dir / "KARVELLO.DAT", kvtest::Build(Sources(cheats)));
-    const auto s = kvtest::StartBrowser(dir.path());
-    EXPECT_EQ(karvello::FindGame(s->b(), karvello::dbfile::Pad(c.typed, 21)), c.expected);
+    EXPECT_EQ(kvtest::FindGameAmong(c.names, c.typed), c.expected);
   }
 }
 
