@@ -104,16 +104,24 @@ void CheckBackupPath(const std::string& path) {
 }
 
 // * and ? as a shell matches them: a leading "." only by a "." of its own.
-bool Matches(std::string_view pattern, std::string_view name, bool start = true) {
-  if (start && !name.empty() && name[0] == '.' && (pattern.empty() || pattern[0] != '.'))
-    return false;
-  if (pattern.empty()) return name.empty();
-  if (pattern[0] == '*')
-    for (std::size_t skip = 0; skip <= name.size(); ++skip)
-      if (Matches(pattern.substr(1), name.substr(skip), false)) return true;
-  if (pattern[0] == '*') return false;
-  if (name.empty() || (pattern[0] != '?' && pattern[0] != name[0])) return false;
-  return Matches(pattern.substr(1), name.substr(1), false);
+// Row by row over the name, so that many stars cost no more than one.
+bool Matches(std::string_view pattern, std::string_view name) {
+  if (!name.empty() && name[0] == '.' && (pattern.empty() || pattern[0] != '.')) return false;
+  // done[j]: the pattern's first j characters match the name so far.
+  std::vector<bool> done(pattern.size() + 1, false);
+  done[0] = true;
+  for (std::size_t j = 0; j < pattern.size() && pattern[j] == '*'; ++j) done[j + 1] = true;
+  for (const char c : name) {
+    std::vector<bool> next(pattern.size() + 1, false);
+    for (std::size_t j = 0; j < pattern.size(); ++j) {
+      if (pattern[j] == '*')
+        next[j + 1] = next[j] || done[j + 1] || done[j];
+      else
+        next[j + 1] = done[j] && (pattern[j] == '?' || pattern[j] == c);
+    }
+    done = std::move(next);
+  }
+  return done[pattern.size()];
 }
 
 struct Made {
