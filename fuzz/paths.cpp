@@ -186,7 +186,7 @@ void CheckRequester(const std::string& dir, const std::vector<Made>& made,
                                        k::kEnter, " ",      k::kEnd,  "x"};
   auto hc = textkit::MakeHeadless({}, 50);
   std::vector<textkit::Key> keys;
-  for (std::size_t i = 0; i < std::min<std::size_t>(keyBytes.size(), 24); ++i)
+  for (std::size_t i = 0; i < std::min<std::size_t>(keyBytes.size(), 16); ++i)
     keys.push_back(kKeys[static_cast<unsigned char>(keyBytes[i]) % 8]);
   hc.device->Keys(keys);
   hc.device->escapesAfterScript = 4;
@@ -215,10 +215,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string shown = vantrel::DisplayName(name);
   KV_REQUIRE(NoControlBytes(shown) && shown.size() <= name.size(), "shown name " + shown);
 
-  // The directory walk, in a private directory emptied for every input.
-  const std::string dir = kvfuzz::Scratch() + "/walk";
+  // The directory walk, in a private directory emptied for every input. It
+  // lies eight levels deep, and the requester gets at most 16 keys: a walk
+  // up with "..", two keys a level, never leaves the scratch directory.
+  const std::string dir = kvfuzz::Scratch() + "/up/up/up/up/up/up/up/up/walk";
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
+  std::filesystem::create_directories(textkit::DirectoryOf(dir), ec);
   if (::mkdir(dir.c_str(), 0700) != 0) kvfuzz::Broken("mkdir", dir);
   std::vector<std::string> entries;
   for (std::size_t i = 2; i < fields.size() && i < 10; ++i) entries.push_back(fields[i]);
