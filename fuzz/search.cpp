@@ -1,8 +1,8 @@
 // Fuzz target: the index, the computer filter and the folded name search.
 // The input gives the options, the computer mask, the search text and then
 // the records (50 name bytes and 2 flag bytes each) of a database that is
-// otherwise sound; the records are sorted by their folded names when the
-// first bit asks for it, as the builder sorts them. The index must hold
+// otherwise sound; the options repeat the records up to eight times and sort
+// them by their folded names as the builder does. The index must hold
 // exactly the records the mask selects, the record cache must give the same
 // records as the file wherever its window lies, and in a sorted list the
 // search must find the first name that begins with the folded text.
@@ -61,6 +61,12 @@ Input Split(const std::uint8_t* data, std::size_t size) {
                                          static_cast<std::uint8_t>(raw[51]) << 8);
     in.records.push_back(r);
   }
+  // Copies of the records make lists long enough for the cache window to
+  // move (it holds 100 entries) from inputs that stay short.
+  const std::size_t copies = 1 + ((data[0] >> 1) & 7);
+  const std::vector<db::Record> once = in.records;
+  for (std::size_t c = 1; c < copies && in.records.size() + once.size() <= kMaxRecords; ++c)
+    in.records.insert(in.records.end(), once.begin(), once.end());
   if (in.sorted)
     std::stable_sort(in.records.begin(), in.records.end(), [](const auto& a, const auto& b) {
       return db::Fold(a.gameName) < db::Fold(b.gameName);
