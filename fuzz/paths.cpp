@@ -18,6 +18,7 @@
 #include "fileselect.hpp"
 #include "names.hpp"
 #include "support.hpp"
+#include "textkit/cp437.hpp"
 #include "textkit/exist.hpp"
 #include "textkit/failure.hpp"
 #include "textkit/headless.hpp"
@@ -76,11 +77,12 @@ std::string Directory(const std::string& text) {
   return dir.empty() ? "/" : dir;
 }
 
-bool NoControlBytes(const std::string& cp437) {
-  return std::none_of(cp437.begin(), cp437.end(), [](char c) {
-    const auto b = static_cast<unsigned char>(c);
-    return b < 32 || b == 127;
-  });
+// What a shown name sends to the terminal: its CP437 glyphs in UTF-8 (codes
+// 1-31 are glyphs such as the pilcrow, not controls).
+bool Printable(const std::string& cp437) { return kvfuzz::PlainText(textkit::Cp437ToUtf8(cp437)); }
+
+bool PlainAscii(const std::string& s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return c >= 32 && c < 127; });
 }
 
 void CheckFullPath(const std::string& name, const std::string& cwd) {
@@ -165,7 +167,7 @@ void CheckListing(const std::string& dir, const std::vector<Made>& made) {
   for (const vantrel::RequestEntry& e : vantrel::ListDirectory(dir)) {
     got.push_back(e.name == "." || e.name == ".." ? e.name : e.name + (e.directory ? "/" : ""));
     const std::string text = vantrel::EntryText(e);
-    KV_REQUIRE(text.size() == 20 && NoControlBytes(text), "entry text for " + e.name);
+    KV_REQUIRE(text.size() == 20 && Printable(text), "entry text for " + e.name);
   }
   KV_REQUIRE(got == want, std::to_string(got.size()) + " entries listed, " +
                               std::to_string(want.size()) + " made");
@@ -213,7 +215,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string full;
   if (Resolve(name, cwd, full)) CheckBackupPath(full);
   const std::string shown = vantrel::DisplayName(name);
-  KV_REQUIRE(NoControlBytes(shown) && shown.size() <= name.size(), "shown name " + shown);
+  KV_REQUIRE(Printable(shown) && shown.size() <= name.size(), "shown name " + shown);
+  KV_REQUIRE(!PlainAscii(name) || shown == name, "shown name " + shown);
 
   // The directory walk, in a private directory emptied for every input. It
   // lies eight levels deep, and the requester gets at most 16 keys: a walk

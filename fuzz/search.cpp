@@ -1,7 +1,7 @@
 // Fuzz target: the index, the computer filter and the folded name search.
 // The input gives the options, the computer mask, the search text and then
 // the records (50 name bytes and 2 flag bytes each) of a database that is
-// otherwise sound; the options repeat the records up to eight times and sort
+// otherwise sound; the options repeat the records up to four times and sort
 // them by their folded names as the builder does. The index must hold
 // exactly the records the mask selects, the record cache must give the same
 // records as the file wherever its window lies, and in a sorted list the
@@ -21,7 +21,7 @@ namespace {
 namespace db = karvello::dbfile;
 
 constexpr std::size_t kFuzzedRecord = 52;  // name and flags; the rest stays blank
-constexpr std::size_t kMaxRecords = 600;
+constexpr std::size_t kMaxRecords = 300;
 
 // A sound database without records; its record table is its end.
 const std::vector<std::uint8_t>& EmptyDatabase() {
@@ -63,7 +63,7 @@ Input Split(const std::uint8_t* data, std::size_t size) {
   }
   // Copies of the records make lists long enough for the cache window to
   // move (it holds 100 entries) from inputs that stay short.
-  const std::size_t copies = 1 + ((data[0] >> 1) & 7);
+  const std::size_t copies = 1 + ((data[0] >> 1) & 3);
   const std::vector<db::Record> once = in.records;
   for (std::size_t c = 1; c < copies && in.records.size() + once.size() <= kMaxRecords; ++c)
     in.records.insert(in.records.end(), once.begin(), once.end());

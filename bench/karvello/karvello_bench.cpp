@@ -2,19 +2,30 @@
 // start-up to the first screen, one list key, one type-ahead key. The list
 // key must cost about the same on every size (the cache keeps the reads
 // around the visible rows); start-up grows with the records it indexes.
+// Then MAKELIST on 32767 games in the real program in a pseudo-terminal
+// (target: within 1 s, the status line running through the names), beside
+// the same list written in-process without a terminal.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <set>
+#include <vector>
 
 #include "gamelist.hpp"
 #include "generate.hpp"
 #include "images.hpp"
 #include "karvello.hpp"
+#include "output.hpp"
 #include "textkit/headless.hpp"
 #include "textview.hpp"
+#include "vtsession.hpp"
 
 namespace {
 
@@ -94,6 +105,96 @@ BENCHMARK(BM_StartUp)->Arg(150)->Arg(8192)->Arg(32767)->Unit(benchmark::kMillise
 BENCHMARK(BM_ListKey)->Arg(150)->Arg(32767)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TypeAheadKey)->Arg(150)->Arg(32767)->Unit(benchmark::kMicrosecond);
 
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+double Millis(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+std::size_t LinesIn(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return static_cast<std::size_t>(
+      std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n'));
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// The floor: the same list written by the browser in-process, headless.
+double InProcessMakelist(const std::string& dir) {
+  Started s(dir);
+  s.browser->settings.listFile = dir + "FLOOR.LST";
+  const auto t0 = Clock::now();
+  karvello::WriteGameList(*s.browser);
+  return Millis(Clock::now() - t0);
+}
+
+// MAKELIST in the real program in a 43 x 80 pseudo-terminal, from Enter to
+// the game counter back in the status line; the names that the terminal
+// showed on the way are counted.
+void ReportMakelist() {
+  const fs::path exe = KARVELLO_EXE;
+  const std::string& dir = DatabaseDir(32767);
+  fs::copy_file(exe, dir + "karvello", fs::copy_options::overwrite_existing);
+  const std::string list = dir + "KARVELLO.LST";
+  std::printf("\nMAKELIST on 32767 games, real program in a pty (43 x 80, libvterm), 5 runs:\n");
+  std::vector<double> terminal, floor;
+  std::size_t namesSeen = 0;
+  std::size_t lines = 0;
+  for (int run = 0; run < 5; ++run) {
+    fs::remove(list);
+    kvtest::VtSession vt("/usr/bin/env", {"-C", dir, dir + "karvello"}, kvtest::VtOptions{43, 80});
+    if (!vt.WaitText(43, "Cheat 1 von 32767", 20000)) {
+      std::printf("  no first screen\n");
+      return;
+    }
+    for (char32_t c : std::u32string(U"makelist")) vt.Char(c);
+    if (!vt.WaitText(13, "makelist", 5000)) {
+      std::printf("  the field did not take the command\n");
+      return;
+    }
+    std::set<std::string> seen;
+    const auto t0 = Clock::now();
+    vt.Key(VTERM_KEY_ENTER);
+    bool done = false;
+    while (!done && Clock::now() - t0 < std::chrono::seconds(20)) {
+      vt.Pump(1);
+      const std::string status = vt.RowText(43);
+      if (status.find("Spiel") != std::string::npos || status.find("Cheat ") == std::string::npos)
+        seen.insert(status);
+      done = status.find("Cheat ") != std::string::npos && fs::exists(list);
+    }
+    const auto t1 = Clock::now();
+    if (!done) {
+      std::printf("  MAKELIST did not finish\n");
+      return;
+    }
+    terminal.push_back(Millis(t1 - t0));
+    namesSeen = seen.size();
+    lines = LinesIn(list);
+    vt.Key(VTERM_KEY_ESCAPE);
+    vt.WaitExit(5000);
+    floor.push_back(InProcessMakelist(dir));
+  }
+  const double t = Median(terminal);
+  const double f = Median(floor);
+  std::printf("  in the terminal: median %.0f ms (min %.0f, max %.0f)%s\n", t,
+              *std::min_element(terminal.begin(), terminal.end()),
+              *std::max_element(terminal.begin(), terminal.end()),
+              t <= 1000 ? "; within 1 s" : "; OVER 1 s");
+  std::printf("  in-process, no terminal: median %.0f ms -> the terminal run takes %.2f x that\n",
+              f, t / f);
+  std::printf("  status lines the terminal showed on the way: %zu; list lines: %zu (32767 + 3)\n",
+              namesSeen, lines);
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  ReportMakelist();
+  return 0;
+}

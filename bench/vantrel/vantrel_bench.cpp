@@ -1,8 +1,9 @@
 // Benchmarks of the editor on a 1 MiB, a 1 GiB and a sparse 5 GiB file: the
 // first screen, End/Home/PgDn at several offsets, resident memory of the real
-// program, the bytes shown past 4 GiB, and the backup against cp.
-// Usage: vantrel_bench [--dir=DIR] [google benchmark flags]
-// DIR (default /tmp) needs about 3 GiB free; the files are removed at the end.
+// program, the bytes shown past 4 GiB, and the backup against cp; and the
+// search through a 2 GiB file against grep.
+// Usage: vantrel_bench [--dir=DIR] [--only=search] [google benchmark flags]
+// DIR (default /tmp) needs about 5 GiB free; the files are removed at the end.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -20,6 +21,7 @@
 #include "fileselect.hpp"
 #include "hexwin.hpp"
 #include "images.hpp"
+#include "infile.hpp"
 #include "textkit/cp437.hpp"
 #include "textkit/headless.hpp"
 #include "vtsession.hpp"
@@ -266,8 +268,11 @@ void ReportRealProgram() {
           const std::int64_t lastLine = (kBig - 1) / 16 * 16;
           const std::string last = vt.RowText(40);
           std::string want = vantrel::LineOffsetText(lastLine, kBig - 1).text + " ";
-          for (std::int64_t o = lastLine; o < kBig; ++o)
-            want += (o - lastLine == 8 ? " " : "") + Hex(Expected(name, o)) + " ";
+          for (std::int64_t o = lastLine; o < kBig; ++o) {
+            if (o - lastLine == 8) want += ' ';
+            want += Hex(Expected(name, o));
+            want += ' ';
+          }
           shownRight = last.find(want) != std::string::npos;
           std::printf("  5GiB last line on the terminal: %s\n", last.c_str());
           std::printf("  5GiB status on the terminal:    %s\n", vt.RowText(43).c_str());
@@ -291,6 +296,19 @@ double Seconds(const std::function<void()>& f) {
   const auto t0 = Clock::now();
   f();
   return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+// rounds runs of both, a first in the even rounds and b first in the odd ones.
+void Alternate(int rounds, const std::function<void()>& a, const std::function<void()>& b) {
+  for (int round = 0; round < rounds; ++round) {
+    if (round % 2) {
+      b();
+      a();
+    } else {
+      a();
+      b();
+    }
+  }
 }
 
 void ReportBackupAgainstCp() {
@@ -323,15 +341,7 @@ void ReportBackupAgainstCp() {
     }));
   };
   // Alternating which goes first, each after the disk has caught up.
-  for (int run = 0; run < 5; ++run) {
-    if (run % 2) {
-      runOurs();
-      runCp();
-    } else {
-      runCp();
-      runOurs();
-    }
-  }
+  Alternate(5, runCp, runOurs);
   const bool same =
       fs::file_size(backup) == fs::file_size(src) &&
       system(("cmp -s '" + src.string() + "' '" + backup.string() + "'").c_str()) == 0;
@@ -346,15 +356,116 @@ void ReportBackupAgainstCp() {
   fs::remove(backup);
 }
 
+long OwnRssKiB() { return RssKiB(getpid()); }
+
+// One run of grep over the file; its count of matching lines.
+std::string RunGrep(const fs::path& file, const std::string& pattern) {
+  int out[2];
+  if (pipe(out) != 0) std::abort();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    close(out[0]);
+    close(out[1]);
+    setenv("LC_ALL", "C", 1);
+    execlp("grep", "grep", "-c", "-F", "--", pattern.c_str(), file.c_str(),
+           static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  std::string text;
+  char buf[256];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;)
+    text.append(buf, static_cast<std::size_t>(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+// A 2 GiB file in the page cache with the pattern near its end: the editor's
+// search beside grep -c -F on the same file and pattern, alternating which
+// runs first; resident memory before and during the search.
+void ReportSearchAgainstGrep() {
+  constexpr std::int64_t kSize = 2 * kGiB;
+  const fs::path file = gDir / "search2GiB.bin";
+  WriteDense(file, kSize);
+  const std::string pattern = "VanTrel!";
+  const std::int64_t at = kSize - 1000;  // 0-based
+  {
+    const int fd = open(file.c_str(), O_WRONLY);
+    if (fd < 0 || pwrite(fd, pattern.data(), pattern.size(), at) != 8) std::abort();
+    close(fd);
+  }
+  vantrel::EditFile ef;
+  ef.Open(file.string());
+  std::vector<std::uint8_t> scratch;  // kept between searches, as the editor keeps it
+  const auto search = [&](std::size_t chunk, long* rssDuring) {
+    vantrel::InFileOptions opt;
+    opt.chunk = chunk;
+    opt.scratch = &scratch;
+    if (rssDuring)
+      opt.progress = [&](std::int64_t reached) {
+        if ((reached & (256 * kMiB - 1)) < static_cast<std::int64_t>(chunk))
+          *rssDuring = std::max(*rssDuring, OwnRssKiB());
+        return true;
+      };
+    return vantrel::InFile(1, ef, pattern, opt);
+  };
+  // Into the page cache, and the chunk's memory in use once.
+  const std::int64_t warm = search(vantrel::kSearchChunk, nullptr);
+  const std::string grepCount = RunGrep(file, pattern);
+  const long rssBefore = OwnRssKiB();
+  long rssDuring = 0;
+  std::vector<double> ours, theirs, small;
+  bool right = warm == at + 1;
+  const auto runOurs = [&] {
+    std::int64_t hit = 0;
+    ours.push_back(Seconds([&] { hit = search(vantrel::kSearchChunk, &rssDuring); }));
+    right = right && hit == at + 1;
+  };
+  const auto runGrep = [&] { theirs.push_back(Seconds([&] { RunGrep(file, pattern); })); };
+  Alternate(6, runGrep, runOurs);
+  for (int round = 0; round < 3; ++round) small.push_back(Seconds([&] { search(8192, nullptr); }));
+  std::sort(ours.begin(), ours.end());
+  std::sort(theirs.begin(), theirs.end());
+  std::sort(small.begin(), small.end());
+  const auto median = [](const std::vector<double>& v) {
+    return (v[(v.size() - 1) / 2] + v[v.size() / 2]) / 2;
+  };
+  const double mib = static_cast<double>(kSize) / static_cast<double>(kMiB);
+  std::printf(
+      "\nSearch through a 2 GiB file in the page cache for 8 bytes %lld bytes before "
+      "its end (6 rounds, alternating):\n",
+      static_cast<long long>(kSize - at));
+  std::printf("  grep -c -F (LC_ALL=C): median %.3f s = %.0f MiB/s (count %s)\n", median(theirs),
+              mib / median(theirs), grepCount.c_str());
+  std::printf(
+      "  InFile, %zu KiB chunks: median %.3f s = %.0f MiB/s -> %.2f x grep's throughput; "
+      "hit %s\n",
+      vantrel::kSearchChunk / 1024, median(ours), mib / median(ours), median(theirs) / median(ours),
+      right ? "right" : "WRONG");
+  std::printf("  InFile, 8 KiB chunks (3 rounds): median %.3f s -> %.2f x grep\n", median(small),
+              median(theirs) / median(small));
+  std::printf("  resident memory: %ld KiB before, at most %ld KiB during the search (%+ld KiB)\n",
+              rssBefore, rssDuring, rssDuring - rssBefore);
+  ef.Close();
+  fs::remove(file);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string base = "/tmp";
   std::vector<char*> rest{argv[0]};
+  bool searchOnly = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a.rfind("--dir=", 0) == 0)
       base = a.substr(6);
+    else if (a == "--only=search")
+      searchOnly = true;
     else
       rest.push_back(argv[i]);
   }
@@ -365,6 +476,11 @@ int main(int argc, char** argv) {
   fs::create_directory(gProg);
   kvdata::WriteFileAtomically((gProg / "VANTREL.DAT").string(),
                               kvdata::BuildResourceFile(kvdata::MinimalResourceSources()));
+  if (searchOnly) {
+    ReportSearchAgainstGrep();
+    fs::remove_all(gDir);
+    return 0;
+  }
   gFiles = {
       {"1MiB", gDir / "f1MiB.bin"}, {"1GiB", gDir / "f1GiB.bin"}, {"5GiB", gDir / "f5GiB.bin"}};
   WriteDense(gFiles["1MiB"], kMiB);
@@ -392,6 +508,7 @@ int main(int argc, char** argv) {
   ReportPast4GiB();
   ReportRealProgram();
   ReportBackupAgainstCp();
+  ReportSearchAgainstGrep();
   fs::remove_all(gDir);
   return 0;
 }

@@ -104,7 +104,6 @@ void CheckHeader(Browser& b) {
   RequireBlock(b, h.closingPos, dbfile::kClosingSize, "closing screen");
   RequireBlock(b, h.helpPos, std::int64_t{dbfile::kHelpPageSize} * dbfile::kHelpPages, "help");
   RequireBlock(b, h.textBase, 0, "text area");
-  if (h.creditsLen != 0) RequireBlock(b, h.creditsPos, h.creditsLen, "credits");
 
   b.scr.selected = 1;
   b.scr.listTop = 1;

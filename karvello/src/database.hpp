@@ -17,8 +17,9 @@ namespace karvello {
 void OpenDatabase(Browser& b);
 
 // Prints DatabaseInfo, checks the data version (a wrong one ends on the error
-// screen), reads the record count, checks that every block lies inside the
-// file, and resets the list state.
+// screen), reads the record count, checks that every block the screens read
+// lies inside the file (the credits program is checked when it is run), and
+// resets the list state.
 void CheckHeader(Browser& b);
 
 // len bytes from 1-based position pos; Fail(62) when any lies outside the file.

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 
+#include "credits.hpp"
 #include "database.hpp"
 #include "index.hpp"
+#include "output.hpp"
 #include "screen.hpp"
 #include "textkit/mprint.hpp"
 #include "textview.hpp"
@@ -51,7 +53,12 @@ void RunFieldCommand(Browser& b) {
   std::string word = TrimBoth(b.scr.searchField);
   for (char& c : word)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  if (word == "SHOWFILE") b.db.showFileName = !b.db.showFileName;
+  if (word == "MAKELIST")
+    WriteGameList(b);
+  else if (word == "SHOWFILE")
+    b.db.showFileName = !b.db.showFileName;
+  else if (word == "CREDITS")
+    RunCredits(b);
 }
 
 // What the key itself does; the first key that matches wins.
@@ -172,6 +179,7 @@ void ListKey(Browser& b, textkit::Key& key) {
     if (s.selected > s.listTop + lastRow) s.listTop = s.selected - lastRow;
     DrawList(b);
     ShowStatus(b, "Cheat" + Number(s.selected) + " von" + Number(count));
+    ShowHeldStatus(b);
     if (s.focus == 1) {
       textkit::Key refresh(1, '\xFF');
       TextKey(b, refresh);

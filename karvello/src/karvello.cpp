@@ -6,18 +6,26 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <new>
 
+#include "computers.hpp"
+#include "config.hpp"
 #include "database.hpp"
 #include "gamelist.hpp"
+#include "help.hpp"
 #include "index.hpp"
+#include "maintenance.hpp"
+#include "output.hpp"
 #include "screen.hpp"
 #include "textkit/exist.hpp"
 #include "textkit/failure.hpp"
 #include "textkit/katpsp.hpp"
+#include "textkit/options.hpp"
 #include "textview.hpp"
 
 #ifndef KARVELLO_DEV_FALLBACK
@@ -37,10 +45,16 @@ namespace karvello {
 namespace {
 
 constexpr const char* kDatName = "KARVELLO.DAT";
-constexpr const char* kCfgName = "KARVELLO.CFG";
 constexpr int kDrainLimit = 256;  // keys taken from the keyboard in one pass
 
 bool ValidRows(int rows) { return rows == 25 || rows == 43 || rows == 50; }
+
+// The modes are found anywhere in the upper-cased command line, so any word
+// that holds one counts as a mode option.
+bool ModeOption(std::string arg) {
+  for (char& c : arg) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return arg.find("-CGA") != std::string::npos || arg.find("-EGA") != std::string::npos;
+}
 
 void ShowUsage(textkit::Console& con) {
   con.PrintLine("Karvello V" + std::string(kVersion));
@@ -68,79 +82,21 @@ void FindPaths(Browser& b) {
   }
   b.paths.progDir = dir;
   b.paths.datPath = dir + kDatName;
-  b.paths.cfgPath = dir + kCfgName;
+  b.paths.cfgPath = ConfigPath(dir, b.settings.xdgConfigHome, b.settings.home);
 }
 
-// A configuration file shorter than two bytes counts as missing.
-void LoadComputerMask(Browser& b) {
-  b.run.computerMask = 255;
-  if (!textkit::FileExists(b.paths.cfgPath)) return;
-  const int fd = open(b.paths.cfgPath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) textkit::FailFromErrno(errno, b.paths.cfgPath);
-  unsigned char bytes[2] = {0, 0};
-  ssize_t got = 0;
-  do {
-    got = pread(fd, bytes, 2, 0);
-  } while (got < 0 && errno == EINTR);
-  const int err = errno;
-  close(fd);
-  if (got < 0) textkit::FailFromErrno(err, b.paths.cfgPath);
-  if (got == 2) b.run.computerMask = static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
-}
-
-// The first two bytes of the configuration file; a longer file keeps the rest.
-void SaveComputerMask(Browser& b) {
-  const int fd = open(b.paths.cfgPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) textkit::FailFromErrno(errno, b.paths.cfgPath);
-  const unsigned char bytes[2] = {static_cast<unsigned char>(b.run.computerMask & 0xFF),
-                                  static_cast<unsigned char>(b.run.computerMask >> 8)};
-  ssize_t put = 0;
-  do {
-    put = pwrite(fd, bytes, 2, 0);
-  } while (put < 0 && errno == EINTR);
-  const int err = errno;
-  const bool closed = close(fd) == 0;
-  if (put != 2) textkit::FailFromErrno(put < 0 ? err : EIO, b.paths.cfgPath);
-  if (!closed) textkit::FailFromErrno(errno, b.paths.cfgPath);
-}
-
-// Sends the spool file to the printer line by line; a line the printer
-// refuses is reported and skipped.
-void PrintSpool(Browser& b) {
-  const std::string& spool = b.settings.spoolFile;
-  {
-    std::ifstream in(spool, std::ios::binary);
-    std::string line;
-    while (std::getline(in, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      try {
-        b.con.PrinterWriteLine(line);
-      } catch (const textkit::Failure&) {
-        ShowStatus(b, "Drucker-Fehler!");
-      }
-    }
-  }
-  try {
-    b.con.PrinterFormFeed();
-  } catch (const textkit::Failure&) {
-    ShowStatus(b, "Drucker-Fehler!");
-  }
-  std::remove(spool.c_str());
-  b.run.printPending = false;
-}
-
-// The loop's own commands. A row without an action does nothing yet.
+// The loop's own commands.
 struct LoopCommand {
   const textkit::Key& key;
   void (*action)(Browser&);
 };
 const LoopCommand kLoopCommands[] = {
-    {textkit::keys::kF1, nullptr},      // help page focus + 1
-    {textkit::keys::kF2, nullptr},      // computer selection
-    {textkit::keys::kF5, nullptr},      // export
-    {textkit::keys::kF7, nullptr},      // print
-    {textkit::keys::kAltF12, nullptr},  // edit the source file
-    {textkit::keys::kAltF11, nullptr},  // delete the source file after asking
+    {textkit::keys::kF1, [](Browser& b) { ShowHelp(b, b.scr.focus + 1); }},
+    {textkit::keys::kF2, SelectComputers},
+    {textkit::keys::kF5, ExportCheat},
+    {textkit::keys::kF7, PrintCheat},
+    {textkit::keys::kAltF12, [](Browser& b) { RunMaintenanceCommand(b, kEditWord); }},
+    {textkit::keys::kAltF11, [](Browser& b) { RunMaintenanceCommand(b, kDeleteWord); }},
 };
 
 }  // namespace
@@ -151,6 +107,8 @@ Settings DefaultSettings() {
   s.devExeName = KARVELLO_DEV_EXE;
   s.devPath = KARVELLO_DEV_PATH;
   s.contact = KARVELLO_CONTACT;
+  for (auto [name, field] : {std::pair{"XDG_CONFIG_HOME", &s.xdgConfigHome}, {"HOME", &s.home}})
+    if (const char* value = std::getenv(name)) *field = value;
   return s;
 }
 
@@ -194,10 +152,18 @@ void StartUp(Browser& b) {
   r.startRows = con.GetTextRows();
   con.ShowCursor(false);
   const std::string line = con.CommandLine();
-  if (line.find('?') != std::string::npos) {
+  if (line.find('?') != std::string::npos || textkit::HelpOption(con.Args())) {
     ShowUsage(con);
     throw textkit::ProgramEnd{0};
   }
+  if (textkit::VersionOption(con.Args())) {
+    con.PrintLine("Karvello " + std::string(kVersion));
+    throw textkit::ProgramEnd{0};
+  }
+  // Other words are passed over; an option must be one of the two modes.
+  for (const std::string& arg : con.Args())
+    if (textkit::LooksLikeOption(arg) && !ModeOption(arg)) textkit::RejectOption("karvello", arg);
+  con.RequireScreen();
   if (line.find("-CGA") != std::string::npos)
     r.egaMode = false;
   else if (line.find("-EGA") != std::string::npos)
@@ -207,7 +173,7 @@ void StartUp(Browser& b) {
   b.scr.pageRows = r.egaMode ? 22 : 16;
 
   FindPaths(b);
-  LoadComputerMask(b);
+  r.computerMask = LoadComputerMask(b.paths.cfgPath);
   textkit::CheckFile(con, b.paths.datPath, textkit::kCheckReport);
   con.PrintLine("");
   con.Print("InitData... ");
@@ -272,7 +238,7 @@ void Shutdown(Browser& b) {
   const std::string closing = ReadBlock(b, b.db.header.closingPos, dbfile::kClosingSize);
   con.WriteCells(1, 1, reinterpret_cast<const std::uint8_t*>(closing.data()), 1840, 0);
   con.Locate(23, 1);
-  SaveComputerMask(b);
+  SaveComputerMask(b.paths.cfgPath, b.run.computerMask);
 }
 
 int KarvelloMain(textkit::Console& con, const Settings& settings) {

@@ -33,7 +33,8 @@ void DrawHeaderTall(Browser& b) {
                    b.scr.fullRedraw ? 1 : 0);
   b.con.ShowCursor(false);
   const int bg = b.con.Model().bg;
-  const std::string version = "V" + std::string(kVersion);
+  std::string version(1, 'V');
+  version += kVersion;
   Put(b, 79 - static_cast<int>(kVersion.size()), 8, 8, bg, version);
   Put(b, 2, 8, 8, bg, "F1 - Hilfe");
   textkit::PrintAt(b.con, 28, 9, 0, 7, kMakerLine);
@@ -110,9 +111,19 @@ void DrawLayoutShort(Browser& b) {
 
 }  // namespace
 
-std::string Number(int n) { return " " + std::to_string(n); }
+std::string Number(int n) {
+  std::string text(1, ' ');
+  text += std::to_string(n);
+  return text;
+}
 
 int StatusRow(const Browser& b) { return b.run.egaMode ? 43 : 25; }
+
+void ShowHeldStatus(Browser& b) {
+  if (b.scr.heldStatus.empty()) return;
+  ShowStatus(b, b.scr.heldStatus);
+  b.scr.heldStatus.clear();
+}
 
 void PrepareScreen(Browser& b) {
   if (b.run.egaMode)

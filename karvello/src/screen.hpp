@@ -45,6 +45,10 @@ void DrawBevelBox(Browser& b, int col1, int row1, int col2, int row2, bool raise
 // A centred message in the status line, with the text pane's scroll marks.
 void ShowStatus(Browser& b, std::string_view text);
 
+// A message held back for the status line (one that the key's own counter
+// would overwrite at once): shown now, then forgotten.
+void ShowHeldStatus(Browser& b);
+
 // The status line's row: 43 or 25.
 int StatusRow(const Browser& b);
 

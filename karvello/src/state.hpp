@@ -20,7 +20,7 @@ inline constexpr std::string_view kVersion = "8.40";
 
 struct Browser;
 
-// Build settings and test hooks; never read from the environment.
+// Build settings, test hooks and the user's directories.
 struct Settings {
   std::string progDir;       // directory of the data files; "" = beside the executable
   bool devFallback = false;  // use devPath when the executable is devExeName
@@ -28,11 +28,19 @@ struct Settings {
   std::string devPath;       // executable path to assume then
   std::string contact;       // contact text at the foot of the error screen
   std::string spoolFile = "karvello.prt";  // printer spool, relative to the current directory
+  // Where the selection goes when the program directory is not writable:
+  // XDG_CONFIG_HOME and HOME as the environment gives them ("" = unset).
+  std::string xdgConfigHome;
+  std::string home;
+  std::string exportFile = "EXPORT.TXT";  // F5 and "E" append here
+  std::string listFile = "KARVELLO.LST";  // the MAKELIST command writes here
+  int progressRefreshMs = 20;             // a long piece of work shows its progress this often
   // Called after every pass of the key loop, for checks of the state between keys.
   std::function<void(Browser&)> afterPass;
 };
 
-// The settings this build was configured with.
+// The settings this build was configured with, and the user's directories
+// from the environment.
 Settings DefaultSettings();
 
 // Start-up and key loop.
@@ -50,7 +58,7 @@ struct RunState {
 struct Paths {
   std::string progDir;  // ends in "/"
   std::string datPath;  // progDir + "KARVELLO.DAT"
-  std::string cfgPath;  // progDir + "KARVELLO.CFG"
+  std::string cfgPath;  // KARVELLO.CFG in progDir, or in the user's directory
 };
 
 // The database file, open for the whole run. Move-only; closes itself.
@@ -110,6 +118,7 @@ struct ScreenState {
   int lastTop = 0;          // topLine at the last repaint of the pane
   int lastSelected = 0;     // selected at the last repaint of the pane
   int pageRows = 22;        // pane shows pageRows + 1 lines: 22 (43 rows) or 16 (25 rows)
+  std::string heldStatus;   // shown by the next key's status line instead of its counter
 };
 
 struct Browser {

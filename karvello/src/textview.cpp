@@ -6,6 +6,7 @@
 
 #include "database.hpp"
 #include "gamelist.hpp"
+#include "output.hpp"
 #include "screen.hpp"
 #include "textkit/box.hpp"
 #include "textkit/mprint.hpp"
@@ -134,12 +135,18 @@ void TextKey(Browser& b, textkit::Key& key) {
       s.focus = 0;
       key.clear();
       DrawList(b);
+    } else if (key == "e" || key == "E") {
+      ExportCheat(b);
+    } else if (key == "d" || key == "D") {
+      PrintCheat(b);
     } else {
-      // "e"/"E" (export) and "d"/"D" (print) join here with the output commands.
       Scroll(s, LineCount(b), key);
     }
     const bool output = key == "e" || key == "E" || key == "d" || key == "D";
-    if (!output) ShowStatus(b, LineCounter(b));
+    if (!output) {
+      ShowStatus(b, LineCounter(b));
+      ShowHeldStatus(b);
+    }
     if (s.focus == 0) {
       textkit::Key refresh(1, '\xFF');
       ListKey(b, refresh);

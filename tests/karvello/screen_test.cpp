@@ -3,6 +3,8 @@
 // the key buffer rules and an empty list.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "gamelist.hpp"
 #include "support.hpp"
 
@@ -480,16 +482,15 @@ TEST(KeyBuffer, TypedCharactersAreKeptAndOnlyTheFirstExtendedKeyOfAPassCounts) {
   }
 }
 
-// The loop's other commands change nothing on this screen.
+// Keys that no table names change nothing on this screen.
 TEST(KeyBuffer, KeysWithoutAnActionChangeNothing) {
   const auto run = RunOn(SixGames(), [](auto& d) {
     d.Snap();
-    d.Keys({keys::kF1, keys::kF2, keys::kF5, keys::kF7, keys::kAltF11, keys::kAltF12, keys::kInsert,
-            Key("\xFF")});
+    d.Keys({keys::kF3, keys::kF6, keys::kInsert, Key("\xFF")});
     d.Snap();
     d.Keys({keys::kTab});
     d.Snap();
-    d.Keys({keys::kF1, Key("E"), Key("d"), keys::kDelete, keys::kF7});
+    d.Keys({keys::kF4, Key("x"), keys::kDelete, keys::kF8});
     d.Snap();
   });
   EXPECT_EQ(run->snap(1).text, run->snap(0).text);
@@ -519,6 +520,25 @@ TEST(EmptyList, EveryKeyIsSafeAndTheScreenShowsNoGame) {
     EXPECT_EQ(CharAt(m, 17, 78), 194);
   }
   EXPECT_EQ(kvtest::ReadBytes(dir / "KARVELLO.CFG"), (std::vector<std::uint8_t>{0, 0}));
+}
+
+TEST(EmptyList, ExportPrintAndTheMaintenanceKeysWriteAndRunNothing) {
+  kvtest::TempDir dir;
+  kvtest::WriteBytes(dir / "KARVELLO.DAT", kvtest::Build(SixGames()));
+  kvtest::WriteBytes(dir / "KARVELLO.CFG", {0, 0});
+  const auto run = kvtest::RunBrowser(dir.path(), [](auto& d) {
+    d.Keys({keys::kF5});
+    d.Snap();
+    d.Keys({keys::kTab, Key("d"), keys::kTab, keys::kF7, keys::kAltF12, keys::kAltF11});
+    d.Snap();
+  });
+  EXPECT_EQ(run->exitCode, 0);
+  EXPECT_EQ(Status(run->snap(0).model), "Kein Spiel ausgew\x84hlt.");
+  EXPECT_EQ(Status(run->snap(1).model), "Zu diesem Spiel gibt es keine Quelldatei.");
+  EXPECT_FALSE(std::filesystem::exists(dir / "EXPORT.TXT"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "karvello.prt"));
+  EXPECT_TRUE(run->dev().commands.empty());
+  EXPECT_TRUE(run->dev().printerLines.empty());
 }
 
 }  // namespace

@@ -271,7 +271,10 @@ TEST(Shutdown, AConfigurationThatCannotBeWrittenEndsOnTheErrorScreen) {
             "Art des Fehlers: Festplatten/Disketten-Fehler: 75");
 }
 
-TEST(Shutdown, PrintsThePendingSpoolFileAndDeletesIt) {
+// A working printer gets every line and a form feed, and the spool file
+// goes; after a printer failure the job stays whole in the spool file and
+// the status line says so until a key is pressed.
+TEST(Shutdown, PrintsThePendingSpoolFileOrKeepsItAfterAPrinterFailure) {
   for (const bool printerFails : {false, true}) {
     SCOPED_TRACE(printerFails);
     kvtest::TempDir dir;
@@ -280,12 +283,20 @@ TEST(Shutdown, PrintsThePendingSpoolFileAndDeletesIt) {
     const std::string spool = "Zeile eins\r\nZeile zwei\r\n";
     kvtest::WriteBytes(dir / "karvello.prt", std::vector<std::uint8_t>(spool.begin(), spool.end()));
     s->hc.device->failPrinter = printerFails;
+    s->hc.device->Snap();
     s->b().run.printPending = true;
     karvello::Shutdown(s->b());  // a printer failure does not end the program
     const std::vector<std::string> printed = {"Zeile eins", "Zeile zwei"};
     EXPECT_EQ(s->hc.device->printerLines, printerFails ? std::vector<std::string>() : printed);
     EXPECT_EQ(s->hc.device->formFeeds, printerFails ? 0 : 1);
-    EXPECT_FALSE(std::filesystem::exists(dir / "karvello.prt"));
+    EXPECT_EQ(std::filesystem::exists(dir / "karvello.prt"), printerFails);
+    if (printerFails) {
+      EXPECT_EQ(kvtest::ReadBytes(dir / "karvello.prt"),
+                std::vector<std::uint8_t>(spool.begin(), spool.end()));
+      ASSERT_EQ(s->hc.device->snapshots.size(), 1u);
+      EXPECT_EQ(Status(s->hc.device->snapshots[0].model),
+                "Drucker-Fehler! Auftrag bleibt in karvello.prt. Weiter mit einer Taste.");
+    }
     EXPECT_EQ(Cells(s->hc.console->Model(), 1, 1, 16), "Auf Wiedersehen!");
   }
 }

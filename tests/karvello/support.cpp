@@ -109,6 +109,9 @@ std::unique_ptr<Run> RunBrowser(const std::string& dir,
   settings.progDir = dir;
   settings.contact = "kontakt@example.org";
   settings.spoolFile = dir + "karvello.prt";
+  settings.exportFile = dir + "EXPORT.TXT";
+  settings.listFile = dir + "KARVELLO.LST";
+  if (options.settings) options.settings(settings);
   run->exitCode = karvello::KarvelloMain(*run->hc.console, settings);
   return run;
 }
@@ -119,6 +122,8 @@ std::unique_ptr<Started> StartBrowser(const std::string& dir, std::vector<std::s
   karvello::Settings settings = karvello::DefaultSettings();
   settings.progDir = dir;
   settings.spoolFile = dir + "karvello.prt";
+  settings.exportFile = dir + "EXPORT.TXT";
+  settings.listFile = dir + "KARVELLO.LST";
   s->browser = std::make_unique<karvello::Browser>(*s->hc.console, settings);
   karvello::StartUp(*s->browser);
   return s;

@@ -68,6 +68,7 @@ struct RunOptions {
   std::vector<std::string> args;
   int terminalRows = 50;
   std::function<void(textkit::HeadlessDevice&)> setup;  // settings of the simulated world
+  std::function<void(karvello::Settings&)> settings;    // changes to the browser's settings
 };
 RunOptions WithArgs(std::vector<std::string> args);
 RunOptions WithRows(int terminalRows);

@@ -2,11 +2,15 @@
 // executable and the shipped database copied side by side into a private
 // directory, keys sent with send-keys, the screen read with capture-pane.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include "images.hpp"
+#include "sources.hpp"
 #include "support.hpp"
 #include "textkit/cp437.hpp"
 #include "textkit/termmap.hpp"
@@ -224,6 +228,175 @@ TEST(BrowserInTmux, TheCgaScreenWithDoubleFrames) {
   pane.Send({"Escape"});
   EXPECT_EQ(pane.WaitExit(), "0");
   ExpectClosingScreenLeft(pane, inst);
+}
+
+// A stand-in editor: a script that writes its arguments, one a line, to a
+// file, so the test sees what the browser ran.
+std::string RecorderScript(const Installed& inst, const std::string& record) {
+  const std::string script = inst.dir / "recorder.sh";
+  std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << record << "'\n";
+  chmod(script.c_str(), 0755);
+  return script;
+}
+
+// The screen once it has stopped changing: the text pane follows the list
+// one pass after the status line.
+std::vector<std::string> SettledLines(BrowserPane& pane) {
+  auto last = pane.Lines();
+  kvtest::TmuxPane::WaitUntil(
+      [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        auto now = pane.Lines();
+        const bool same = now == last;
+        last = std::move(now);
+        return same;
+      },
+      std::chrono::seconds(5));
+  return last;
+}
+
+std::vector<std::string> ReadLines(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
+}
+
+TEST(BrowserInTmux, AltF12RunsTheEditorFromEditorAndTheScreenComesBackWhole) {
+  Installed inst;
+  const std::string file = inst.data.cheats.at(0).file;
+  const fs::path source =
+      inst.dir / ("IMP/" + std::string(1, kvdata::InitialFolder(file)) + "/" + file);
+  fs::create_directories(source.parent_path());
+  std::ofstream(source) << "Quelle\n";
+  const std::string record = inst.dir / "args.txt";
+  const std::string editor = RecorderScript(inst, record) + " --zeile 1";
+  BrowserPane pane("env", {"-u", "VISUAL", "EDITOR=" + editor, inst.exe}, 43);
+  ASSERT_TRUE(pane.started()) << "tmux did not start";
+  ASSERT_TRUE(pane.WaitRow(43, "Cheat 1 von"));
+  const auto before = SettledLines(pane);
+  pane.Send({"M-F12"});
+  ASSERT_TRUE(
+      kvtest::TmuxPane::WaitUntil([&] { return fs::exists(record); }, std::chrono::seconds(5)));
+  EXPECT_TRUE(
+      kvtest::TmuxPane::WaitUntil([&] { return pane.Lines() == before; }, std::chrono::seconds(5)));
+  const auto after = pane.Lines();
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t r = 0; r < after.size(); ++r) EXPECT_EQ(after[r], before[r]) << "row " << r + 1;
+  EXPECT_EQ(ReadLines(record), (std::vector<std::string>{"--zeile", "1", source.string()}));
+  pane.Send({"Escape"});
+  EXPECT_EQ(pane.WaitExit(), "0");
+}
+
+TEST(BrowserInTmux, CraftedSourceFileNamesRunNothing) {
+  Installed inst;
+  // Three games whose SourceFile would leave IMP/, pass an option or carry
+  // shell syntax; each target exists, so only the name check stops them.
+  auto src = kvtest::Sources(
+      {kvtest::Cheat("Aladdin"), kvtest::Cheat("Boulder Dash"), kvtest::Cheat("Cannon Fodder")});
+  auto bytes = kvtest::Build(src);
+  const std::vector<std::string> names = {"../../x", "-rf", "a;touch PWN"};
+  for (int k = 1; k <= 3; ++k) {
+    const std::string field = karvello::dbfile::Pad(names[static_cast<std::size_t>(k - 1)], 12);
+    std::copy(field.begin(), field.end(),
+              bytes.begin() + static_cast<std::ptrdiff_t>(kvtest::RecordOffset(bytes, k) + 100));
+  }
+  kvtest::WriteBytes(inst.dir / "KARVELLO.DAT", bytes);
+  fs::create_directories(inst.dir / "IMP/_");
+  for (const std::string target : {"x", "IMP/_/-rf", "IMP/_/a;touch PWN"})
+    std::ofstream(inst.dir / target) << "x\n";
+  const std::string record = inst.dir / "args.txt";
+  const std::string editor = RecorderScript(inst, record);
+  BrowserPane pane("env", {"-u", "VISUAL", "EDITOR=" + editor, inst.exe}, 43);
+  ASSERT_TRUE(pane.started()) << "tmux did not start";
+  ASSERT_TRUE(pane.WaitRow(43, "Cheat 1 von 3"));
+  for (int k = 1; k <= 3; ++k) {
+    SCOPED_TRACE(names[static_cast<std::size_t>(k - 1)]);
+    if (k > 1) {
+      pane.Send({"Down"});
+      ASSERT_TRUE(pane.WaitRow(43, "Cheat " + std::to_string(k) + " von 3"));
+    }
+    pane.Send({k == 2 ? "M-F11" : "M-F12"});
+    EXPECT_TRUE(pane.WaitRow(43, "Ungültiger Name der Quelldatei: nichts ausgeführt."));
+  }
+  EXPECT_FALSE(fs::exists(record));
+  EXPECT_FALSE(fs::exists(inst.dir / "PWN"));
+  EXPECT_TRUE(fs::exists(inst.dir / "x"));
+  EXPECT_TRUE(fs::exists(inst.dir / "IMP/_/-rf"));
+  pane.Send({"Escape"});
+  EXPECT_EQ(pane.WaitExit(), "0");
+}
+
+TEST(BrowserInTmux, CreditsRunsTheStoredProgramAndLeavesNoFileBehind) {
+  Installed inst;
+  kvtest::TempDir work;  // the current directory
+  kvtest::TempDir tmp;   // TMPDIR
+  BrowserPane pane("env", {"-C", work.Path(), "TMPDIR=" + tmp.Path(), inst.exe}, 43);
+  ASSERT_TRUE(pane.started()) << "tmux did not start";
+  ASSERT_TRUE(pane.WaitRow(43, "Cheat 1 von"));
+  pane.Send({"-l", "credits"});
+  ASSERT_TRUE(pane.WaitRow(13, "credits"));
+  const auto before = SettledLines(pane);
+  pane.Send({"Enter"});
+  const auto shown = [&](const std::string& text) {
+    for (const auto& l : pane.Lines())
+      if (l.find(text) != std::string::npos) return true;
+    return false;
+  };
+  ASSERT_TRUE(kvtest::TmuxPane::WaitUntil([&] { return shown("K A R V E L L O"); },
+                                          std::chrono::seconds(5)));
+  EXPECT_FALSE(fs::is_empty(tmp.Path()));  // the program's private directory, while it runs
+  pane.Send({"Space"});
+  ASSERT_TRUE(pane.WaitRow(43, "Cheat "));
+  EXPECT_TRUE(kvtest::TmuxPane::WaitUntil([&] { return !shown("K A R V E L L O"); },
+                                          std::chrono::seconds(5)));
+  const auto after = pane.Lines();
+  // All but the search field, which shows the game's name again.
+  for (std::size_t r = 0; r < after.size() && r < before.size(); ++r) {
+    if (r != 12) {
+      EXPECT_EQ(after[r], before[r]) << r + 1;
+    }
+  }
+  EXPECT_TRUE(fs::is_empty(tmp.Path()));
+  EXPECT_TRUE(fs::is_empty(work.Path()));
+  pane.Send({"Escape"});
+  EXPECT_EQ(pane.WaitExit(), "0");
+  EXPECT_TRUE(fs::is_empty(work.Path()));
+}
+
+// At the end the spool file goes to the default queue through lp (here a
+// script that keeps the job, or one that refuses it).
+TEST(BrowserInTmux, PrintingAtTheEndGoesToLpOrStaysInTheSpoolFile) {
+  for (const int lpExit : {0, 1}) {
+    SCOPED_TRACE(lpExit);
+    Installed inst;
+    kvtest::TempDir work;
+    const std::string job = inst.dir / "job.txt";
+    fs::create_directories(inst.dir / "bin");
+    const std::string lp = inst.dir / "bin/lp";
+    std::ofstream(lp) << "#!/bin/sh\ncat > '" << job << "'\nexit " << lpExit << "\n";
+    chmod(lp.c_str(), 0755);
+    BrowserPane pane(
+        "env", {"-C", work.Path(), "PATH=" + (inst.dir / "bin") + ":/usr/bin:/bin", inst.exe}, 43);
+    ASSERT_TRUE(pane.started()) << "tmux did not start";
+    ASSERT_TRUE(pane.WaitRow(43, "Cheat 1 von"));
+    pane.Send({"F7"});
+    ASSERT_TRUE(pane.WaitRow(43, "Ausgabe bei Programmende..."));
+    pane.Send({"Escape"});
+    if (lpExit != 0) {
+      EXPECT_TRUE(pane.WaitRow(
+          43, "Drucker-Fehler! Auftrag bleibt in karvello.prt. Weiter mit einer Taste."));
+      pane.Send({"Space"});
+    }
+    EXPECT_EQ(pane.WaitExit(), "0");
+    const std::string name = RightTrimmed(textkit::Cp437ToUtf8(inst.data.cheats.at(0).name));
+    const auto sent = ReadLines(job);
+    ASSERT_GE(sent.size(), 4u);
+    EXPECT_EQ(sent[0].find("***      Karvello V8.40 - ["), 0u);
+    EXPECT_EQ(RightTrimmed(sent[2]), "  Spielename: " + name);
+    EXPECT_EQ(sent.back().back(), '\f');
+    EXPECT_EQ(fs::exists(work / "karvello.prt"), lpExit != 0);
+  }
 }
 
 }  // namespace

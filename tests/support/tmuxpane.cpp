@@ -132,7 +132,7 @@ void TmuxPane::Send(const std::vector<std::string>& keys) {
 std::string TmuxPane::Capture(bool colours, int history) {
   std::vector<std::string> args = {"capture-pane", "-p", "-N", "-t", options_.session};
   if (colours) args.push_back("-e");
-  if (history > 0) args.insert(args.end(), {"-S", "-" + std::to_string(history)});
+  if (history > 0) args.insert(args.end(), {"-S", std::to_string(-history)});
   return Tmux(args);
 }
 

@@ -147,6 +147,8 @@ TEST(Builder, MisplacedOrBadlyNamedFilesAndAnOldOutputFile) {
   EXPECT_NE(missing.output.find("nirgends/vantrel.font: Datei nicht gefunden"), std::string::npos)
       << missing.output;
   EXPECT_EQ(kvtest::RunBuilder({"karvello", t.path}).status, 2);  // usage
+  EXPECT_EQ(kvtest::RunBuilder({"--help"}).status, 0);
+  EXPECT_EQ(kvtest::RunBuilder({"--version"}).status, 0);
 }
 
 TEST(Builder, DumpRefusesASourceFileNameThatWouldLeaveIMP) {

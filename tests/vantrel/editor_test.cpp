@@ -26,33 +26,18 @@ namespace {
 
 namespace keys = textkit::keys;
 using textkit::Key;
+using vtest::FileRun;
+using vtest::Join;
+using vtest::StatusOffset;
+using vtest::Times;
 
 std::string Utf8(const std::string& cp437) { return textkit::Cp437ToUtf8(cp437); }
-
-// The cursor offset that the status line of a snapshot shows.
-std::int64_t StatusOffset(const textkit::Snapshot& s) {
-  const std::string& row = s.text.at(42);
-  const auto seg = std::stoll(row.substr(row.find("Segment:") + 8));
-  const auto pos = std::stoll(row.substr(row.find("Position:") + 9));
-  return seg * 65536 + pos;
-}
 
 std::string Everything(const textkit::HeadlessDevice& d) {
   std::string all = d.plainOutput;
   for (const auto& r : d.picture) all += r + "\n";
   return all;
 }
-
-struct FileRun {
-  explicit FileRun(const std::vector<std::uint8_t>& bytes, std::string name = "f.bin")
-      : path(dir / name), session({path}) {
-    vtest::WriteBytes(path, bytes);
-  }
-  textkit::HeadlessDevice& Dev() { return session.Dev(); }
-  vtest::TempDir dir;
-  std::string path;
-  vtest::Session session;
-};
 
 TEST(StartUp, UsageTextForHelpRequestsOnly) {
   struct Case {
@@ -71,7 +56,7 @@ TEST(StartUp, UsageTextForHelpRequestsOnly) {
               0u);
     const std::string usage =
         "\nUSAGE: VANTREL <Filename>\n\n<Filename> mu\xC3\x9F der Name des zu editierenden Files "
-        "sein.\n";
+        "sein.\n\n";
     EXPECT_EQ(out.find(usage) != std::string::npos, c.usage) << c.args.size();
     // The usage text needs no screen; otherwise the file choice takes it.
     EXPECT_EQ(s.Dev().started, !c.usage);
@@ -249,15 +234,6 @@ struct MoveCase {
   int row;
   std::string firstLine;  // offset of window line 0
 };
-
-std::vector<Key> Times(int n, const Key& k) {
-  return std::vector<Key>(static_cast<std::size_t>(n), k);
-}
-std::vector<Key> Join(std::initializer_list<std::vector<Key>> parts) {
-  std::vector<Key> out;
-  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
 
 TEST(KeyLoop, CursorMovesAndStopsAtBothEnds) {
   const MoveCase cases[] = {

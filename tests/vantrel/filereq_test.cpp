@@ -46,26 +46,27 @@ TEST(ListDirectory, DirectoriesFirstThenFilesEachInByteOrder) {
 
 TEST(EntryText, PaddedAndShortened) {
   struct Case {
-    vantrel::RequestEntry e;
-    std::string text;
+    const char* name;
+    bool directory;
+    const char* text;
   };
   const Case cases[] = {
-      {{"SUB", true}, "SUB            <DIR>"},
-      {{"PROGRAMS.OLD", true}, "PROGRAMS.OLD   <DIR>"},
-      {{"fourteen-chars", true}, "fourteen-chars <DIR>"},
-      {{"a-much-longer-directory", true}, "a-much-longer\xAF <DIR>"},
-      {{"a.txt", false}, "a.txt               "},
-      {{"exactly-twenty-chars", false}, "exactly-twenty-chars"},
-      {{"a-file-name-of-more-than-twenty", false}, "a-file-name-of-more\xAF"},
-      {{"gr\xC3\xBC\xC3\x9F"
-        "e.txt",
-        false},
+      {"SUB", true, "SUB            <DIR>"},
+      {"PROGRAMS.OLD", true, "PROGRAMS.OLD   <DIR>"},
+      {"fourteen-chars", true, "fourteen-chars <DIR>"},
+      {"a-much-longer-directory", true, "a-much-longer\xAF <DIR>"},
+      {"a.txt", false, "a.txt               "},
+      {"exactly-twenty-chars", false, "exactly-twenty-chars"},
+      {"a-file-name-of-more-than-twenty", false, "a-file-name-of-more\xAF"},
+      {"gr\xC3\xBC\xC3\x9F"
+       "e.txt",
+       false,
        "gr\x81\xE1"
-       "e.txt" +
-           std::string(11, ' ')},
-      {{"bad\xFF\x01.bin", false}, "bad??.bin           "},
+       "e.txt           "},
+      {"bad\xFF\x01.bin", false, "bad??.bin           "},
   };
-  for (const auto& c : cases) EXPECT_EQ(vantrel::EntryText(c.e), c.text) << c.e.name;
+  for (const auto& c : cases)
+    EXPECT_EQ(vantrel::EntryText(vantrel::RequestEntry{c.name, c.directory}), c.text) << c.name;
 }
 
 // FileRequest at column 30 from row 6 with 15 rows, as the selection screen calls it.

@@ -16,6 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace keys = textkit::keys;
+using textkit::Key;
 
 TEST(FullPath, CompletedAgainstTheCurrentDirectoryFromTheText) {
   struct Case {
@@ -326,6 +327,32 @@ TEST(Backup, FreeSpaceIsTheFileSystemsOwnFigure) {
   const auto info = fs::space(dir.Path());
   // Both read the same file system; allow for other writers in between.
   EXPECT_NEAR(static_cast<double>(free), static_cast<double>(info.available), 64.0 * 1024 * 1024);
+}
+
+TEST(Backup, ALongCopyShowsHowFarItGotAndNoBackupHoldsItsMessage) {
+  ChoiceRun r({"BIG.DAT"});
+  vtest::WriteBytes(r.dir / "BIG.DAT", {9});
+  ASSERT_EQ(::truncate((r.dir / "BIG.DAT").c_str(), std::int64_t{96} << 20), 0);
+  r.session.settings.copyProgressAfter = std::chrono::milliseconds(0);
+  ASSERT_EQ(r.Run(), 0);
+  const std::string row = r.BoxRow(11);
+  const auto at = row.find("Creating Backup... ");
+  ASSERT_NE(at, std::string::npos) << row;
+  const int percent = std::stoi(row.substr(at + 19));
+  EXPECT_GT(percent, 0);
+  EXPECT_LE(percent, 100);
+  EXPECT_EQ(row.substr(row.find(' ', at + 19), 2), " %") << row;
+
+  // Without room for a backup the message stays until a key (or the pause
+  // ends); that key is not handed to the editor.
+  ChoiceRun held({"TEST.DAT"});
+  held.session.settings.freeSpace = 10;
+  held.session.settings.backupNoticeHold = std::chrono::hours(1);
+  held.session.Dev().Keys({Key("1")});
+  ASSERT_EQ(held.Run(), 0);
+  const std::string noSpace = vantrel::kNoSpaceMessage;
+  EXPECT_EQ(held.BoxRow(12).substr(5, noSpace.size()), noSpace);
+  EXPECT_EQ(vtest::ReadBytes(held.dir / "TEST.DAT"), vtest::Pattern(3000));
 }
 
 }  // namespace

@@ -82,6 +82,9 @@ Session::Session(std::vector<std::string> args, int terminalRows)
   WriteResourceFile(prog.Path());
   settings.progDir = prog.Path() + "/";
   settings.freeSpace = std::uint64_t{1} << 40;
+  // The pause after "no backup" would take the script's first key; the
+  // tests of that pause set it again.
+  settings.backupNoticeHold = std::chrono::milliseconds(0);
 }
 
 int Session::Run() {
@@ -108,6 +111,34 @@ std::string CellText(const textkit::Snapshot& s, int row, int col, int n) {
 
 std::string WindowRow(const textkit::Snapshot& s, int line) {
   return textkit::Cp437ToUtf8(CellText(s, 14 + line, 3, 77));
+}
+
+FileRun::FileRun(const std::vector<std::uint8_t>& bytes, std::string name)
+    : path(dir / name), session({path}) {
+  WriteBytes(path, bytes);
+}
+
+std::vector<textkit::Key> Chars(const std::string& s) {
+  std::vector<textkit::Key> out;
+  for (const char c : s) out.emplace_back(1, c);
+  return out;
+}
+
+std::vector<textkit::Key> Times(int n, const textkit::Key& k) {
+  return std::vector<textkit::Key>(static_cast<std::size_t>(n), k);
+}
+
+std::vector<textkit::Key> Join(std::initializer_list<std::vector<textkit::Key>> parts) {
+  std::vector<textkit::Key> out;
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+std::int64_t StatusOffset(const textkit::Snapshot& s) {
+  const std::string& row = s.text.at(42);
+  const auto seg = std::stoll(row.substr(row.find("Segment:") + 8));
+  const auto pos = std::stoll(row.substr(row.find("Position:") + 9));
+  return seg * 65536 + pos;
 }
 
 }  // namespace vtest

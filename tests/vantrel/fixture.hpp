@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,6 +60,24 @@ struct Session {
   textkit::HeadlessConsole hc;
   vantrel::Settings settings;
 };
+
+// One editor run on a file of these bytes in a fresh directory.
+struct FileRun {
+  explicit FileRun(const std::vector<std::uint8_t>& bytes, std::string name = "f.bin");
+  textkit::HeadlessDevice& Dev() { return session.Dev(); }
+  const textkit::Snapshot& Snap(std::size_t i) { return Dev().snapshots.at(i); }
+  TempDir dir;
+  std::string path;
+  Session session;
+};
+
+// Key scripts: each character of s as a key, n times one key, lists joined.
+std::vector<textkit::Key> Chars(const std::string& s);
+std::vector<textkit::Key> Times(int n, const textkit::Key& k);
+std::vector<textkit::Key> Join(std::initializer_list<std::vector<textkit::Key>> parts);
+
+// The cursor offset that the status line of a snapshot shows.
+std::int64_t StatusOffset(const textkit::Snapshot& s);
 
 // Window line (0-26) of a snapshot, columns 3-79, as UTF-8.
 std::string WindowRow(const textkit::Snapshot& s, int line);

@@ -1,5 +1,6 @@
-// Draws the editor's main screen and its file requester on the headless
-// console and writes them as PNG pictures for the documentation.
+// Draws the editor's main screen, its file requester, the search dialog and
+// a search hit on the headless console and writes them as PNG pictures for
+// the documentation.
 // Usage: vantrel_screens DIR_WITH_VANTREL.DAT OUTPUT_DIR
 #include <cstdio>
 #include <filesystem>
@@ -56,5 +57,11 @@ int main(int argc, char** argv) {
       out + "/vantrel-main.png");
   rc |= Shoot(dataDir, {}, work.Path(), {textkit::keys::kDown, textkit::keys::kDown},
               out + "/vantrel-requester.png");
+  // The characters "Punkt" typed into the fourth field, Enter: all four filled.
+  const auto search = vtest::Join(
+      {{textkit::keys::kF2, textkit::keys::kUp}, vtest::Chars("Punkt"), {textkit::keys::kEnter}});
+  rc |= Shoot(dataDir, {work / "BEISPIEL.BIN"}, work.Path(), search, out + "/vantrel-search.png");
+  rc |= Shoot(dataDir, {work / "BEISPIEL.BIN"}, work.Path(),
+              vtest::Join({search, {textkit::keys::kEnter}}), out + "/vantrel-found.png");
   return rc;
 }

@@ -1,13 +1,17 @@
 // The real editor in a tmux pane, as a user runs it: the 43-row screen, the
 // keys, the help page, Escape with the exit image left behind, the requester,
-// and SIGHUP writing the buffer back.
+// SIGHUP writing the buffer back, the search with F2 and F3, a long search
+// cancelled, the backup box as it reaches the terminal, the usage text.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "fixture.hpp"
 #include "tmuxpane.hpp"
@@ -72,6 +76,11 @@ class Pane {
         kWait);
   }
   std::string Query(const std::string& format) { return tmux_.Query(format); }
+  // Everything the pane's program writes from now on goes to the file too.
+  std::string Capture(bool colours) { return tmux_.Capture(colours); }
+  void Pipe(const std::string& path) {
+    tmux_.Tmux({"pipe-pane", "-o", "-t", "vt", "cat >> '" + path + "'"});
+  }
 
   // First member: made before the server that keeps its tmux.conf there,
   // removed after it has ended.
@@ -195,6 +204,157 @@ TEST(Tmux, HangupAndTerminateWriteTheBufferBack) {
     want[0] = 0x77;
     EXPECT_EQ(vtest::ReadBytes(p.dir / "data.bin"), want) << sig;
   }
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+TEST(Tmux, SearchDialogF3AndTheNotFoundBox) {
+  if (!HaveTmux()) GTEST_SKIP() << "no tmux";
+  Pane p;
+  auto bytes = vtest::Pattern(3000);
+  std::replace(bytes.begin(), bytes.end(), std::uint8_t{0xFE}, std::uint8_t{0});
+  for (const std::size_t at : {std::size_t{1000}, std::size_t{1001}, std::size_t{1002},
+                               std::size_t{2500}, std::size_t{2501}})
+    bytes[at] = 0xFE;
+  vtest::WriteBytes(p.dir / "data.bin", bytes);
+  ASSERT_TRUE(p.Start("./vantrel data.bin; echo EXIT=$?; sleep 600"));
+  ASSERT_TRUE(p.WaitFor(Status(0)));
+  ASSERT_TRUE(p.Key("F2", " HEX-Nummer:", 30, 18));
+  for (const char* k : {"f", "E", "f", "e"}) p.Send(k);
+  ASSERT_TRUE(p.WaitFor("fefe"));
+  // Enter: the four fields filled, the search not yet made.
+  ASSERT_TRUE(p.Key("Enter", "fe fe"));
+  EXPECT_TRUE(p.Shows("65278"));
+  EXPECT_TRUE(p.Shows(Status(0)));
+  // The second Enter: the cursor on the first match, its line in the middle.
+  ASSERT_TRUE(p.Key("Enter", Status(1000), 38, 27));
+  EXPECT_TRUE(p.WaitFor(" 0000:0310 "));  // (1000 / 16 - 13) x 16 on top
+  EXPECT_FALSE(p.Shows(" HEX-Nummer:"));
+  // The second byte of the match is marked in light red (203).
+  EXPECT_TRUE(kvtest::TmuxPane::WaitUntil(
+      [&] {
+        const auto lines = kvtest::SplitLines(p.Capture(true));
+        return lines.size() > 26 && lines[26].find("38;5;203mFE") != std::string::npos;
+      },
+      std::chrono::seconds(5)));
+  // F3: the next match, one byte on (they overlap), then the last one.
+  ASSERT_TRUE(p.Key("F3", Status(1001), 41, 27));
+  ASSERT_TRUE(p.Key("F3", Status(2500), 25, 27));
+  EXPECT_TRUE(p.WaitFor(" 0000:08F0 "));
+  ASSERT_TRUE(p.Key("F3", "Suchstring nicht gefunden."));
+  EXPECT_TRUE(p.Shows(Status(2500)));
+  p.Send("x");
+  EXPECT_TRUE(kvtest::TmuxPane::WaitUntil([&] { return !p.Shows("Suchstring nicht"); },
+                                          std::chrono::seconds(5)));
+  EXPECT_TRUE(p.Shows(Status(2500)));
+  ASSERT_TRUE(p.Key("Escape", "EXIT=0"));
+  EXPECT_EQ(vtest::ReadBytes(p.dir / "data.bin"), bytes);
+}
+
+TEST(Tmux, EscapeCancelsALongSearchAndTheBackupMessageIsSeen) {
+  if (!HaveTmux()) GTEST_SKIP() << "no tmux";
+  Pane p;
+  const std::string big = p.dir / "big.bin";
+  vtest::WriteBytes(big, {0x11, 0x22});
+  // Larger than the free space, so no backup either: its message must be seen.
+  if (::truncate(big.c_str(), std::int64_t{1} << 40) != 0) GTEST_SKIP() << "no sparse file";
+  const std::string raw = p.dir / "raw.out";
+  ASSERT_TRUE(p.Start("read go; ./vantrel big.bin; echo EXIT=$?; sleep 600"));
+  p.Pipe(raw);
+  p.Send("Enter");
+  // The box and its message stay on view for a moment before the editor.
+  ASSERT_TRUE(p.WaitFor("nicht genug Plattenkapazit\u00e4t f\u00fcr Backup"));
+  EXPECT_TRUE(p.Shows("Creating Backup..."));
+  EXPECT_FALSE(p.Shows("Segment:"));
+  ASSERT_TRUE(p.WaitFor(Status(0)));
+  EXPECT_FALSE(p.Shows("nicht genug"));
+  const std::string out = ReadText(raw);
+  EXPECT_NE(out.find("Creating Backup..."), std::string::npos);
+  EXPECT_NE(out.find("nicht genug Plattenkapazit\u00e4t f\u00fcr Backup"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(p.dir / "big.BAK"));
+
+  // A search through a terabyte of zeros runs long: it shows how far it got.
+  ASSERT_TRUE(p.Key("Right", Status(0), 14, 14));
+  ASSERT_TRUE(p.Key("Right", Status(1), 16, 14));
+  ASSERT_TRUE(p.Key("F2", " HEX-Nummer:"));
+  p.Send("7");
+  p.Send("Enter");
+  ASSERT_TRUE(p.WaitFor("07"));  // the byte list
+  p.Send("Enter");
+  ASSERT_TRUE(p.WaitFor("Suche l\u00e4uft"));
+  EXPECT_TRUE(p.Shows("% ... Esc bricht ab"));
+  ASSERT_TRUE(p.Key("Escape", "Suche abgebrochen", 16, 14));
+  EXPECT_TRUE(p.Shows("0000000000 11 22 "));
+  ASSERT_TRUE(p.Key("Right", Status(1), 17, 14));
+  ASSERT_TRUE(p.Key("Escape", "EXIT=0"));
+}
+
+TEST(Tmux, TheBackupBoxReachesTheTerminalBeforeTheEditor) {
+  if (!HaveTmux()) GTEST_SKIP() << "no tmux";
+  Pane p;
+  vtest::WriteBytes(p.dir / "data.bin", vtest::Pattern(5000));
+  const std::string raw = p.dir / "raw.out";
+  ASSERT_TRUE(p.Start("read go; ./vantrel data.bin; echo EXIT=$?; sleep 600"));
+  p.Pipe(raw);
+  p.Send("Enter");
+  ASSERT_TRUE(p.WaitFor(Status(0)));
+  ASSERT_TRUE(p.Key("Escape", "EXIT=0"));
+  const std::string out = ReadText(raw);
+  const auto box = out.find("Creating Backup...");
+  const auto message = out.find("4 KBytes ben\u00f6tigt,");
+  const auto editor = out.find("Segment:");
+  ASSERT_NE(box, std::string::npos);
+  ASSERT_NE(message, std::string::npos);
+  ASSERT_NE(editor, std::string::npos);
+  EXPECT_LT(box, message);
+  EXPECT_LT(message, editor);
+  EXPECT_EQ(vtest::ReadBytes(p.dir / "data.BAK"), vtest::Pattern(5000));
+}
+
+TEST(Tmux, UsageTextByteForByte) {
+  if (!HaveTmux()) GTEST_SKIP() << "no tmux";
+  const std::string usage =
+      "\nVantrel V8.21\n\n(c) 1996 Das Vantrel-Team\n\nReleased: 15.10.96\n"
+      "\nUSAGE: VANTREL <Filename>\n\n<Filename> mu\u00df der Name des zu editierenden Files "
+      "sein.\n\n";
+  // In a pipe: plain lines.
+  const auto piped = kvtest::CaptureOutput({VANTREL_EXE, "/?"});
+  ASSERT_TRUE(piped.started);
+  EXPECT_EQ(piped.exitCode, 0);
+  EXPECT_EQ(piped.out, usage);
+  // On the terminal: the same lines, left in the normal screen.
+  Pane p;
+  const std::string raw = p.dir / "raw.out";
+  ASSERT_TRUE(p.Start("read go; ./vantrel -?; echo EXIT=$?; sleep 600"));
+  p.Pipe(raw);
+  p.Send("Enter");
+  ASSERT_TRUE(p.WaitFor("EXIT=0"));
+  std::string shown;
+  bool in = false;
+  for (const auto& l : p.Lines()) {
+    const std::string t = l.substr(0, l.find_last_not_of(' ') + 1);
+    if (t.find("Vantrel V8.21") != std::string::npos) in = true;
+    if (t.find("EXIT=0") != std::string::npos) break;
+    if (in) shown += t + "\n";
+  }
+  EXPECT_EQ("\n" + shown, usage);
+  std::string bytes = ReadText(raw);
+  std::string text;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\x1b') {  // colour changes around the lines
+      const auto end = bytes.find('m', i);
+      if (end == std::string::npos) break;
+      i = end;
+      continue;
+    }
+    if (bytes[i] != '\r') text += bytes[i];
+  }
+  EXPECT_NE(text.find(usage), std::string::npos) << text;
 }
 
 }  // namespace

@@ -81,8 +81,13 @@ std::vector<Cell>& Console::Page(int page) {
   return model_.pages[static_cast<std::size_t>(page)];
 }
 
+void Console::RequireScreen() {
+  if (!model_.fullScreen) device_->RequireScreen();
+}
+
 void Console::EnsureFullScreen() {
   if (model_.fullScreen) return;
+  device_->RequireScreen();
   model_.fullScreen = true;
   device_->Start(model_);
 }
@@ -277,6 +282,10 @@ Key Console::ReadKeyNoWait() { return device_->ReadKey(model_, false); }
 Key Console::WaitKey() { return device_->ReadKey(model_, true); }
 
 void Console::Beep() { device_->Beep(); }
+
+void Console::Present() {
+  if (model_.fullScreen) device_->Present(model_);
+}
 
 void Console::PrinterWriteLine(std::string_view cp437) { device_->PrinterLine(cp437); }
 

@@ -34,7 +34,10 @@ void HeadlessDevice::Plain(std::string_view cp437, std::uint8_t, bool newline) {
 
 void HeadlessDevice::Start(const ScreenModel&) { started = true; }
 
-void HeadlessDevice::Present(const ScreenModel&) {}
+void HeadlessDevice::Present(const ScreenModel& m) {
+  ++presents;
+  if (onPresent) onPresent(m);
+}
 
 Key HeadlessDevice::ReadKey(const ScreenModel& m, bool wait) {
   for (;;) {

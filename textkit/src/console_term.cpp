@@ -143,9 +143,12 @@ bool FoundInPath(const std::string& program) {
   std::string_view rest = path ? path : "/usr/bin:/bin";
   while (true) {
     const std::size_t colon = rest.find(':');
-    std::string dir(rest.substr(0, colon));
-    if (dir.empty()) dir = ".";
-    if (access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+    // An empty entry is the current directory.
+    const std::string_view dir = rest.substr(0, colon);
+    std::string candidate(dir.empty() ? std::string_view(".") : dir);
+    candidate += '/';
+    candidate += program;
+    if (access(candidate.c_str(), X_OK) == 0) return true;
     if (colon == std::string_view::npos) return false;
     rest.remove_prefix(colon + 1);
   }
@@ -205,17 +208,18 @@ class TerminalDevice final : public Device {
     std::fflush(stdout);
   }
 
+  void RequireScreen() override {
+    if (!tty_) return;  // no terminal: the model alone, as ever
+    const std::string missing = ScreenMissing();
+    if (missing.empty()) return;
+    std::fputs((missing + "\n").c_str(), stderr);
+    throw ProgramEnd{kExitNoScreen};
+  }
+
   void Start(const ScreenModel& m) override {
     std::fflush(stdout);
     started_ = true;
     if (!tty_) {
-      modelOnly_ = true;
-      return;
-    }
-    if (!Caps()) {
-      const char* term = std::getenv("TERM");
-      std::fprintf(stderr, "Unbekannter Terminaltyp \"%s\": keine Bildschirmausgabe möglich.\n",
-                   term ? term : "");
       modelOnly_ = true;
       return;
     }
@@ -501,6 +505,18 @@ class TerminalDevice final : public Device {
   static constexpr int kPollMs = 10;                                // idle pause of a key poll
   static constexpr auto kMetaWait = std::chrono::milliseconds(10);  // on top of ESCDELAY
   static constexpr CellLook kUnknownCell{0xFFFFFFFF, -1, -1};
+
+  // Why the terminal cannot show the full screen, in German; "" when it can.
+  std::string ScreenMissing() {
+    const char* term = std::getenv("TERM");
+    const std::string name = term ? term : "";
+    const std::string cannot = ": keine Bildschirmausgabe möglich.";
+    if (name.empty()) return "Kein Terminaltyp gesetzt (TERM fehlt)" + cannot;
+    if (!Caps()) return "Unbekannter Terminaltyp \"" + name + "\"" + cannot;
+    if (!caps_->cursorAddress)
+      return "Das Terminal \"" + name + "\" kann den Cursor nicht setzen (cup fehlt)" + cannot;
+    return {};
+  }
 
   bool Caps() {
     if (!capsRead_) {

@@ -37,6 +37,7 @@ std::optional<TermCaps> ReadTermCaps() {
   c.smcup = Str("smcup");
   c.rmcup = Str("rmcup");
   c.clear = Str("clear");
+  c.cursorAddress = !Str("cup").empty();
   del_curterm(cur_term);
   return c;
 }

@@ -15,6 +15,7 @@ struct TermCaps {
   int pairs = 0;    // "pairs"
   std::string setaf, setab, sgr0, bold, rev;
   std::string cnorm, rmkx, smcup, rmcup, clear;
+  bool cursorAddress = false;  // "cup": without it no full screen
 };
 
 // The entry of $TERM; nullopt when TERM is unset or unknown. Call only while

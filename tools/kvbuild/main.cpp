@@ -71,6 +71,14 @@ int Usage() {
 
 int Run(std::vector<std::string> args) {
   if (args.empty()) return Usage();
+  if (args[0] == "--help") {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (args[0] == "--version") {
+    std::puts("kvbuild " KV_VERSION);
+    return 0;
+  }
   const std::string command = args[0];
   args.erase(args.begin());
   std::string font;

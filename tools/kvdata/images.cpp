@@ -20,7 +20,9 @@ namespace db = karvello::dbfile;
 namespace {
 
 void Append(std::vector<std::uint8_t>& out, const std::uint8_t* p, std::size_t n) {
-  out.insert(out.end(), p, p + n);
+  const std::size_t at = out.size();
+  out.resize(at + n);
+  std::copy_n(p, n, out.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
 void AppendText(std::vector<std::uint8_t>& out, const std::string& s, std::size_t n) {

@@ -467,9 +467,11 @@ std::string ParseHelpPage(std::string_view utf8, const std::string& path) {
 std::string FormatHelpPage(std::string_view page) {
   const auto width = static_cast<std::size_t>(db::kHelpWidth);
   std::string out(HelpComment());
-  for (std::size_t i = 0; i < static_cast<std::size_t>(db::kHelpLines); ++i)
-    out +=
-        "|" + ToUtf8(db::Pad(page.substr(std::min(page.size(), i * width), width), width)) + "|\n";
+  for (std::size_t i = 0; i < static_cast<std::size_t>(db::kHelpLines); ++i) {
+    out += '|';
+    out += ToUtf8(db::Pad(page.substr(std::min(page.size(), i * width), width), width));
+    out += "|\n";
+  }
   return out;
 }
 

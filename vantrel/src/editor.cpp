@@ -9,9 +9,12 @@
 #include "names.hpp"
 #include "panel.hpp"
 #include "resource.hpp"
+#include "search.hpp"
+#include "searchdlg.hpp"
 #include "sheight.hpp"
 #include "textkit/failure.hpp"
 #include "textkit/mprint.hpp"
+#include "textkit/options.hpp"
 #include "textkit/terminal.hpp"
 
 namespace vantrel {
@@ -38,6 +41,7 @@ void PrintUsage(textkit::Console& con) {
   con.PrintLine("USAGE: VANTREL <Filename>");
   con.PrintLine("");
   con.PrintLine("<Filename> mu\xE1 der Name des zu editierenden Files sein.");
+  con.PrintLine("");
 }
 
 void Run(Editor& ed) {
@@ -53,6 +57,18 @@ bool HelpRequested(const std::string& commandLine) {
   const std::string line = " " + commandLine + " ";
   return line.find(" ? ") != std::string::npos || line.find(" /? ") != std::string::npos ||
          line.find(" -? ") != std::string::npos;
+}
+
+const std::string* UnknownOption(const std::vector<std::string>& args) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--help" || a == "--version" || a == "-?") continue;
+    // Long options are options wherever they stand; a first word with one
+    // dash is the file name.
+    if (a.starts_with("--") && a.size() > 2) return &a;
+    if (i > 0 && textkit::LooksLikeOption(a)) return &a;
+  }
+  return nullptr;
 }
 
 std::string ShownFileName(const std::string& fileName) {
@@ -83,11 +99,20 @@ void StartUp(Editor& ed) {
   textkit::Console& con = ed.con;
   ed.startRows = ScreenHeight(con);
   con.ShowCursor(false);
+  // A help request wins over everything else on the command line.
+  const bool help = HelpRequested(con.CommandLine()) || textkit::HelpOption(con.Args());
+  if (!help && textkit::VersionOption(con.Args())) {
+    con.PrintLine(std::string("Vantrel ") + kVersion);
+    throw textkit::ProgramEnd{0};
+  }
+  if (const std::string* bad = help ? nullptr : UnknownOption(con.Args()))
+    textkit::RejectOption("vantrel", *bad);
   PrintBanner(con);
-  if (HelpRequested(con.CommandLine())) {
+  if (help) {
     PrintUsage(con);
     throw textkit::ProgramEnd{0};
   }
+  con.RequireScreen();
   BuildHexTables(ed);
   LoadResourceIndex(ed);
   InitColumns(ed);
@@ -139,6 +164,7 @@ bool KeyTurn(Editor& ed) {
 
 void ApplyKey(Editor& ed, textkit::Key key) {
   EditorState& st = ed.state;
+  st.statusNote.clear();  // a note stays on view until the next key
   // The tests follow one another on the same key: a typed byte becomes
   // Right, and F3 without a search string becomes F2.
   if (key.size() == 1) EnterTypedKey(ed, key);
@@ -190,11 +216,16 @@ void ApplyKey(Editor& ed, textkit::Key key) {
   }
   if (key == keys::kTab) st.asciiMode = 1 - st.asciiMode;
   if (key == keys::kF3) {
-    if (st.searchString.empty()) key = keys::kF2;
-    // With a search string set, the search continues here once searching exists.
+    if (st.searchString.empty()) {
+      key = keys::kF2;
+    } else {
+      SearchNext(ed, st.searchString);
+      st.repaintPending = true;
+    }
   }
   if (key == keys::kF2) {
-    // The search dialog opens here once it exists.
+    SearchDialog(ed);
+    st.repaintPending = true;
   }
   if (key == keys::kF1) {
     ShowEditorHelp(ed, 1);

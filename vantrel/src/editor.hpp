@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "state.hpp"
 
@@ -27,6 +28,12 @@ void DrawMainScreen(Editor& ed);
 
 // True for " ? ", " /? " or " -? " among the start arguments.
 bool HelpRequested(const std::string& commandLine);
+
+// The first argument that is an option the editor does not know: a long
+// option other than --help and --version anywhere, or a word with a dash
+// after the file name; nullptr when there is none.
+const std::string* UnknownOption(const std::vector<std::string>& args);
+
 // The file name as the name panel shows it (CP437): "..." and the last 70
 // characters when it has 73 or more.
 std::string ShownFileName(const std::string& fileName);

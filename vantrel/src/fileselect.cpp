@@ -6,7 +6,9 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "textkit/failure.hpp"
 #include "textkit/katpsp.hpp"
 #include "textkit/mprint.hpp"
+#include "textkit/terminal.hpp"
 
 namespace vantrel {
 namespace {
@@ -88,6 +91,17 @@ std::string Scaled(std::uint64_t size, std::uint64_t freeBytes, std::uint64_t un
                    const char* name) {
   return std::string("   ... ") + std::to_string(size / unit) + " " + name + " ben\x94tigt,  " +
          std::to_string(freeBytes / unit) + " " + name + " frei";
+}
+
+constexpr std::chrono::milliseconds kProgressEvery{250};
+
+// Keeps the box's message on view for a while, or until a key: on a fast
+// terminal the editor screen would replace it before anyone could read it.
+void HoldNotice(Editor& ed) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point until = Clock::now() + ed.settings.backupNoticeHold;
+  while (Clock::now() < until && !textkit::TerminationRequested())
+    if (!ed.con.ReadKeyNoWait().empty()) break;
 }
 
 }  // namespace
@@ -162,14 +176,15 @@ std::string BackupMessage(std::uint64_t fileSize, std::uint64_t freeBytes) {
 
 std::uint64_t FreeSpace(const std::string& path) {
   std::string dir = textkit::DirectoryOf(path);
-  if (dir.empty()) dir = ".";
+  if (dir.empty()) dir.push_back('.');
   struct statvfs fs {};
   if (::statvfs(dir.c_str(), &fs) != 0) textkit::FailFromErrno(errno, dir);
   const std::uint64_t unit = fs.f_frsize ? fs.f_frsize : fs.f_bsize;
   return static_cast<std::uint64_t>(fs.f_bavail) * unit;
 }
 
-void CopyFileBlocksPlain(int src, int dst, std::int64_t length) {
+void CopyFileBlocksPlain(int src, int dst, std::int64_t length, const CopyProgress& progress) {
+  const std::int64_t total = length;
   constexpr std::size_t kBlock = std::size_t{1} << 20;
   std::vector<std::uint8_t> block(
       std::min<std::int64_t>(length, kBlock) > 0
@@ -189,11 +204,14 @@ void CopyFileBlocksPlain(int src, int dst, std::int64_t length) {
       put += static_cast<std::size_t>(n);
     }
     length -= got;
+    if (progress) progress(total - length);
   }
 }
 
-void CopyFileBlocks(int src, int dst, std::int64_t length) {
-  constexpr std::int64_t kChunk = std::int64_t{1} << 30;
+void CopyFileBlocks(int src, int dst, std::int64_t length, const CopyProgress& progress) {
+  // Small enough to report progress a few times a second.
+  constexpr std::int64_t kChunk = std::int64_t{1} << 25;
+  const std::int64_t total = length;
   while (length > 0) {
     const ssize_t n = ::copy_file_range(src, nullptr, dst, nullptr,
                                         static_cast<std::size_t>(std::min(length, kChunk)), 0);
@@ -201,13 +219,16 @@ void CopyFileBlocks(int src, int dst, std::int64_t length) {
     if (n < 0) {
       if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
           errno == EPERM || errno == ETXTBSY) {
-        CopyFileBlocksPlain(src, dst, length);
+        CopyFileBlocksPlain(src, dst, length, [&](std::int64_t copied) {
+          if (progress) progress(total - length + copied);
+        });
         return;
       }
       textkit::FailFromErrno(errno, "backup copy");
     }
     if (n == 0) textkit::Fail(62, "backup: the file ended early");
     length -= n;
+    if (progress) progress(total - length);
   }
 }
 
@@ -230,9 +251,13 @@ void MakeBackup(Editor& ed, const std::string& path) {
                    v + std::string("  Creating Backup...") + std::string(37, ' ') + v);
   textkit::PrintAt(con, 10, 12, 15, 2, v + std::string(57, ' ') + v);
   textkit::PrintAt(con, 10, 13, 15, 2, static_cast<char>(200) + rule + static_cast<char>(188));
+  // Nothing else shows the screen before the copy: without this the user
+  // would see the start-up lines during a long copy and never the message.
+  con.Present();
   if (self) {
     // The backup name is the file itself: deleting it would delete the file.
     textkit::PrintAt(con, 15, 12, 15, 2, kSelfBackupMessage);
+    HoldNotice(ed);
     return;
   }
   const int src = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -247,8 +272,10 @@ void MakeBackup(Editor& ed, const std::string& path) {
   const std::uint64_t freeBytes =
       ed.settings.freeSpace ? *ed.settings.freeSpace : FreeSpace(backup);
   textkit::PrintAt(con, 15, 12, 15, 2, BackupMessage(size, freeBytes));
+  con.Present();
   if (freeBytes < size) {
     ::close(src);
+    HoldNotice(ed);
     return;
   }
   const int dst = ::open(backup.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
@@ -259,8 +286,23 @@ void MakeBackup(Editor& ed, const std::string& path) {
     textkit::FailFromErrno(err, backup);
   }
   // A cut-short backup would pass for a good one: it goes when the copy fails.
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point begun = Clock::now();
+  Clock::time_point shown{};
+  bool showing = false;
+  const auto progress = [&](std::int64_t copied) {
+    const Clock::time_point now = Clock::now();
+    if (now - begun < ed.settings.copyProgressAfter) return;
+    if (showing && now - shown < kProgressEvery) return;
+    showing = true;
+    shown = now;
+    const auto percent =
+        static_cast<std::uint64_t>(copied) * 100 / std::max<std::uint64_t>(size, 1);
+    textkit::PrintAt(con, 31, 11, 15, 2, " " + std::to_string(percent) + " %  ");
+    con.Present();
+  };
   try {
-    CopyFileBlocks(src, dst, static_cast<std::int64_t>(size));
+    CopyFileBlocks(src, dst, static_cast<std::int64_t>(size), progress);
   } catch (...) {
     ::close(dst);
     ::unlink(backup.c_str());

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "state.hpp"
@@ -42,10 +43,13 @@ void MakeBackup(Editor& ed, const std::string& path);
 // Free bytes for an unprivileged user on the file system that holds path.
 std::uint64_t FreeSpace(const std::string& path);
 
+// Told the bytes copied so far, now and then during a copy.
+using CopyProgress = std::function<void(std::int64_t copied)>;
+
 // Copies length bytes from the current position of src to the current
 // position of dst, byte for byte (the kernel's copy where it can).
-void CopyFileBlocks(int src, int dst, std::int64_t length);
+void CopyFileBlocks(int src, int dst, std::int64_t length, const CopyProgress& progress = {});
 // The same through read and write in large blocks; the kernel copy's fallback.
-void CopyFileBlocksPlain(int src, int dst, std::int64_t length);
+void CopyFileBlocksPlain(int src, int dst, std::int64_t length, const CopyProgress& progress = {});
 
 }  // namespace vantrel

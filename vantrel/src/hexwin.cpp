@@ -268,7 +268,12 @@ std::string StatusLineText(std::int64_t cursorOffset) {
 
 void DrawStatusLine(Editor& ed) {
   ed.con.ShowCursor(false);
-  textkit::PrintAt(ed.con, 1, kStatusRow, 14, 0, StatusLineText(ed.state.cursorOffset));
+  std::string text = ed.state.statusNote;
+  if (text.empty())
+    text = StatusLineText(ed.state.cursorOffset);
+  else
+    text.resize(80, ' ');
+  textkit::PrintAt(ed.con, 1, kStatusRow, 14, 0, text);
 }
 
 }  // namespace vantrel

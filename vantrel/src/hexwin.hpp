@@ -30,6 +30,7 @@ void EnterTypedKey(Editor& ed, textkit::Key& key);
 void HighlightFound(Editor& ed);
 // Keeps the window on the cursor and the buffer on the window.
 void FollowCursor(Editor& ed);
+// Row 43: segment and position of the cursor, or the status note while one is set.
 void DrawStatusLine(Editor& ed);
 
 // The low 16 bits of value as four upper-case hex digits.

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "editfile.hpp"
 #include "textkit/console.hpp"
@@ -44,6 +46,7 @@ struct EditorState {
   std::string searchString;     // bytes to search for; empty until a search is set
   int foundLength = 0;          // bytes to mark after a search hit; 0 = none
   bool repaintPending = false;  // repaint the window at the next key-loop turn
+  std::string statusNote;       // shown in the status line instead until the next key
 };
 
 // Filled once at start-up, read-only afterwards.
@@ -72,6 +75,13 @@ struct Settings {
   std::optional<std::uint64_t> freeSpace;  // free bytes for the backup check; empty: statvfs
   // Called with the chosen path after the backup, before the file is opened.
   std::function<void(const std::string&)> afterFileChoice;
+  // A search or a backup copy that has run this long shows how far it got,
+  // refreshed at this interval; a search then also listens for Escape.
+  std::chrono::milliseconds searchProgressAfter{500};
+  std::chrono::milliseconds searchProgressEvery{200};
+  std::chrono::milliseconds copyProgressAfter{500};
+  // How long the message that no backup was made stays on view (a key ends it).
+  std::chrono::milliseconds backupNoticeHold{1500};
 };
 
 // Everything one run of the editor owns.
@@ -84,6 +94,7 @@ struct Editor {
   DisplayTables tables;
   ResourceIndex res;
   EditFile file;  // the edited file, open from the first buffer load to the exit
+  std::vector<std::uint8_t> searchChunk;  // the search's one chunk, kept between searches
 };
 
 }  // namespace vantrel

@@ -125,6 +125,9 @@ class Device {
   virtual ~Device() = default;
   // Before the first mode switch: plain output to standard output.
   virtual void Plain(std::string_view cp437, std::uint8_t attr, bool newline) = 0;
+  // Before the first mode switch: ends the program (ProgramEnd) with a
+  // message when the full screen cannot be shown.
+  virtual void RequireScreen() {}
   // The first mode switch: the full-screen device starts.
   virtual void Start(const ScreenModel& m) = 0;
   // Shows the shown page of the model; only changed cells need be sent.
@@ -193,6 +196,9 @@ class Console {
   Key ReadKeyNoWait();
   Key WaitKey();
   void Beep();
+  // Shows the model now. Reading a key shows it too; this is for work that
+  // runs long before the next key (a copy, a search) and reports on screen.
+  void Present();
 
   // Printer, other programs, process.
   void PrinterWriteLine(std::string_view cp437);
@@ -201,6 +207,11 @@ class Console {
   std::string CommandLine() const;                                // arguments joined, upper case
   const std::vector<std::string>& Args() const { return args_; }  // as given
   std::string Today();
+
+  // Ends the program (ProgramEnd with kExitNoScreen, a message on standard
+  // error) when the terminal cannot show the full screen; the first mode
+  // switch checks the same. Output that is no terminal passes.
+  void RequireScreen();
 
   // Restores the terminal and leaves the picture; also done by the destructor.
   void Finish();

@@ -28,4 +28,8 @@ struct ProgramEnd {
   int exitCode;  // process exit status
 };
 
+// Exit codes of both programs beside their own.
+inline constexpr int kExitBadOption = 2;  // an option the program does not know
+inline constexpr int kExitNoScreen = 3;   // a terminal that cannot show the full screen
+
 }  // namespace textkit

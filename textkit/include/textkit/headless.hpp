@@ -41,6 +41,8 @@ class HeadlessDevice : public Device {
   int formFeeds = 0;
   int beeps = 0;
   std::vector<CommandRun> commands;
+  int presents = 0;                                   // Present calls outside key reads
+  std::function<void(const ScreenModel&)> onPresent;  // sees the model at each of them
   std::vector<Snapshot> snapshots;
   std::vector<std::string> picture;  // rows left behind at Finish (UTF-8)
   bool finished = false;

@@ -1,0 +1,143 @@
+// computers: the computer selection dialog. Modal: it reads its own keys
+// until Enter or Escape and leaves the list as after a fresh index.
+#include "computers.hpp"
+
+#include <algorithm>
+
+#include "database.hpp"
+#include "gamelist.hpp"
+#include "help.hpp"
+#include "index.hpp"
+#include "screen.hpp"
+#include "textkit/mprint.hpp"
+#include "textview.hpp"
+
+namespace karvello {
+namespace {
+
+constexpr int kItems = 8;  // types 1 to 8 can be chosen here
+constexpr int kEnoughGames = 14;
+
+// Rows of the dialog in the text pane of a layout.
+struct Places {
+  int paneTop, paneBottom;
+  int prompt;               // first prompt row; the second follows
+  int firstItem, itemStep;  // row of item 1, rows between two items
+  int notice1, notice2;     // "Auswahl derzeit nicht möglich." and the next line
+  int warning;              // first of the three warning rows
+  std::uint8_t chosen, notChosen;
+};
+
+constexpr Places kTall = {18, 40, 19, 22, 2, 25, 28, 38, 245, 244};
+constexpr Places kShort = {6, 22, 7, 10, 1, 10, 12, 20, 254, 250};
+
+const Places& PlacesOf(const Browser& b) { return b.run.egaMode ? kTall : kShort; }
+
+bool Named(const Browser& b, int item) {
+  return !b.db.computerNames[static_cast<std::size_t>(item)].empty();
+}
+
+void ClearPane(Browser& b) {
+  const Places& p = PlacesOf(b);
+  for (int row = p.paneTop; row <= p.paneBottom; ++row)
+    textkit::PrintAt(b.con, 3, row, 0, 2, std::string(50, ' '));
+}
+
+// The next named item in a direction, going round after 8 and before 1.
+int Step(const Browser& b, int item, int by) {
+  do {
+    item += by;
+    if (item < 1) item = kItems;
+    if (item > kItems) item = 1;
+  } while (!Named(b, item));
+  return item;
+}
+
+// The index for the mask; a choice of too few games falls back to all types.
+void Reindex(Browser& b) {
+  const Places& p = PlacesOf(b);
+  b.scr.selected = 1;
+  b.db.cacheFirst = 1;
+  b.scr.listTop = 1;
+  BuildIndex(b);
+  FillCache(b);
+  if (IndexCount(b) == 0) {
+    b.run.computerMask = 255;
+    BuildIndex(b);
+    FillCache(b);
+  }
+  if (IndexCount(b) >= kEnoughGames) return;
+  b.con.SetColour(0, 2);
+  ClearPane(b);
+  textkit::PrintAt(b.con, 13, p.notice1, 0, 2, "Auswahl derzeit nicht m\x94glich.");
+  textkit::PrintAt(b.con, 8, p.notice2, 0, 2, "Es werden alle Computertypen ausgew\x84hlt.");
+  textkit::PrintAt(b.con, 5, p.warning, 4, 2, "Es existieren noch nicht genug Cheats f\x81r das");
+  textkit::PrintAt(b.con, 5, p.warning + 1, 4, 2,
+                   "gew\x84hlte Computersystem, um sie einzeln dar-");
+  textkit::PrintAt(b.con, 5, p.warning + 2, 4, 2, "zustellen.");
+  b.run.computerMask = 255;
+  BuildIndex(b);
+  FillCache(b);
+  ShowStatus(b, "Taste zum fortsetzen");
+  b.con.WaitKey();
+}
+
+}  // namespace
+
+void DrawComputerChoice(Browser& b, int cursor) {
+  const Places& p = PlacesOf(b);
+  b.con.SetColour(0, 2);
+  textkit::PrintAt(b.con, 4, p.prompt, 0, 2, "Bitte Computer ausw\x84hlen, zu denen Cheats");
+  textkit::PrintAt(b.con, 4, p.prompt + 1, 0, 2, "gezeigt werden sollen:");
+  for (int f = 1; f <= kItems; ++f) {
+    if (!Named(b, f)) continue;
+    const bool on = (b.run.computerMask & (1u << (f - 1))) != 0;
+    std::string text(1, static_cast<char>(on ? p.chosen : p.notChosen));
+    text += ' ';
+    text += b.db.computerNames[static_cast<std::size_t>(f)];
+    textkit::PrintAt(b.con, 7, p.firstItem + (f - 1) * p.itemStep, f == cursor ? 15 : 0, 2, text);
+  }
+}
+
+void SelectComputers(Browser& b) {
+  namespace k = textkit::keys;
+  b.con.SetColour(0, 2);
+  b.con.ShowCursor(false);
+  ClearPane(b);
+  int c = 1;
+  // No scroll marks in the status line while the dialog is open.
+  b.scr.topLine = 1;
+  b.db.lines.resize(std::min<std::size_t>(b.db.lines.size(), 1));
+  ShowStatus(b,
+             "  CURSOR: W\x84hlen   SPACE: An/Abw\x84hlen   ENTER: \x9A"
+             "bernehmen   ESC: Abbruch");
+  const std::uint16_t entryMask = b.run.computerMask;
+  textkit::Key key;
+  do {
+    DrawComputerChoice(b, c);
+    key = b.con.WaitKey();
+    if (key == k::kF1)
+      ShowHelp(b, 3);
+    else if (key == k::kUp)
+      c = Step(b, c, -1);
+    else if (key == k::kDown)
+      c = Step(b, c, +1);
+    else if (key == " ")
+      b.run.computerMask = static_cast<std::uint16_t>(b.run.computerMask ^ (1u << (c - 1)));
+  } while (key != k::kEscape && key != k::kEnter);
+  if (key == k::kEscape) b.run.computerMask = entryMask;
+  Reindex(b);
+
+  // The keys go back to the list, also when F2 came from the text pane:
+  // list, header and pane then all show the first game of the new index.
+  b.scr.focus = 0;
+  b.scr.fullRedraw = true;
+  textkit::Key down = k::kDown;
+  ListKey(b, down);
+  textkit::Key home = k::kHome;
+  ListKey(b, home);
+  home = k::kHome;
+  TextKey(b, home);
+}
+
+}  // namespace karvello

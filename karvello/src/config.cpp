@@ -1,0 +1,170 @@
+// config: the place of KARVELLO.CFG and its atomic save.
+#include "config.hpp"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "textkit/exist.hpp"
+#include "textkit/failure.hpp"
+#include "textkit/katpsp.hpp"
+
+namespace karvello {
+namespace {
+
+std::string AccountHome() {
+  std::vector<char> buf(16384);
+  passwd pw{};
+  passwd* found = nullptr;
+  if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) != 0 || found == nullptr ||
+      pw.pw_dir == nullptr)
+    return {};
+  return pw.pw_dir;
+}
+
+bool Absolute(const std::string& path) { return !path.empty() && path.front() == '/'; }
+
+// mkdir -p; directories made here are the user's own (0700).
+void MakeDirectories(const std::string& dir) {
+  for (std::size_t slash = dir.find('/', 1); slash != std::string::npos;
+       slash = dir.find('/', slash + 1)) {
+    const std::string part = dir.substr(0, slash);
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) textkit::FailFromErrno(errno, part);
+  }
+}
+
+// What a new file gets: 0666 less the umask, as open(O_CREAT) would give.
+mode_t NewFileMode() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+// The bytes and mode of the file that is there now, if it is a regular
+// file; a symbolic link or a directory gives nothing.
+struct OldFile {
+  std::string bytes;
+  mode_t mode = 0;
+  bool regular = false;
+};
+
+OldFile ReadOldFile(const std::string& path) {
+  OldFile old;
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ELOOP) return old;
+    textkit::FailFromErrno(errno, path);
+  }
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    old.regular = true;
+    old.mode = st.st_mode & 07777;
+    char buf[4096];
+    for (;;) {
+      const ssize_t n = read(fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        const int err = errno;
+        close(fd);
+        textkit::FailFromErrno(err, path);
+      }
+      if (n == 0) break;
+      old.bytes.append(buf, static_cast<std::size_t>(n));
+    }
+  }
+  close(fd);
+  return old;
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string UserConfigDir(const std::string& xdgConfigHome, const std::string& home) {
+  std::string base;
+  if (Absolute(xdgConfigHome)) {
+    base = xdgConfigHome;
+  } else {
+    base = Absolute(home) ? home : AccountHome();
+    if (!Absolute(base)) textkit::Fail(76, "no home directory for the selection");
+    if (base.back() != '/') base.push_back('/');
+    base += ".config";
+  }
+  if (base.back() != '/') base.push_back('/');
+  base += "karvello/";
+  return base;
+}
+
+std::string ConfigPath(const std::string& progDir, const std::string& xdgConfigHome,
+                       const std::string& home) {
+  // The effective user's rights (AT_EACCESS): those the save will have.
+  if (faccessat(AT_FDCWD, progDir.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return progDir + kCfgName;
+  return UserConfigDir(xdgConfigHome, home) + kCfgName;
+}
+
+std::uint16_t LoadComputerMask(const std::string& path) {
+  if (!textkit::FileExists(path)) return 255;
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ELOOP) return 255;  // a link is not our file; the save replaces it
+    textkit::FailFromErrno(errno, path);
+  }
+  unsigned char bytes[2] = {0, 0};
+  ssize_t got = 0;
+  do {
+    got = pread(fd, bytes, 2, 0);
+  } while (got < 0 && errno == EINTR);
+  const int err = errno;
+  close(fd);
+  if (got < 0) textkit::FailFromErrno(err, path);
+  if (got < 2) return 255;
+  return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
+}
+
+void SaveComputerMask(const std::string& path, std::uint16_t mask) {
+  const std::string dir = textkit::DirectoryOf(path);
+  if (dir.empty()) textkit::Fail(76, "no directory in " + path);
+  MakeDirectories(dir);
+  const OldFile old = ReadOldFile(path);
+  std::string bytes;
+  bytes.push_back(static_cast<char>(mask & 0xFF));
+  bytes.push_back(static_cast<char>(mask >> 8));
+  if (old.bytes.size() > 2) bytes.append(old.bytes, 2);
+
+  std::string temp = path;
+  temp += ".XXXXXX";
+  const int fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) textkit::FailFromErrno(errno, dir);
+  bool ok = fchmod(fd, old.regular ? old.mode : NewFileMode()) == 0 && WriteAll(fd, bytes) &&
+            fsync(fd) == 0;
+  int err = ok ? 0 : errno;
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (ok && rename(temp.c_str(), path.c_str()) != 0) {
+    ok = false;
+    err = errno;
+  }
+  if (ok) return;
+  unlink(temp.c_str());
+  textkit::FailFromErrno(err, path);
+}
+
+}  // namespace karvello

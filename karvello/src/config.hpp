@@ -1,0 +1,35 @@
+// config: where the computer selection is kept, and reading and writing it.
+// KARVELLO.CFG lies beside the executable where that directory is writable;
+// otherwise in the user's configuration directory. One place for each run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace karvello {
+
+inline constexpr const char* kCfgName = "KARVELLO.CFG";
+
+// The user's directory for the selection: $XDG_CONFIG_HOME/karvello/, or
+// ~/.config/karvello/ when that is unset, empty or not absolute; ends in
+// "/". home "" stands for the account's home directory. Fails (76) when no
+// home directory is known.
+std::string UserConfigDir(const std::string& xdgConfigHome, const std::string& home);
+
+// KARVELLO.CFG in progDir when the program may write there, else in
+// UserConfigDir.
+std::string ConfigPath(const std::string& progDir, const std::string& xdgConfigHome,
+                       const std::string& home);
+
+// The selection in the file: its first two bytes, little-endian; 255 when
+// the file is missing, shorter than two bytes or a symbolic link.
+std::uint16_t LoadComputerMask(const std::string& path);
+
+// Writes the selection as the file's first two bytes; a longer regular file
+// keeps its other bytes. The directory is made when missing. The new file is
+// written whole beside the old one and renamed over it, so that a crash or a
+// full disk leaves the old selection and a symbolic link is replaced, not
+// written through.
+void SaveComputerMask(const std::string& path, std::uint16_t mask);
+
+}  // namespace karvello

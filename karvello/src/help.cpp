@@ -1,0 +1,94 @@
+// help: the help pages over a copy of the main screen on the hidden page.
+#include "help.hpp"
+
+#include <string>
+
+#include "computers.hpp"
+#include "database.hpp"
+#include "gamelist.hpp"
+#include "screen.hpp"
+#include "textkit/box.hpp"
+#include "textkit/mprint.hpp"
+#include "textview.hpp"
+
+namespace karvello {
+namespace {
+
+std::string_view HelpLine(std::string_view page, int f) {
+  return page.substr(static_cast<std::size_t>((f - 1) * dbfile::kHelpWidth),
+                     static_cast<std::size_t>(dbfile::kHelpWidth));
+}
+
+}  // namespace
+
+int LastHelpLine(std::string_view page) {
+  for (int f = dbfile::kHelpLines; f >= 1; --f)
+    if (HelpLine(page, f).find_first_not_of(' ') != std::string_view::npos) return f;
+  return 0;
+}
+
+void DrawHelpPanel(Browser& b, int col1, int row1, int col2, int row2, int bg) {
+  const int w = col2 - col1 - 1;
+  const auto glyphs = [w](std::uint8_t ch) {
+    return std::string(static_cast<std::size_t>(w), static_cast<char>(ch));
+  };
+  for (int row = row1; row <= row2; ++row) {
+    const std::uint8_t inner = row == row1   ? glyph::kPanelTop
+                               : row == row2 ? glyph::kPanelBottom
+                                             : std::uint8_t{32};
+    textkit::PrintAt(b.con, col1, row, 8, 2, std::string(1, static_cast<char>(glyph::kPanelLeft)));
+    textkit::PrintAt(b.con, col1 + 1, row, row == row2 ? 8 : 15, bg, glyphs(inner));
+    textkit::PrintAt(b.con, col2, row, 15, 3,
+                     std::string(1, static_cast<char>(glyph::kPanelRight)));
+  }
+}
+
+void ShowHelp(Browser& b, int page) {
+  textkit::Console& con = b.con;
+  const bool tall = b.run.egaMode;
+  con.ShowCursor(false);
+  con.SetPages(1, 0);
+  textkit::SetPrintPage(con, 1);
+  if (tall) {
+    con.SetColour(con.Model().fg, 7);
+    con.Clear();
+    textkit::PrintAt(con, 1, 43, 15, 0, std::string(80, ' '));
+  } else {
+    con.SetColour(con.Model().fg, 1);
+    con.Clear();
+    textkit::PrintAt(con, 1, 25, 0, 7, std::string(80, ' '));
+  }
+  DrawLayout(b);
+  b.scr.fullRedraw = true;
+  DrawHeader(b);
+  if (page == 3)
+    DrawComputerChoice(b, 0);
+  else
+    DrawText(b);
+  DrawList(b);
+
+  const std::string text = ReadBlock(
+      b, std::int64_t{b.db.header.helpPos} + std::int64_t{dbfile::kHelpPageSize} * (page - 1),
+      dbfile::kHelpPageSize);
+  const int n = LastHelpLine(text);
+  const int top = (tall ? 22 : 12) - n / 2;
+  const int bottom = top + n + 1;
+  int fg = 0;
+  int bg = 7;
+  if (tall) {
+    DrawHelpPanel(b, 6, top, 73, bottom, 7);
+  } else {
+    textkit::DrawFrame(con, 6, top, 73, bottom, 12, 6, 2);
+    fg = 15;
+    bg = 6;
+  }
+  con.SetColour(fg, bg);
+  for (int f = 1; f <= n; ++f) textkit::PrintAt(con, 8, top + f, fg, bg, HelpLine(text, f));
+
+  con.SetPages(1, 1);
+  con.WaitKey();
+  textkit::SetPrintPage(con, 0);
+  con.SetPages(0, 0);
+}
+
+}  // namespace karvello

@@ -1,0 +1,109 @@
+// maintenance: the maintenance commands of Alt+F11 and Alt+F12.
+#include "maintenance.hpp"
+
+#include <cstdlib>
+
+#include "database.hpp"
+#include "gamelist.hpp"
+#include "screen.hpp"
+#include "textkit/exist.hpp"
+#include "textview.hpp"
+
+namespace karvello {
+namespace {
+
+constexpr int kNotFound = 127;  // the exit status of a program that could not be started
+
+bool NameChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '-';
+}
+
+bool NamePart(std::string_view s, std::size_t most) {
+  if (s.empty() || s.size() > most) return false;
+  for (char c : s)
+    if (!NameChar(c)) return false;
+  return true;
+}
+
+std::vector<std::string> Words(std::string_view s) {
+  std::vector<std::string> out;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+    std::size_t j = i;
+    while (j < s.size() && s[j] != ' ' && s[j] != '\t') ++j;
+    if (j > i) out.emplace_back(s.substr(i, j - i));
+    i = j;
+  }
+  return out;
+}
+
+// Runs the first of the commands that can be started, with path as its
+// last argument.
+void RunFirst(Browser& b, const std::vector<std::vector<std::string>>& commands,
+              const std::string& path) {
+  for (const auto& words : commands) {
+    std::vector<std::string> args(words.begin() + 1, words.end());
+    args.push_back(path);
+    if (b.con.RunCommand(words.front(), args) != kNotFound) return;
+  }
+  b.scr.heldStatus = "Kein Programm f\x81r diesen Befehl gefunden.";
+}
+
+}  // namespace
+
+bool SafeSourceName(std::string_view name) {
+  if (name.empty() || name.front() == '-') return false;
+  const std::size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return NamePart(name, 8);
+  return NamePart(name.substr(0, dot), 8) && NamePart(name.substr(dot + 1), 3);
+}
+
+std::vector<std::vector<std::string>> EditorCandidates(const char* visual, const char* editor) {
+  std::vector<std::vector<std::string>> out;
+  for (const char* v : {visual, editor}) {
+    if (v == nullptr) continue;
+    std::vector<std::string> words = Words(v);
+    if (!words.empty()) out.push_back(std::move(words));
+  }
+  out.push_back({"editor"});
+  out.push_back({"vi"});
+  return out;
+}
+
+void RepaintAfterCommand(Browser& b) {
+  PrepareScreen(b);
+  DrawLayout(b);
+  DrawList(b);
+  b.scr.fullRedraw = true;
+  DrawText(b);
+  b.run.pendingKeys += '\xFF';
+}
+
+void RunMaintenanceCommand(Browser& b, std::string_view word) {
+  std::string name = SourceFileName(b, b.scr.selected);
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  if (!SafeSourceName(name)) {
+    b.scr.heldStatus = name.empty() ? "Zu diesem Spiel gibt es keine Quelldatei."
+                                    : "Ung\x81ltiger Name der Quelldatei: nichts ausgef\x81hrt.";
+    b.con.Beep();
+  } else {
+    const char initial = name[0] >= 'A' && name[0] <= 'Z' ? name[0] : '_';
+    const std::string relative = std::string("IMP/") + initial + "/" + name;
+    const std::string path = b.paths.progDir + relative;
+    if (!textkit::FileExists(path)) {
+      b.scr.heldStatus = "Quelldatei " + relative + " nicht gefunden.";
+    } else {
+      b.con.SetColour(7, 0);
+      b.con.Clear();
+      if (word == kDeleteWord)
+        RunFirst(b, {{"rm", "-i", "--"}}, path);
+      else
+        RunFirst(b, EditorCandidates(std::getenv("VISUAL"), std::getenv("EDITOR")), path);
+    }
+  }
+  RepaintAfterCommand(b);
+}
+
+}  // namespace karvello

@@ -1,0 +1,246 @@
+// output: export, the printer spool and the game list. Each file is written
+// from a block built in memory, with one write, so that a full disk or an
+// unwritable directory leaves the file as it was and the browser goes on
+// with a message.
+#include "output.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string_view>
+
+#include "database.hpp"
+#include "screen.hpp"
+#include "textkit/failure.hpp"
+#include "textkit/fileio.hpp"
+
+namespace karvello {
+namespace {
+
+constexpr std::string_view kEol = "\r\n";
+
+std::string Separator() { return std::string(8, ' ') + std::string(60, '*') + std::string(kEol); }
+
+bool AllBlank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
+
+// The file's name as the user knows it: the last part of the path.
+std::string ShownName(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void WriteFailed(Browser& b, const std::string& path) {
+  ShowStatus(b, "Fehler: " + ShownName(path) + " kann nicht geschrieben werden!");
+  b.con.Beep();
+}
+
+bool WriteAll(int fd, std::string_view bytes) { return textkit::WriteFully(fd, bytes) == 0; }
+
+// A text file opened for appending; created tells whether this run made it.
+struct Appending {
+  int fd = -1;
+  bool created = false;
+  off_t oldSize = 0;
+};
+
+bool OpenAppending(const std::string& path, Appending& f) {
+  f.fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  f.created = f.fd >= 0;
+  if (f.fd < 0 && errno == EEXIST) f.fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (f.fd < 0) return false;
+  struct stat st {};
+  if (fstat(f.fd, &st) == 0) f.oldSize = st.st_size;
+  return true;
+}
+
+// Appends the block; on a failure the file is cut back to its old length,
+// or removed when it was made for this block.
+bool FinishAppending(const std::string& path, Appending& f, std::string_view block) {
+  bool ok = WriteAll(f.fd, block);
+  if (!ok) {
+    if (f.created)
+      unlink(path.c_str());
+    else if (ftruncate(f.fd, f.oldSize) != 0) {
+      // A device or a file that cannot be cut keeps what was written.
+    }
+  }
+  if (close(f.fd) != 0) ok = false;
+  f.fd = -1;
+  return ok;
+}
+
+// Appends head (chosen by whether the file is new) and the cheat block.
+template <typename HeadOf>
+bool AppendCheat(Browser& b, const std::string& path, HeadOf headOf) {
+  Appending f;
+  if (!OpenAppending(path, f)) return false;
+  const std::string block = headOf(f.created) + CheatBlock(b);
+  return FinishAppending(path, f, block);
+}
+
+// The list file is replaced only once the new one is complete: it is
+// written beside it under a fresh name and renamed over it.
+bool ReplaceFile(const std::string& path, std::string_view bytes) {
+  std::string temp = path + ".XXXXXX";
+  const int fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  const mode_t mask = umask(0);
+  umask(mask);
+  bool ok = fchmod(fd, 0666 & ~mask) == 0 && WriteAll(fd, bytes);
+  if (close(fd) != 0) ok = false;
+  if (ok) ok = rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) unlink(temp.c_str());
+  return ok;
+}
+
+// An empty list (a saved selection that matches no game) has no cheat to write.
+bool NoGame(Browser& b) {
+  if (IndexCount(b) > 0) return false;
+  ShowStatus(b, "Kein Spiel ausgew\x84hlt.");
+  b.con.Beep();
+  return true;
+}
+
+}  // namespace
+
+std::string TitleLine(const Browser& b) {
+  return "***      Karvello V" + std::string(kVersion) + " - [" + b.db.info + "]      ***";
+}
+
+std::string CentredTitle(const Browser& b) {
+  const std::string title = TitleLine(b);
+  const int room = 80 - static_cast<int>(title.size());
+  int k = room / 2;
+  if (room % 2 != 0 && k % 2 != 0) ++k;  // x.5 goes to the even neighbour
+  return std::string(static_cast<std::size_t>(k > 0 ? k : 0), ' ') + title;
+}
+
+std::string ComputerList(std::uint16_t flags) {
+  struct Named {
+    int bit;
+    const char* name;
+  };
+  // The output files name the types in this order, whatever the edition.
+  static constexpr Named kOrder[] = {{0, "PC"},     {1, "Amiga"}, {4, "CD32"}, {2, "Atari"},
+                                     {5, "Jaguar"}, {3, "C64"},   {6, "Mac"},  {7, "PSX"}};
+  std::string list;
+  for (const Named& n : kOrder) {
+    if ((flags & (1u << n.bit)) == 0) continue;
+    if (!list.empty()) list += ", ";
+    list += n.name;
+  }
+  return list.empty() ? "???" : list;
+}
+
+std::string CheatBlock(Browser& b) {
+  const int sel = b.scr.selected;
+  LoadCheatText(b, sel);
+  std::string out;
+  const auto line = [&out](std::string_view head, std::string_view text) {
+    out.append(head);
+    out.append(text);
+    out.append(kEol);
+  };
+  line("  Spielename: ", GameName(b, sel));
+  const std::string author = CheatAuthor(b, sel);
+  if (!AllBlank(author)) line("   Cheat von: ", author);
+  line("    Computer: ", ComputerList(GameFlags(b, sel)));
+  line("", "");
+  line("Beschreibung: ", LineCount(b) >= 1 ? CheatLine(b, 1) : std::string_view());
+  for (int n = 2; n <= LineCount(b); ++n) line(std::string(14, ' '), CheatLine(b, n));
+  return out;
+}
+
+void ExportCheat(Browser& b) {
+  if (NoGame(b)) return;
+  ShowStatus(b, "Exportiere Text...");
+  b.con.Beep();
+  const std::string& path = b.settings.exportFile;
+  const bool ok = AppendCheat(b, path, [&b](bool created) {
+    if (created) return CentredTitle(b) + std::string(kEol) + std::string(kEol);
+    return std::string(kEol) + Separator() + std::string(kEol);
+  });
+  if (!ok) return WriteFailed(b, path);
+  ShowStatus(b, "Exportvorgang beendet!");
+  b.con.Beep();
+}
+
+void PrintCheat(Browser& b) {
+  if (NoGame(b)) return;
+  ShowStatus(b, "Drucke Text...");
+  b.con.Beep();
+  const std::string& path = b.settings.spoolFile;
+  const bool pending = b.run.printPending;
+  const bool ok = AppendCheat(b, path, [&b, pending](bool) {
+    if (pending) return std::string(kEol) + Separator() + std::string(kEol);
+    return TitleLine(b) + std::string(kEol) + std::string(kEol);
+  });
+  if (!ok) return WriteFailed(b, path);
+  b.run.printPending = true;
+  ShowStatus(b, "Ausgabe bei Programmende...");
+  b.con.Beep();
+}
+
+void WriteGameList(Browser& b) {
+  using Clock = std::chrono::steady_clock;
+  const auto every = std::chrono::milliseconds(b.settings.progressRefreshMs);
+  std::string out;
+  out.append(kEol);
+  out.append("Karvello - Liste der Spiele:           (Stand: " + b.con.Today() + ")");
+  out.append(kEol);
+  out.append(kEol);
+  auto shown = Clock::now();
+  for (int p = 1; p <= IndexCount(b); ++p) {
+    const std::string name = GameName(b, p);
+    out.append(name);
+    out.append(kEol);
+    ShowStatus(b, name);
+    // The terminal is shown the name now and then, not at every one: it
+    // could not show them all as fast as they go by.
+    const auto now = Clock::now();
+    if (now - shown >= every) {
+      shown = now;
+      b.con.Present();
+    }
+  }
+  const std::string& path = b.settings.listFile;
+  if (!ReplaceFile(path, out)) {
+    b.scr.heldStatus = "Fehler: " + ShownName(path) + " kann nicht geschrieben werden!";
+    b.con.Beep();
+  }
+}
+
+void PrintSpool(Browser& b) {
+  const std::string& spool = b.settings.spoolFile;
+  bool failed = false;
+  try {
+    std::ifstream in(spool, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      b.con.PrinterWriteLine(line);
+    }
+    b.con.PrinterFormFeed();
+  } catch (const textkit::Failure&) {
+    failed = true;
+  }
+  b.run.printPending = false;
+  if (!failed) {
+    std::remove(spool.c_str());
+    return;
+  }
+  // The job stays whole in the spool file: the next run appends to it and
+  // prints all of it. The message waits for a key, since the screen is
+  // cleared next.
+  ShowStatus(b,
+             "Drucker-Fehler! Auftrag bleibt in " + ShownName(spool) + ". Weiter mit einer Taste.");
+  b.con.Beep();
+  b.con.WaitKey();
+}
+
+}  // namespace karvello

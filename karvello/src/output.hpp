@@ -1,0 +1,31 @@
+// The browser's text files in the current directory: the selected cheat
+// appended to EXPORT.TXT (F5, "E") or to the printer spool karvello.prt (F7,
+// "D"), printed when the program ends, and the list of all games of the
+// index in KARVELLO.LST (MAKELIST). Code page 437, CR LF line ends.
+#pragma once
+
+#include <string>
+
+#include "state.hpp"
+
+namespace karvello {
+
+// "***      Karvello V8.40 - [<DatabaseInfo>]      ***"
+std::string TitleLine(const Browser& b);
+// The title line preceded by (80 - its length) / 2 blanks, a half to even.
+std::string CentredTitle(const Browser& b);
+// The cheat block of the selected game, every line ended by CR LF.
+std::string CheatBlock(Browser& b);
+// The computer list of a game's flags, in the fixed order; "???" for none.
+std::string ComputerList(std::uint16_t flags);
+
+void ExportCheat(Browser& b);
+void PrintCheat(Browser& b);
+void WriteGameList(Browser& b);
+
+// At the end of the run: the spool file to the printer, then deleted. After
+// a printer failure the file is kept for the next run and the status line
+// says so.
+void PrintSpool(Browser& b);
+
+}  // namespace karvello

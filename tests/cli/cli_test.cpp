@@ -1,0 +1,154 @@
+// Both programs as a Linux user starts them: --help, --version and unknown
+// options from a pipe, and terminals that cannot show the full screen.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "tempdir.hpp"
+#include "tmuxpane.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Both programs copied beside their data files in a private directory, a
+// file to edit, and an empty configuration home.
+struct Installed {
+  kvtest::ScratchDir dir{"kvcli"};
+  std::string bin = dir / "bin";
+  std::string xdg = dir / "xdg";
+  std::string edited = dir / "data.bin";
+  Installed() {
+    fs::create_directories(bin);
+    fs::create_directories(xdg);
+    for (const char* f : {"karvello", "vantrel", "KARVELLO.DAT", "VANTREL.DAT"})
+      fs::copy_file(fs::path(KV_BIN_DIR) / f, fs::path(bin) / f);
+    std::ofstream(edited) << "Inhalt\n";
+  }
+  std::string Exe(const std::string& program) const { return bin + "/" + program; }
+  // Every file below the directory, relative to it.
+  std::vector<std::string> Files() const {
+    std::vector<std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(dir.Path()))
+      files.push_back(fs::relative(e.path(), dir.Path()).string());
+    std::sort(files.begin(), files.end());
+    return files;
+  }
+};
+
+// The program in its directory's parent, standard error with its output.
+kvtest::Captured Piped(const Installed& in, const std::string& program,
+                       const std::vector<std::string>& args) {
+  std::vector<std::string> cmd = {"sh",           "-c",  "cd \"$0\" && exec \"$@\" 2>&1",
+                                  in.dir.Path(),  "env", "XDG_CONFIG_HOME=" + in.xdg,
+                                  in.Exe(program)};
+  cmd.insert(cmd.end(), args.begin(), args.end());
+  kvtest::CaptureOptions options;
+  options.stdinFromNull = true;
+  return kvtest::CaptureOutput(cmd, options);
+}
+
+TEST(CommandLine, HelpVersionAndUnknownOptions) {
+  struct Case {
+    const char* program;
+    std::vector<std::string> args;
+    int exitCode;
+    std::string firstLine;  // of the output; "" = not looked at
+    std::string contains;
+  };
+  const std::vector<Case> cases = {
+      {"karvello", {"--help"}, 0, "Karvello V8.40", "Usage: KARVELLO [-CGA] [-EGA]"},
+      {"karvello", {"--version"}, 0, "Karvello 8.40", ""},
+      {"karvello", {"-x"}, 2, "karvello: unbekannte Option \"-x\" (Hilfe: karvello --help)", ""},
+      {"karvello", {"-CGA", "--farbe"}, 2, "karvello: unbekannte Option \"--farbe\"", ""},
+      {"karvello", {"--frage?"}, 0, "Karvello V8.40", "Usage:"},  // "?" anywhere: the usage
+      {"vantrel", {"--help"}, 0, "", "USAGE: VANTREL <Filename>"},
+      {"vantrel", {"--version"}, 0, "Vantrel 8.21", ""},
+      {"vantrel",
+       {"--bunt"},
+       2,
+       "vantrel: unbekannte Option \"--bunt\" (Hilfe: vantrel --help)",
+       ""},
+      {"vantrel", {"data.bin", "-r"}, 2, "vantrel: unbekannte Option \"-r\"", ""},
+      {"vantrel", {"data.bin", "-r", "/?"}, 0, "", "USAGE: VANTREL <Filename>"},
+  };
+  for (const auto& c : cases) {
+    std::string what = c.program;
+    for (const auto& a : c.args) what += " " + a;
+    SCOPED_TRACE(what);
+    Installed in;
+    const auto files = in.Files();
+    const kvtest::Captured run = Piped(in, c.program, c.args);
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.out;
+    const auto lines = kvtest::SplitLines(run.out);
+    ASSERT_FALSE(lines.empty());
+    if (!c.firstLine.empty()) {
+      EXPECT_EQ(lines[0].substr(0, c.firstLine.size()), c.firstLine);
+    }
+    if (c.exitCode == 2) {
+      EXPECT_EQ(lines.size(), 1u);
+    }
+    if (!c.contains.empty()) {
+      EXPECT_NE(run.out.find(c.contains), std::string::npos) << run.out;
+    }
+    EXPECT_EQ(in.Files(), files);  // nothing written: no selection, no backup
+  }
+}
+
+// The modes and other words keep their meaning: the browser runs (in a
+// pipe it ends at its first key) and saves its selection.
+TEST(CommandLine, TheBrowsersOwnWordsAreNoUnknownOptions) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-cga"}, {"-EGA", "wort"}, {"x-CGAy"}}) {
+    Installed in;
+    const kvtest::Captured run = Piped(in, "karvello", args);
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_TRUE(fs::exists(in.bin + "/KARVELLO.CFG"));
+  }
+}
+
+// In a terminal without a usable type, both programs end before the screen
+// is switched: the message, exit code 3, and nothing written.
+TEST(Terminal, WithoutAUsableTerminalTypeBothProgramsEndAtOnce) {
+  struct Case {
+    const char* term;  // "" = TERM unset
+    const char* message;
+  };
+  const Case cases[] = {
+      {"dumb",
+       "Das Terminal \"dumb\" kann den Cursor nicht setzen (cup fehlt): keine Bildschirmausgabe "
+       "möglich."},
+      {"kv-unbekannt",
+       "Unbekannter Terminaltyp \"kv-unbekannt\": keine Bildschirmausgabe möglich."},
+      {"", "Kein Terminaltyp gesetzt (TERM fehlt): keine Bildschirmausgabe möglich."},
+  };
+  for (const Case& c : cases)
+    for (const char* program : {"karvello", "vantrel"}) {
+      SCOPED_TRACE(std::string(program) + " TERM=" + c.term);
+      Installed in;
+      const auto files = in.Files();
+      kvtest::TmuxPane pane({.socketPrefix = "kvcli", .session = "cli", .dir = {}, .conf = {}});
+      std::vector<std::string> cmd = {"env"};
+      if (*c.term == '\0') cmd.insert(cmd.end(), {"-u", "TERM"});
+      cmd.push_back("XDG_CONFIG_HOME=" + in.xdg);
+      cmd.push_back(in.Exe(program));
+      if (std::string(program) == "vantrel") cmd.push_back(in.edited);
+      // The pane's own TERM is the one under test; "" is replaced by env -u.
+      ASSERT_TRUE(pane.Start(80, 43, *c.term ? c.term : "xterm", cmd, true));
+      EXPECT_EQ(pane.WaitExit(), "3");
+      // The message may wrap at the pane's edge.
+      std::string shown = pane.Capture(false, 50);
+      shown.erase(std::remove(shown.begin(), shown.end(), '\n'), shown.end());
+      EXPECT_NE(shown.find(c.message), std::string::npos) << shown;
+      EXPECT_EQ(in.Files(), files);
+      std::ifstream edited(in.edited);
+      std::string content;
+      std::getline(edited, content);
+      EXPECT_EQ(content, "Inhalt");
+    }
+}
+
+}  // namespace

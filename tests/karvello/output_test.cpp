@@ -1,0 +1,484 @@
+// The browser's output files byte for byte (EXPORT.TXT, the spool file,
+// KARVELLO.LST), files that cannot be written, the credits program and the
+// maintenance commands, in whole runs on the headless console.
+#include "output.hpp"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "maintenance.hpp"
+#include "support.hpp"
+
+namespace {
+
+using kvtest::Cells;
+using kvtest::Cheat;
+using kvtest::Sources;
+using textkit::Key;
+namespace keys = textkit::keys;
+namespace db = karvello::dbfile;
+namespace fs = std::filesystem;
+
+const std::string kCrLf = "\r\n";
+
+std::string Status(const textkit::ScreenModel& m) {
+  return kvtest::Trimmed(Cells(m, m.rows, 4, 77));
+}
+
+std::string Text(const std::vector<std::uint8_t>& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// Aladdin: types 1, 2, 7 and an author; Boulder Dash: types 3 and 5; Cannon
+// Fodder: no author, one line with umlauts, only type 9.
+kvdata::CheatDatabaseSources ThreeGames(const std::string& info) {
+  auto cannon = Cheat("Cannon Fodder", {9}, 1, "");
+  cannon.description = "Gr\x81n und sch\x94n";
+  auto src = Sources({Cheat("Aladdin", {1, 2, 7}), Cheat("Boulder Dash", {3, 5}), cannon});
+  src.info = info;
+  return src;
+}
+
+std::string Block(const std::string& name, const std::string& author, const std::string& types,
+                  const std::vector<std::string>& lines) {
+  std::string s = "  Spielename: " + db::Pad(name, 50) + kCrLf;
+  if (!author.empty()) s += "   Cheat von: " + author + kCrLf;
+  s += "    Computer: " + types + kCrLf + kCrLf;
+  s += "Beschreibung: " + lines.front() + kCrLf;
+  for (std::size_t i = 1; i < lines.size(); ++i) s += std::string(14, ' ') + lines[i] + kCrLf;
+  return s;
+}
+
+const std::string kSeparator = std::string(8, ' ') + std::string(60, '*');
+
+std::string AladdinBlock() {
+  return Block("Aladdin", db::Pad("Anna Autorin", 50), "PC, Amiga, Mac",
+               {"Beschreibung Aladdin", "Zeile 2", "Zeile 3"});
+}
+std::string BoulderBlock() {
+  return Block("Boulder Dash", db::Pad("Anna Autorin", 50), "CD32, Atari",
+               {"Beschreibung Boulder Dash", "Zeile 2", "Zeile 3"});
+}
+std::string CannonBlock() { return Block("Cannon Fodder", "", "???", {"Gr\x81n und sch\x94n"}); }
+
+struct Ran {
+  kvtest::TempDir dir;
+  std::unique_ptr<kvtest::Run> run;
+};
+
+std::unique_ptr<Ran> RunOn(const std::vector<std::uint8_t>& database,
+                           const std::function<void(textkit::HeadlessDevice&)>& script,
+                           kvtest::RunOptions options = {}) {
+  auto r = std::make_unique<Ran>();
+  kvtest::WriteBytes(r->dir / "KARVELLO.DAT", database);
+  r->run = kvtest::RunBrowser(r->dir.path(), script, options);
+  EXPECT_EQ(r->run->exitCode, 0);
+  return r;
+}
+
+TEST(Export, TheFileByteForByteWithTheCentredTitleAndSeparators) {
+  // 11 and 12 characters of DatabaseInfo: title lines of 48 and 49, both
+  // preceded by 16 blanks (15.5 goes to the even 16).
+  for (const std::string info : {"Cheats 1996", "Cheats 1996!"}) {
+    SCOPED_TRACE(info);
+    const auto r = RunOn(kvtest::Build(ThreeGames(info)), [](auto& d) {
+      d.Keys({keys::kF5, keys::kDown, keys::kF5, keys::kDown, keys::kTab, Key("e")});
+      d.Snap();
+      d.Keys({Key("E")});
+    });
+    const std::string title = "***      Karvello V8.40 - [" + info + "]      ***";
+    const std::string between = kCrLf + kSeparator + kCrLf + kCrLf;
+    const std::string expected = std::string(16, ' ') + title + kCrLf + kCrLf + AladdinBlock() +
+                                 between + BoulderBlock() + between + CannonBlock() + between +
+                                 CannonBlock();
+    EXPECT_EQ(Text(kvtest::ReadBytes(r->dir / "EXPORT.TXT")), expected);
+    EXPECT_EQ(Status(r->run->snap(0).model), "Exportvorgang beendet!");
+    EXPECT_EQ(r->run->dev().beeps, 8);  // two for each export
+  }
+}
+
+TEST(Export, ShowfileWritesTheSourceFileAsTheAuthor) {
+  const auto r = RunOn(kvtest::Build(ThreeGames("Info")), [](auto& d) {
+    d.Type("showfile\r");
+    d.Keys({keys::kHome, keys::kF5});
+  });
+  const std::string text = Text(kvtest::ReadBytes(r->dir / "EXPORT.TXT"));
+  EXPECT_NE(text.find(kCrLf + "   Cheat von: " + db::Pad("ALADDIN.TXT", 12) + std::string(25, ' ') +
+                      kCrLf),
+            std::string::npos)
+      << text;
+}
+
+TEST(Print, TheSpoolFileHoldsTheTitleOnceAndGoesToThePrinterAtTheEnd) {
+  struct Case {
+    const char* what;
+    std::string leftOver;  // spool file of an earlier run
+    bool printerFails;
+  };
+  const std::vector<Case> cases = {
+      {"printed and deleted", "", false},
+      {"left over, appended to and printed whole", "Alter Auftrag" + kCrLf, false},
+      {"kept after a printer failure", "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    kvtest::RunOptions options;
+    options.setup = [&](textkit::HeadlessDevice& d) { d.failPrinter = c.printerFails; };
+    auto r = std::make_unique<Ran>();
+    kvtest::WriteBytes(r->dir / "KARVELLO.DAT", kvtest::Build(ThreeGames("Info 12 Zch")));
+    if (!c.leftOver.empty())
+      kvtest::WriteBytes(r->dir / "karvello.prt",
+                         std::vector<std::uint8_t>(c.leftOver.begin(), c.leftOver.end()));
+    r->run = kvtest::RunBrowser(
+        r->dir.path(),
+        [](auto& d) {
+          d.Keys({keys::kF7, keys::kDown, keys::kDown, keys::kTab, Key("d")});
+          d.Snap();
+        },
+        options);
+    EXPECT_EQ(Status(r->run->snap(0).model), "Ausgabe bei Programmende...");
+    const std::string spool = c.leftOver + "***      Karvello V8.40 - [Info 12 Zch]      ***" +
+                              kCrLf + kCrLf + AladdinBlock() + kCrLf + kSeparator + kCrLf + kCrLf +
+                              CannonBlock();
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < spool.size();) {
+      const std::size_t end = spool.find(kCrLf, at);
+      lines.push_back(spool.substr(at, end - at));
+      at = end + 2;
+    }
+    if (c.printerFails) {
+      EXPECT_EQ(Text(kvtest::ReadBytes(r->dir / "karvello.prt")), spool);
+      EXPECT_TRUE(r->run->dev().printerLines.empty());
+    } else {
+      EXPECT_FALSE(fs::exists(r->dir / "karvello.prt"));
+      EXPECT_EQ(r->run->dev().printerLines, lines);
+      EXPECT_EQ(r->run->dev().formFeeds, 1);
+    }
+  }
+}
+
+TEST(Print, NothingPrintedLeavesThePrinterAlone) {
+  const auto r = RunOn(kvtest::Build(ThreeGames("Info")), [](auto& d) { d.Keys({keys::kDown}); });
+  EXPECT_TRUE(r->run->dev().printerLines.empty());
+  EXPECT_EQ(r->run->dev().formFeeds, 0);
+}
+
+TEST(Output, TheComputerListInItsFixedOrder) {
+  struct Case {
+    std::uint16_t flags;
+    const char* list;
+  };
+  const std::vector<Case> cases = {
+      {0x0001 | 0x0002 | 0x0040, "PC, Amiga, Mac"},
+      {0x0004 | 0x0010, "CD32, Atari"},
+      {0x00FF, "PC, Amiga, CD32, Atari, Jaguar, C64, Mac, PSX"},
+      {0x0100 | 0x2000, "???"},
+      {0, "???"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(karvello::ComputerList(c.flags), c.list) << c.flags;
+}
+
+TEST(GameList, MakelistWritesEveryGameOfTheIndexWhileTheStatusRunsThroughThem) {
+  std::vector<std::string> shown;
+  kvtest::RunOptions options;
+  options.settings = [](karvello::Settings& s) { s.progressRefreshMs = 0; };
+  options.setup = [&](textkit::HeadlessDevice& d) {
+    d.onPresent = [&](const textkit::ScreenModel& m) { shown.push_back(Status(m)); };
+  };
+  auto r = std::make_unique<Ran>();
+  kvtest::WriteBytes(r->dir / "KARVELLO.DAT", kvtest::Build(Sources(kvtest::NumberedCheats(1234))));
+  const std::string old(100000, 'x');  // a longer list of before is replaced whole
+  kvtest::WriteBytes(r->dir / "KARVELLO.LST", std::vector<std::uint8_t>(old.begin(), old.end()));
+  r->run = kvtest::RunBrowser(
+      r->dir.path(),
+      [](auto& d) {
+        d.Type("makelist\r");
+        d.Snap();
+      },
+      options);
+  const std::string list = Text(kvtest::ReadBytes(r->dir / "KARVELLO.LST"));
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < list.size();) {
+    const std::size_t end = list.find(kCrLf, at);
+    ASSERT_NE(end, std::string::npos) << "every line ends with CR LF";
+    lines.push_back(list.substr(at, end - at));
+    at = end + 2;
+  }
+  ASSERT_EQ(lines.size(), 1237u);
+  EXPECT_EQ(lines[0], "");
+  EXPECT_EQ(lines[1], "Karvello - Liste der Spiele:           (Stand: 10-15-1996)");
+  EXPECT_EQ(lines[2], "");
+  for (int i = 1; i <= 1234; ++i)
+    ASSERT_EQ(lines[static_cast<std::size_t>(i + 2)], db::Pad(kvtest::NumberedName(i), 50)) << i;
+  ASSERT_EQ(shown.size(), 1234u);
+  for (int i = 1; i <= 1234; ++i)
+    ASSERT_EQ(shown[static_cast<std::size_t>(i - 1)], kvtest::NumberedName(i)) << i;
+  // Then the field shows the selected game again and the status its counter.
+  const auto& m = r->run->snap(0).model;
+  EXPECT_EQ(Status(m).rfind("Cheat ", 0), 0u);
+  EXPECT_EQ(kvtest::Trimmed(Cells(m, 13, 58, 21)).rfind("Spiel ", 0), 0u);
+  for (const auto& e : fs::directory_iterator(r->dir.Path()))
+    EXPECT_TRUE(e.path().filename() == "KARVELLO.DAT" || e.path().filename() == "KARVELLO.LST" ||
+                e.path().filename() == "KARVELLO.CFG")
+        << e.path();
+}
+
+// A file that cannot be written: a message and a beep, and the browser goes on.
+TEST(Output, AFileThatCannotBeWrittenIsReportedAndTheBrowserGoesOn) {
+  struct Case {
+    const char* what;
+    std::function<void(karvello::Settings&, const std::string&)> place;
+    std::vector<Key> keys;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"export into a missing directory",
+       [](auto& s, const std::string& dir) { s.exportFile = dir + "fehlt/EXPORT.TXT"; },
+       {keys::kF5},
+       "Fehler: EXPORT.TXT kann nicht geschrieben werden!"},
+      {"export onto a full disk",
+       [](auto& s, const std::string&) { s.exportFile = "/dev/full"; },
+       {keys::kTab, Key("e")},
+       "Fehler: full kann nicht geschrieben werden!"},
+      {"print onto a full disk",
+       [](auto& s, const std::string&) { s.spoolFile = "/dev/full"; },
+       {keys::kF7},
+       "Fehler: full kann nicht geschrieben werden!"},
+      {"list into a missing directory",
+       [](auto& s, const std::string& dir) { s.listFile = dir + "fehlt/KARVELLO.LST"; },
+       {Key("M"), Key("A"), Key("K"), Key("E"), Key("L"), Key("I"), Key("S"), Key("T"),
+        keys::kEnter},
+       "Fehler: KARVELLO.LST kann nicht geschrieben werden!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto r = std::make_unique<Ran>();
+    kvtest::WriteBytes(r->dir / "KARVELLO.DAT", kvtest::Build(ThreeGames("Info")));
+    kvtest::RunOptions options;
+    const std::string dir = r->dir.path();
+    options.settings = [&](karvello::Settings& s) { c.place(s, dir); };
+    r->run = kvtest::RunBrowser(
+        dir,
+        [&](auto& d) {
+          d.Keys(c.keys);
+          d.Snap();
+          // Back to the list (the pane's Tab when the keys were there), then on.
+          if (c.keys.front() == keys::kTab) d.Keys({keys::kTab});
+          d.Keys({keys::kHome, keys::kDown});
+          d.Snap();
+        },
+        options);
+    EXPECT_EQ(r->run->exitCode, 0);
+    EXPECT_EQ(Status(r->run->snap(0).model), c.message);
+    EXPECT_GE(r->run->dev().beeps, 1);
+    EXPECT_EQ(Status(r->run->snap(1).model), "Cheat 2 von 3");
+    EXPECT_FALSE(fs::exists(r->dir / "fehlt"));
+    EXPECT_FALSE(r->run->dev().printerLines.size() > 0);
+  }
+}
+
+// Sets an environment variable for one test and puts it back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    const char* old = std::getenv(name);
+    if (old) old_ = old;
+    had_ = old != nullptr;
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (had_)
+      setenv(name_.c_str(), old_.c_str(), 1);
+    else
+      unsetenv(name_.c_str());
+  }
+
+ private:
+  std::string name_;
+  std::string old_;
+  bool had_ = false;
+};
+
+std::vector<std::uint8_t> WithCredits(const std::string& program) {
+  auto src = ThreeGames("Info");
+  src.credits.assign(program.begin(), program.end());
+  return kvtest::Build(src);
+}
+
+TEST(Credits, TheProgramRunsFromAPrivateFileThatIsGoneAfterwards) {
+  for (const int exitCode : {0, 3, 127}) {
+    SCOPED_TRACE(exitCode);
+    auto r = std::make_unique<Ran>();
+    kvtest::TempDir tmp;
+    ScopedEnv env("TMPDIR", tmp.Path().c_str());
+    const std::string program = "#!/bin/sh\necho Abspann\n";
+    std::string ran;
+    bool privateAndWhole = false;
+    kvtest::RunOptions options;
+    options.setup = [&](textkit::HeadlessDevice& d) {
+      d.onCommand = [&](const textkit::CommandRun& c) {
+        ran = c.program;
+        struct stat file {
+        }, dir{};
+        privateAndWhole = c.args.empty() && stat(c.program.c_str(), &file) == 0 &&
+                          (file.st_mode & 0777) == 0700 &&
+                          stat(fs::path(c.program).parent_path().c_str(), &dir) == 0 &&
+                          (dir.st_mode & 0777) == 0700 &&
+                          fs::path(c.program).parent_path().parent_path() == tmp.Path() &&
+                          Text(kvtest::ReadBytes(c.program)) == program;
+        return exitCode;
+      };
+    };
+    kvtest::WriteBytes(r->dir / "KARVELLO.DAT", WithCredits(program));
+    r->run = kvtest::RunBrowser(
+        r->dir.path(),
+        [](auto& d) {
+          d.Type("credits");
+          d.Snap();
+          d.Keys({keys::kEnter});
+          d.Snap();
+        },
+        options);
+    EXPECT_TRUE(privateAndWhole) << ran;
+    EXPECT_FALSE(ran.empty() || fs::exists(fs::path(ran).parent_path()));
+    EXPECT_TRUE(fs::is_empty(tmp.Path()));
+    // The whole screen is back, the text pane included; only the search
+    // field shows the game's name again instead of the typed command.
+    const auto& before = r->run->snap(0).model;
+    const auto& after = r->run->snap(1).model;
+    ASSERT_EQ(after.rows, 43);
+    for (int row = 1; row < 43; ++row)
+      if (row != 13) {
+        EXPECT_EQ(Cells(after, row, 1, 80), Cells(before, row, 1, 80)) << row;
+      }
+    EXPECT_EQ(Status(after), exitCode == 127 ? "Das Credits-Programm l\x84\xE1t sich nicht starten."
+                                             : Status(before));
+  }
+}
+
+TEST(Credits, ADatabaseWithoutAProgramRunsNothing) {
+  auto none = WithCredits("");
+  auto outside = WithCredits("#!/bin/sh\n");
+  kvtest::Put32(outside, 99, static_cast<std::int32_t>(outside.size()));  // block past the end
+  for (const auto* file : {&none, &outside}) {
+    const auto r = RunOn(*file, [](auto& d) {
+      d.Type("CREDITS\r");
+      d.Snap();
+    });
+    EXPECT_TRUE(r->run->dev().commands.empty());
+    EXPECT_EQ(Status(r->run->snap(0).model), "Diese Datenbank enth\x84lt kein Credits-Programm.");
+  }
+}
+
+TEST(Maintenance, SafeSourceNames) {
+  for (const char* good : {"ALADDIN.TXT", "A", "1942.TXT", "X_Y-Z.A", "ABCDEFGH.IJK", "abc.txt"})
+    EXPECT_TRUE(karvello::SafeSourceName(good)) << good;
+  for (const char* bad : {"", "../../x", "-rf", "A;RM", "A B", "$(X)", "A/B", "ABCDEFGHI", "A.TEXT",
+                          "A.", ".A", "A.B.C", "A\x01", "A*", "..", "\xE4"})
+    EXPECT_FALSE(karvello::SafeSourceName(bad)) << bad;
+}
+
+TEST(Maintenance, TheEditorComesFromVisualThenEditorThenTheSystem) {
+  using Words = std::vector<std::vector<std::string>>;
+  EXPECT_EQ(karvello::EditorCandidates(nullptr, nullptr), (Words{{"editor"}, {"vi"}}));
+  EXPECT_EQ(karvello::EditorCandidates("  ", ""), (Words{{"editor"}, {"vi"}}));
+  EXPECT_EQ(karvello::EditorCandidates(nullptr, "nano"), (Words{{"nano"}, {"editor"}, {"vi"}}));
+  EXPECT_EQ(karvello::EditorCandidates("code  --wait -n", "nano"),
+            (Words{{"code", "--wait", "-n"}, {"nano"}, {"editor"}, {"vi"}}));
+}
+
+// Three games with their source files under IMP/ (Cannon Fodder's missing).
+std::unique_ptr<Ran> MaintenanceRun(const std::vector<Key>& keys,
+                                    std::function<int(const textkit::CommandRun&)> onCommand = {},
+                                    const std::vector<std::uint8_t>& database = {}) {
+  auto r = std::make_unique<Ran>();
+  kvtest::WriteBytes(r->dir / "KARVELLO.DAT",
+                     database.empty() ? kvtest::Build(ThreeGames("Info")) : database);
+  fs::create_directories(r->dir / "IMP/A");
+  fs::create_directories(r->dir / "IMP/B");
+  kvtest::WriteBytes(r->dir / "IMP/A/ALADDIN.TXT", {'x'});
+  kvtest::WriteBytes(r->dir / "IMP/B/BOULDERD.TXT", {'x'});
+  kvtest::RunOptions options;
+  options.setup = [&](textkit::HeadlessDevice& d) { d.onCommand = onCommand; };
+  r->run = kvtest::RunBrowser(
+      r->dir.path(),
+      [&](auto& d) {
+        d.Snap();
+        d.Keys(keys);
+        d.Snap();
+      },
+      options);
+  EXPECT_EQ(r->run->exitCode, 0);
+  return r;
+}
+
+TEST(Maintenance, TheCommandsRunOnTheSourceFileAndTheScreenComesBackWhole) {
+  ScopedEnv visual("VISUAL", nullptr);
+  ScopedEnv editor("EDITOR", "myed -w");
+  const auto r = MaintenanceRun({keys::kAltF12, keys::kDown, keys::kUp, keys::kAltF11});
+  const std::string path = r->dir.path() + "IMP/A/ALADDIN.TXT";
+  const auto& runs = r->run->dev().commands;
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].program, "myed");
+  EXPECT_EQ(runs[0].args, (std::vector<std::string>{"-w", path}));
+  EXPECT_EQ(runs[1].program, "rm");
+  EXPECT_EQ(runs[1].args, (std::vector<std::string>{"-i", "--", path}));
+  EXPECT_EQ(r->run->snap(1).model.pages[0], r->run->snap(0).model.pages[0]);
+}
+
+TEST(Maintenance, AnEditorThatCannotBeStartedGivesWayToTheNext) {
+  ScopedEnv visual("VISUAL", nullptr);
+  ScopedEnv editor("EDITOR", "fehlt");
+  const auto r = MaintenanceRun(
+      {keys::kAltF12}, [](const textkit::CommandRun& c) { return c.program == "vi" ? 0 : 127; });
+  std::vector<std::string> tried;
+  for (const auto& c : r->run->dev().commands) tried.push_back(c.program);
+  EXPECT_EQ(tried, (std::vector<std::string>{"fehlt", "editor", "vi"}));
+}
+
+TEST(Maintenance, FromTheTextPaneTheListAndThePaneComeBackToo) {
+  const auto r = MaintenanceRun({keys::kDown, keys::kTab, keys::kDown, keys::kAltF12});
+  const auto& m = r->run->snap(1).model;
+  EXPECT_EQ(r->run->dev().commands.size(), 1u);
+  EXPECT_EQ(kvtest::Trimmed(Cells(m, 18, 58, 17)), "Aladdin");
+  EXPECT_EQ(kvtest::Trimmed(Cells(m, 19, 58, 17)), "Boulder Dash");
+  EXPECT_EQ(kvtest::Trimmed(Cells(m, 12, 3, 50)), "Boulder Dash");
+  EXPECT_EQ(kvtest::Trimmed(Cells(m, 18, 3, 50)), "Beschreibung Boulder Dash");
+  EXPECT_EQ(Status(m).rfind("Zeilen 1 bis 3 von 3", 0), 0u);
+}
+
+TEST(Maintenance, UnsafeOrMissingSourceFilesRunNothing) {
+  struct Case {
+    std::string sourceFile;  // of Aladdin, "" = as built
+    std::vector<Key> keys;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"../../x", {keys::kAltF12}, "Ung\x81ltiger Name der Quelldatei: nichts ausgef\x81hrt."},
+      {"-rf", {keys::kAltF11}, "Ung\x81ltiger Name der Quelldatei: nichts ausgef\x81hrt."},
+      {"A;rm -rf ~", {keys::kAltF11}, "Ung\x81ltiger Name der Quelldatei: nichts ausgef\x81hrt."},
+      {"$(reboot)", {keys::kAltF12}, "Ung\x81ltiger Name der Quelldatei: nichts ausgef\x81hrt."},
+      {"", {keys::kAltF12}, "Zu diesem Spiel gibt es keine Quelldatei."},
+      {"ALADDIN.TXT",
+       {keys::kDown, keys::kDown, keys::kAltF12},
+       "Quelldatei IMP/C/CANNONFO.TXT nicht gefunden."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sourceFile);
+    auto file = kvtest::Build(ThreeGames("Info"));
+    const std::string field = db::Pad(c.sourceFile, 12);
+    std::copy(field.begin(), field.end(),
+              file.begin() + static_cast<std::ptrdiff_t>(kvtest::RecordOffset(file, 1) + 100));
+    const auto r = MaintenanceRun(c.keys, {}, file);
+    EXPECT_TRUE(r->run->dev().commands.empty());
+    EXPECT_EQ(Status(r->run->snap(1).model), c.message);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,382 @@
+// The search: InFile on real files (chunk ends, the file's end, 64-bit
+// positions, cancel), and the editor's F2 dialog and F3 on the headless
+// console (hits, the window, the marking, the not-found box, the empty search
+// string, bytes typed before the search, a long search cancelled).
+#include "search.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "fixture.hpp"
+#include "infile.hpp"
+#include "searchdlg.hpp"
+#include "textkit/cp437.hpp"
+
+namespace {
+
+namespace keys = textkit::keys;
+using textkit::Key;
+using vtest::Chars;
+using vtest::FileRun;
+using vtest::Join;
+using vtest::StatusOffset;
+
+// F2, a hex number in the first field, Enter, and Enter again to search.
+std::vector<Key> SearchHex(const std::string& hex) {
+  return Join({{keys::kF2}, Chars(hex), {keys::kEnter, keys::kEnter}});
+}
+
+bool ShowsNotFound(const textkit::Snapshot& s) {
+  return vtest::CellText(s, 22, 28, 26) == vantrel::kNotFoundText &&
+         s.model.At(0, 22, 28).attr == 0x3F && s.model.At(0, 16, 12).ch == 183;
+}
+
+// A file of holes but for the bytes at offset at; false where the file
+// system cannot hold it.
+bool WriteSparse(const std::string& path, std::int64_t size, std::int64_t at,
+                 const std::string& bytes) {
+  vtest::WriteBytes(path, {});
+  const int fd = ::open(path.c_str(), O_WRONLY);
+  if (fd < 0) return false;
+  const bool done = ::ftruncate(fd, size) == 0 && ::pwrite(fd, bytes.data(), bytes.size(), at) ==
+                                                      static_cast<ssize_t>(bytes.size());
+  ::close(fd);
+  return done;
+}
+
+// The file opened as the editor opens it.
+struct Opened {
+  explicit Opened(const std::string& path) { file.Open(path); }
+  vantrel::EditFile file;
+};
+
+TEST(InFile, FirstMatchAtOrAfterTheStartForEveryChunkSize) {
+  vtest::TempDir dir;
+  const std::string path = dir / "f.bin";
+  const std::string ten = "0123456789";
+  for (const std::size_t chunk : {std::size_t{8192}, vantrel::kSearchChunk}) {
+    const auto c = static_cast<std::int64_t>(chunk);
+    std::vector<std::uint8_t> bytes(3 * chunk + 100, 0);
+    // Ten bytes from 5 before the first chunk's end, one more match later.
+    const std::int64_t across = c - 5 + 1;  // 1-based
+    std::copy(ten.begin(), ten.end(), bytes.begin() + across - 1);
+    std::copy(ten.begin(), ten.end(), bytes.begin() + 2 * c + 7);
+    // A match that ends on the file's last byte.
+    std::copy(ten.begin(), ten.end(), bytes.end() - 10);
+    vtest::WriteBytes(path, bytes);
+    const Opened openF(path);
+    const std::int64_t len = openF.file.Length();
+    vantrel::InFileOptions opt;
+    opt.chunk = chunk;
+    struct Case {
+      std::int64_t start;
+      std::string pattern;
+      std::int64_t hit;
+    };
+    const Case cases[] = {
+        {1, ten, across},
+        {across, ten, across},
+        {across + 1, ten, 2 * c + 8},
+        {2 * c + 9, ten, len - 9},
+        {len - 9, ten, len - 9},
+        {len - 8, ten, 0},
+        {1, "89", across + 8},  // the second chunk begins one byte before it
+        {5, "", 5},             // the empty string matches where the search begins
+        {len, "", len},
+        {len + 1, "", 0},
+        {len + 1, ten, 0},
+        {1, std::string(3 * chunk, '\0') + "x", 0},  // longer than the rest
+        {1, "\x01", 0},
+    };
+    for (const auto& k : cases)
+      EXPECT_EQ(vantrel::InFile(k.start, openF.file, k.pattern, opt), k.hit)
+          << chunk << " from " << k.start << " for " << k.pattern.size() << " bytes";
+  }
+}
+
+TEST(InFile, OverlappingMatchesAndTheProgressThatCancels) {
+  vtest::TempDir dir;
+  vtest::WriteBytes(dir / "a.bin", {0x41, 0x41, 0x41, 0x41});
+  const Opened openA(dir / "a.bin");
+  EXPECT_EQ(vantrel::InFile(2, openA.file, "AA"), 2);
+  EXPECT_EQ(vantrel::InFile(3, openA.file, "AA"), 3);
+  EXPECT_EQ(vantrel::InFile(4, openA.file, "AA"), 0);
+
+  vtest::WriteBytes(dir / "b.bin", std::vector<std::uint8_t>(100000, 7));
+  const Opened openB(dir / "b.bin");
+  std::vector<std::int64_t> reached;
+  vantrel::InFileOptions opt;
+  opt.chunk = 8192;
+  opt.progress = [&](std::int64_t p) {
+    reached.push_back(p);
+    return true;
+  };
+  EXPECT_EQ(vantrel::InFile(1, openB.file, "xyz", opt), 0);
+  ASSERT_GE(reached.size(), 12u);
+  EXPECT_EQ(reached[0], 8192 - 1);  // overlapping by the string's length less one
+  EXPECT_TRUE(std::is_sorted(reached.begin(), reached.end()));
+  opt.progress = [&](std::int64_t p) { return p < 30000; };
+  EXPECT_EQ(vantrel::InFile(1, openB.file, "xyz", opt), vantrel::kSearchCancelled);
+}
+
+TEST(InFile, FindsAMatchPastFourGibibytesInASparseFile) {
+  vtest::TempDir dir;
+  const std::string path = dir / "sparse.bin";
+  const std::int64_t at = (std::int64_t{1} << 32) + 0x123;  // 0-based
+  if (!WriteSparse(path, at + 5000, at, "\x5A\xA5Q"))
+    GTEST_SKIP() << "no sparse file of 4 GiB here";
+  const Opened openF(path);
+  EXPECT_EQ(vantrel::InFile((std::int64_t{1} << 32) - 100000, openF.file, "\x5A\xA5Q"), at + 1);
+  EXPECT_EQ(vantrel::InFile(at + 2, openF.file, "\x5A\xA5Q"), 0);
+}
+
+TEST(Search, F3WalksThroughOverlappingMatchesUpToTheBox) {
+  FileRun r({0x41, 0x41, 0x41, 0x41});
+  r.Dev().Keys(SearchHex("4141"));
+  r.Dev().Snap();
+  r.Dev().Keys({keys::kF3});
+  r.Dev().Snap();
+  r.Dev().Keys({keys::kF3});
+  r.Dev().Snap();
+  r.Dev().Keys({Key("x")});  // closes the box
+  r.Dev().Snap();
+  ASSERT_EQ(r.session.Run(), 0);
+  EXPECT_EQ(StatusOffset(r.Snap(0)), 1);
+  EXPECT_EQ(StatusOffset(r.Snap(1)), 2);
+  EXPECT_TRUE(ShowsNotFound(r.Snap(2)));
+  EXPECT_FALSE(r.Snap(2).model.cursorVisible);
+  EXPECT_FALSE(ShowsNotFound(r.Snap(3)));
+  EXPECT_EQ(StatusOffset(r.Snap(3)), 2);
+  // The key that closed the box was not typed into the file.
+  EXPECT_EQ(vtest::ReadBytes(r.path), std::vector<std::uint8_t>(4, 0x41));
+  // The hit is marked in light red, the cursor on its first byte.
+  const auto& s = r.Snap(1);
+  EXPECT_EQ(s.model.At(0, 14, 19).attr, 0x70);  // cursor on offset 2
+  EXPECT_EQ(s.model.At(0, 14, 22).attr, 0x1C);  // the hit's second byte
+  EXPECT_EQ(s.model.At(0, 14, 65).attr, 0x1C);
+  EXPECT_EQ(s.model.At(0, 14, 16).attr, 0x1E);  // the earlier hit's marking is gone
+}
+
+TEST(Search, MissesAtTheEndAndAHitOnTheLastByte) {
+  auto bytes = vtest::Pattern(1000);
+  bytes[996] = 0xDE;
+  bytes[997] = 0xAD;
+  bytes[998] = 0xBE;
+  bytes[999] = 0xEF;
+  FileRun r(bytes);
+  r.Dev().Keys(SearchHex("efbeadde"));  // little-endian: DE AD BE EF
+  r.Dev().Snap();
+  r.Dev().Keys({keys::kEnd, keys::kF3});
+  r.Dev().Snap();
+  ASSERT_EQ(r.session.Run(), 0);
+  EXPECT_EQ(StatusOffset(r.Snap(0)), 996);
+  EXPECT_TRUE(ShowsNotFound(r.Snap(1)));
+}
+
+TEST(Search, TheHitsLineIsCentredInTheWindow) {
+  struct Case {
+    std::int64_t hit;
+    std::string firstLine;
+    int cursorRow;
+  };
+  const Case cases[] = {{100, "0000:0000", 20}, {1000, "0000:0310", 27}, {20000, "0000:4D50", 27}};
+  for (const auto& c : cases) {
+    std::vector<std::uint8_t> bytes(100000, 0);
+    bytes[static_cast<std::size_t>(c.hit)] = 0x99;
+    bytes[static_cast<std::size_t>(c.hit) + 1] = 0x98;
+    FileRun r(bytes);
+    r.Dev().Keys(SearchHex("9899"));
+    r.Dev().Snap();
+    ASSERT_EQ(r.session.Run(), 0);
+    const auto& s = r.Snap(0);
+    EXPECT_EQ(StatusOffset(s), c.hit);
+    EXPECT_EQ(vtest::WindowRow(s, 0).substr(0, 9), c.firstLine) << c.hit;
+    EXPECT_EQ(s.model.cursorRow, c.cursorRow) << c.hit;
+    EXPECT_EQ(vtest::CellText(s, c.cursorRow, s.model.cursorCol, 2), "99") << c.hit;
+    const int next = static_cast<int>((c.hit + 1) % 16);
+    EXPECT_EQ(s.model.At(0, c.cursorRow, next < 8 ? 3 * next + 13 : 3 * next + 14).attr, 0x1C);
+  }
+}
+
+TEST(Search, BytesTypedSinceTheLastWriteBackAreFound) {
+  FileRun r(std::vector<std::uint8_t>(1000, 0));
+  std::vector<Key> go(20, keys::kRight);  // ten bytes on, hex entry
+  r.Dev().Keys(Join({go, Chars("ab"), {keys::kHome}, SearchHex("ab")}));
+  r.Dev().Snap();
+  ASSERT_EQ(r.session.Run(), 0);
+  EXPECT_EQ(StatusOffset(r.Snap(0)), 10);
+  EXPECT_EQ(vtest::ReadBytes(r.path).at(10), 0xAB);
+}
+
+TEST(Search, EmptySearchStringMovesOneByteAndLaterF3OpensTheDialog) {
+  FileRun r(vtest::Pattern(100));
+  // Field 4, characters, left empty.
+  const std::vector<Key> empty = {keys::kF2, keys::kUp, keys::kEnter, keys::kEnter};
+  r.Dev().Keys(Join({{keys::kRight, keys::kRight}, empty}));
+  r.Dev().Snap();
+  r.Dev().Keys(Join({{keys::kEnd}, empty}));
+  r.Dev().Snap();
+  r.Dev().Keys({Key("x"), keys::kF3});
+  r.Dev().Snap();
+  ASSERT_EQ(r.session.Run(), 0);
+  const auto& s = r.Snap(0);
+  EXPECT_EQ(StatusOffset(s), 2);
+  EXPECT_EQ(s.model.cursorCol, 19);  // high digit of the byte, as before
+  for (int col = 13; col <= 60; ++col) EXPECT_NE(s.model.At(0, 14, col).attr, 0x1C) << col;
+  EXPECT_TRUE(ShowsNotFound(r.Snap(1)));
+  EXPECT_EQ(vtest::CellText(r.Snap(2), 18, 15, 12), " HEX-Nummer:");
+}
+
+TEST(Search, EscapeStopsALongSearchWhereItWas) {
+  vtest::TempDir dir;
+  const std::string path = dir / "big.bin";
+  vtest::WriteBytes(path, {1, 2, 3});
+  ASSERT_EQ(::truncate(path.c_str(), std::int64_t{64} << 20), 0);
+  vtest::Session s({path});
+  s.settings.searchProgressAfter = std::chrono::milliseconds(0);
+  s.settings.searchProgressEvery = std::chrono::milliseconds(0);
+  s.Dev().Keys(Join({{keys::kRight, keys::kRight}, SearchHex("77"), {keys::kEscape}}));
+  s.Dev().Snap();
+  s.Dev().Keys({keys::kRight});
+  s.Dev().Snap();
+  ASSERT_EQ(s.Run(), 0);
+  const auto& cancelled = s.Dev().snapshots.at(0);
+  EXPECT_EQ(cancelled.text.at(42).rfind(textkit::Cp437ToUtf8(vantrel::kCancelledNote), 0), 0u)
+      << cancelled.text.at(42);
+  EXPECT_EQ(cancelled.model.cursorRow, 14);
+  EXPECT_EQ(cancelled.model.cursorCol, 16);
+  EXPECT_EQ(vtest::WindowRow(cancelled, 0).substr(0, 9), "0000:0000");
+  // The next key brings the position back.
+  EXPECT_EQ(StatusOffset(s.Dev().snapshots.at(1)), 1);
+  EXPECT_EQ(s.Dev().snapshots.at(1).model.cursorCol, 17);
+}
+
+TEST(Search, FindsPastFourGibibytesFromTheEditor) {
+  vtest::TempDir dir;
+  const std::string path = dir / "sparse.bin";
+  const std::int64_t at = (std::int64_t{1} << 32) + 0x1234;
+  if (!WriteSparse(path, at + 100000, at, "\x12\x34\x56"))
+    GTEST_SKIP() << "no sparse file of 4 GiB here";
+  vtest::Session s({path});
+  s.settings.freeSpace = 0;  // no backup of 4 GiB
+  // A long search reads keys, and the script's end would answer Escape.
+  s.settings.searchProgressAfter = std::chrono::hours(1);
+  s.Dev().Keys(SearchHex("563412"));
+  s.Dev().Snap();
+  ASSERT_EQ(s.Run(), 0);
+  const auto& snap = s.Dev().snapshots.at(0);
+  ASSERT_NE(snap.text.at(42).find("Position:"), std::string::npos) << snap.text.at(42);
+  EXPECT_EQ(StatusOffset(snap), at);
+  EXPECT_EQ(vtest::CellText(snap, snap.model.cursorRow, snap.model.cursorCol, 2), "12");
+}
+
+TEST(SearchDialog, FieldsPanelsConversionsAndTheSecondEnter) {
+  FileRun r(vtest::Pattern(5000));
+  r.Dev().Keys({keys::kF2});
+  r.Dev().Snap();
+  r.Dev().Keys(Join({Chars("1234"), {keys::kEnter}}));
+  r.Dev().Snap();
+  r.Dev().Keys({Key("x"), keys::kEscape});  // waits for Enter or Escape only
+  r.Dev().Snap();
+  ASSERT_EQ(r.session.Run(), 0);
+  const auto& open = r.Snap(0);
+  const char* labels[] = {" HEX-Nummer:", " DEC-Nummer:", "  HEX-Bytes:", "ASC-Zeichen:"};
+  for (int i = 0; i < 4; ++i) {
+    const int row = 18 + 3 * i;
+    EXPECT_EQ(vtest::CellText(open, row, 15, 12), labels[i]);
+    EXPECT_EQ(open.model.At(0, row, 15).attr, 0x3F);
+    // A raised panel: light edges left and top, dark ones right and bottom.
+    EXPECT_EQ(vtest::CellText(open, row - 1, 29, 3), "\xCA\xB5\xB5");
+    EXPECT_EQ(open.model.At(0, row - 1, 29).attr, 0x3F);
+    EXPECT_EQ(open.model.At(0, row - 1, 30).attr, 0x38);
+    EXPECT_EQ(vtest::CellText(open, row - 1, 67, 1), "\xCB");
+    EXPECT_EQ(vtest::CellText(open, row, 29, 1), "\xB3");
+    EXPECT_EQ(open.model.At(0, row, 30).attr, i == 0 ? 0x0F : 0x08);  // field 1 is drawn
+    EXPECT_EQ(vtest::CellText(open, row, 67, 1), "\xB6");
+    EXPECT_EQ(vtest::CellText(open, row + 1, 29, 3), "\xCC\xB4\xB4");
+    EXPECT_EQ(open.model.At(0, row + 1, 30).attr, 0x3F);
+    EXPECT_EQ(vtest::CellText(open, row + 1, 67, 1), "\xCD");
+  }
+  EXPECT_EQ(open.model.At(0, 16, 12).ch, 183);  // the dialog's box
+  EXPECT_EQ(open.model.At(0, 29, 70).ch, 186);
+  EXPECT_EQ(open.model.cursorRow, 18);
+  EXPECT_EQ(open.model.cursorCol, 30);
+  EXPECT_TRUE(open.model.cursorVisible);
+  const auto& filled = r.Snap(1);
+  const char* values[] = {"1234", "4660", "34 12", "4\xFA"};
+  for (int i = 0; i < 4; ++i) {
+    std::string want = values[i];
+    want.resize(37, ' ');
+    EXPECT_EQ(vtest::CellText(filled, 18 + 3 * i, 30, 37), want);
+    EXPECT_EQ(filled.model.At(0, 18 + 3 * i, 30).attr, 0x0F);
+  }
+  EXPECT_EQ(StatusOffset(filled), 0);  // no search before the second Enter
+  EXPECT_EQ(StatusOffset(r.Snap(2)), 0);
+  EXPECT_NE(vtest::CellText(r.Snap(2), 18, 15, 12), " HEX-Nummer:");  // the window is back
+}
+
+TEST(SearchDialog, FieldChangesHelpAndCancel) {
+  auto bytes = vtest::Pattern(5000);
+  bytes[3000] = 0;  // the first zero byte after the start
+  for (std::size_t i = 1; i < 3000; ++i)
+    if (bytes[i] == 0) bytes[i] = 1;
+  FileRun r(bytes);
+  // Up from field 1 is field 4; Tab from field 4 is field 1 again.
+  r.Dev().Keys({keys::kF2, keys::kUp});
+  r.Dev().Snap();
+  r.Dev().Keys({keys::kTab});
+  r.Dev().Snap();
+  // Typed and left with Tab: shown, but gone when the field is entered again.
+  r.Dev().Keys(Join({Chars("41"), {keys::kTab}}));
+  r.Dev().Snap();
+  r.Dev().Keys({keys::kUp});
+  r.Dev().Snap();
+  // F1: help page 2, then the dialog starts over in field 1.
+  r.Dev().Keys({keys::kF1});
+  r.Dev().Snap();
+  r.Dev().Keys({Key("x")});
+  r.Dev().Snap();
+  // Enter in an empty hex field searches for a zero byte.
+  r.Dev().Keys({keys::kEnter, keys::kEnter});
+  r.Dev().Snap();
+  // An empty decimal field: the dialog closes and the search string stays.
+  r.Dev().Keys({keys::kF2, keys::kDown, keys::kEnter});
+  r.Dev().Snap();
+  r.Dev().Keys({keys::kF3});
+  r.Dev().Snap();
+  ASSERT_EQ(r.session.Run(), 0);
+  EXPECT_EQ(r.Snap(0).model.cursorRow, 27);
+  EXPECT_EQ(r.Snap(1).model.cursorRow, 18);
+  EXPECT_EQ(r.Snap(2).model.cursorRow, 21);
+  EXPECT_EQ(vtest::CellText(r.Snap(2), 18, 30, 2), "41");
+  EXPECT_EQ(r.Snap(3).model.cursorRow, 18);
+  EXPECT_EQ(vtest::CellText(r.Snap(3), 18, 30, 2), "  ");
+  EXPECT_NE(r.Snap(4).text.at(25).find("Suchhilfe"), std::string::npos);
+  EXPECT_EQ(r.Snap(5).model.cursorRow, 18);
+  EXPECT_EQ(vtest::CellText(r.Snap(5), 18, 15, 12), " HEX-Nummer:");
+  EXPECT_EQ(StatusOffset(r.Snap(6)), 3000);
+  EXPECT_EQ(StatusOffset(r.Snap(7)), 3000);
+  EXPECT_NE(vtest::CellText(r.Snap(7), 21, 15, 12), " DEC-Nummer:");
+  const auto next = std::find(bytes.begin() + 3001, bytes.end(), 0);
+  if (next == bytes.end())
+    EXPECT_TRUE(ShowsNotFound(r.Snap(8)));
+  else
+    EXPECT_EQ(StatusOffset(r.Snap(8)), next - bytes.begin());
+}
+
+TEST(SearchDialog, ADecimalOutOfRangeIsRefusedWithAMessage) {
+  FileRun r(vtest::Pattern(100));
+  r.Dev().Keys(Join({{keys::kF2, keys::kDown}, Chars("99999999999999999999"), {keys::kEnter}}));
+  r.Dev().Snap();
+  ASSERT_EQ(r.session.Run(), 0);
+  const auto& s = r.Snap(0);
+  EXPECT_EQ(s.text.at(42).rfind(textkit::Cp437ToUtf8(vantrel::kDecimalRangeText), 0), 0u);
+  EXPECT_EQ(r.Dev().beeps, 1);
+  // The decimal field again, with the text to mend.
+  EXPECT_EQ(s.model.cursorRow, 21);
+  EXPECT_EQ(s.model.cursorCol, 30);
+  EXPECT_EQ(vtest::CellText(s, 21, 30, 20), "99999999999999999999");
+}
+
+}  // namespace

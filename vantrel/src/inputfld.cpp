@@ -1,0 +1,137 @@
+// inputfld: InputField and its class filter.
+#include "inputfld.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "convert.hpp"
+
+namespace vantrel {
+namespace {
+
+namespace keys = textkit::keys;
+
+// Cursor shapes by scan lines of the 8-line cell: tall for insert, low for
+// overwrite.
+constexpr int kInsertFirst = 1;
+constexpr int kOverwriteFirst = 8;
+constexpr int kShapeLast = 9;
+
+struct Field {
+  std::string text;  // always maxLength long, padded with blanks
+  int cursor = 1;    // 1-based index into text, 1 .. maxLength + 1
+  int first = 1;     // 1-based index of the first visible character
+  bool insert = false;
+};
+
+void Draw(textkit::Console& con, const FieldSpec& spec, const Field& f) {
+  con.Locate(spec.row, spec.column);
+  con.ShowCursor(true, f.insert ? kInsertFirst : kOverwriteFirst, kShapeLast);
+  std::string shown = f.first <= spec.maxLength
+                          ? f.text.substr(static_cast<std::size_t>(f.first - 1))
+                          : std::string();
+  shown.resize(static_cast<std::size_t>(spec.width), ' ');
+  con.Print(shown);
+  const int col = spec.column + f.cursor - f.first;
+  con.Locate(spec.row, std::clamp(col, 1, textkit::kColumns));
+}
+
+void RemoveAt(Field& f, int index) {  // 1-based; a blank comes in at the end
+  f.text.erase(static_cast<std::size_t>(index - 1), 1);
+  f.text += ' ';
+}
+
+// Hides the cursor and gives it back the shape it had before the field.
+FieldResult Leave(textkit::Console& con, const std::pair<int, int>& shape, std::string text,
+                  int exit) {
+  con.ShowCursor(false, shape.first, shape.second);
+  return {TrimBlanks(text), exit};
+}
+
+void TypeChar(textkit::Console& con, const FieldSpec& spec, Field& f, char c) {
+  if (f.insert) {
+    // A full text (no blank at its end) takes nothing more.
+    if (f.text.back() != ' ' || f.cursor > spec.maxLength) {
+      con.Beep();
+      return;
+    }
+    f.text.insert(static_cast<std::size_t>(f.cursor - 1), 1, c);
+    f.text.resize(static_cast<std::size_t>(spec.maxLength));
+    ++f.cursor;
+    return;
+  }
+  if (f.cursor > spec.maxLength) {
+    con.Beep();
+    return;
+  }
+  f.text[static_cast<std::size_t>(f.cursor - 1)] = c;
+  if (f.cursor < spec.maxLength) ++f.cursor;
+}
+
+}  // namespace
+
+std::optional<char> FieldFilter(FieldClass fieldClass, char c) {
+  const auto code = static_cast<unsigned char>(c);
+  switch (fieldClass) {
+    case FieldClass::kAny:
+      return c;
+    case FieldClass::kHex:
+      if ((c >= '0' && c <= '9') || c == ' ' || (c >= 'a' && c <= 'f')) return c;
+      if (c >= 'A' && c <= 'F') return static_cast<char>(c + 32);
+      return std::nullopt;
+    case FieldClass::kPrintable:
+      if (code >= 32 && code <= 128) return c;
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+FieldResult InputField(textkit::Console& con, const std::string& initial, const FieldSpec& spec) {
+  const std::pair<int, int> shape{con.Model().cursorFirst, con.Model().cursorLast};
+  Field f;
+  f.text = initial;
+  f.text.resize(static_cast<std::size_t>(spec.maxLength), ' ');
+  for (;;) {
+    Draw(con, spec, f);
+    const textkit::Key key = con.WaitKey();
+    if (key.size() == 2 && key[0] == '\0') {
+      if (key == keys::kF1) return Leave(con, shape, {}, kExitHelp);
+      if (key == keys::kShiftTab || key == keys::kUp)
+        return Leave(con, shape, f.text, kExitPrevious);
+      if (key == keys::kDown) return Leave(con, shape, f.text, kExitNext);
+      if (key == keys::kLeft && f.cursor > 1) --f.cursor;
+      if (key == keys::kRight && f.cursor < spec.maxLength) ++f.cursor;
+      if (key == keys::kHome) f.cursor = 1;
+      if (key == keys::kEnd) {
+        // The first blank after the last character, the last place when
+        // that holds a character, 1 on a text of blanks.
+        const auto last = f.text.find_last_not_of(' ');
+        f.cursor =
+            last == std::string::npos ? 1 : std::min(static_cast<int>(last) + 2, spec.maxLength);
+      }
+      if (key == keys::kInsert) f.insert = !f.insert;
+      if (key == keys::kDelete && f.cursor <= spec.maxLength) RemoveAt(f, f.cursor);
+    } else if (key.size() == 1) {
+      const char c = key[0];
+      if (key == keys::kEscape) return Leave(con, shape, {}, kExitEscape);
+      if (key == keys::kTab) {
+        if (spec.tabEnds) return Leave(con, shape, f.text, kExitNext);
+      } else if (key == keys::kEnter) {
+        return Leave(con, shape, f.text, kExitEnter);
+      } else if (key == keys::kBackspace) {
+        if (f.cursor > 1) {
+          RemoveAt(f, f.cursor - 1);
+          --f.cursor;
+        }
+      } else if (c != 11) {
+        if (const auto stored = FieldFilter(spec.fieldClass, c)) TypeChar(con, spec, f, *stored);
+      }
+    }
+    // Keep the cursor in view.
+    if (f.cursor > f.first + spec.width - 1) f.first = f.cursor - spec.width + 1;
+    if (f.cursor < f.first) f.first = f.cursor;
+    f.first = std::max(f.first, 1);
+  }
+}
+
+}  // namespace vantrel

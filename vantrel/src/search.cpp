@@ -1,0 +1,81 @@
+// search: SearchNext with its progress, cancel and the not-found box.
+#include "search.hpp"
+
+#include <algorithm>
+
+#include "hexwin.hpp"
+#include "infile.hpp"
+#include "panel.hpp"
+#include "textkit/mprint.hpp"
+#include "textkit/terminal.hpp"
+
+namespace vantrel {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Shows the box and waits for one key that typed-ahead keys do not answer.
+void NotFoundBox(Editor& ed) {
+  textkit::Console& con = ed.con;
+  PanelBox(con, 12, 16, 70, 29, 3, 1);
+  con.ShowCursor(false);
+  textkit::PrintAt(con, 28, 22, 15, 3, kNotFoundText);
+  for (int i = 0; i < 4096 && !textkit::TerminationRequested(); ++i)
+    if (con.ReadKeyNoWait().empty()) break;
+  con.WaitKey();
+}
+
+}  // namespace
+
+std::string SearchProgressText(int percent) {
+  std::string s = " Suche l\x84uft: " + std::to_string(percent) + " % ... Esc bricht ab";
+  s.resize(80, ' ');
+  return s;
+}
+
+void SearchNext(Editor& ed, const std::string& pattern) {
+  EditorState& st = ed.state;
+  FlushBuffer(ed);
+  const std::int64_t from = st.cursorOffset + 2;
+  const std::int64_t length = ed.file.Length();
+  const Clock::time_point begun = Clock::now();
+  Clock::time_point shown{};
+  bool showing = false;
+  InFileOptions opt;
+  opt.scratch = &ed.searchChunk;
+  // Quick searches look as if nothing were shown; a long one reports a few
+  // times a second and listens for Escape.
+  opt.progress = [&](std::int64_t reached) {
+    if (textkit::TerminationRequested()) return false;
+    const Clock::time_point now = Clock::now();
+    if (now - begun < ed.settings.searchProgressAfter) return true;
+    if (showing && now - shown < ed.settings.searchProgressEvery) return true;
+    showing = true;
+    shown = now;
+    const std::int64_t rest = std::max<std::int64_t>(length - from + 1, 1);
+    const auto percent =
+        static_cast<int>(std::clamp<std::int64_t>((reached - from) * 100 / rest, 0, 99));
+    ed.con.ShowCursor(false);
+    textkit::PrintAt(ed.con, 1, kStatusRow, 14, 0, SearchProgressText(percent));
+    // Reading the keys shows the screen as well.
+    for (textkit::Key k; !(k = ed.con.ReadKeyNoWait()).empty();)
+      if (k == textkit::keys::kEscape) return false;
+    return true;
+  };
+  const std::int64_t hit = InFile(from, ed.file, pattern, opt);
+  if (hit == kSearchCancelled) {
+    st.statusNote = kCancelledNote;
+    return;
+  }
+  if (hit > 0) {
+    EraseCursor(ed);
+    DrawWindow(ed);  // takes away the marking of an earlier hit
+    st.cursorOffset = hit - 1;
+    st.windowTop = std::max<std::int64_t>((st.cursorOffset / kLineBytes - 13) * kLineBytes, 0);
+    st.foundLength = static_cast<int>(pattern.size());
+    return;
+  }
+  NotFoundBox(ed);
+}
+
+}  // namespace vantrel

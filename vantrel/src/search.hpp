@@ -1,0 +1,25 @@
+// search: F3's search from the byte after the cursor. A hit moves the cursor
+// to it, centres its line in the window and marks it; a miss shows a box. A
+// search that runs long shows how far it got and stops on Escape.
+#pragma once
+
+#include <string>
+
+#include "state.hpp"
+
+namespace vantrel {
+
+inline constexpr const char* kNotFoundText = "Suchstring nicht gefunden.";
+inline constexpr const char* kCancelledNote =
+    " Suche abgebrochen: Cursor und Fenster sind, wo sie waren.";
+
+// One search for pattern from the byte after the cursor. The buffer is
+// written back first, so the search sees the bytes the window shows. Leaves
+// RepaintPending to the caller.
+void SearchNext(Editor& ed, const std::string& pattern);
+
+// The status line during a long search: how far it got through the rest of
+// the file.
+std::string SearchProgressText(int percent);
+
+}  // namespace vantrel

@@ -1,0 +1,197 @@
+// searchdlg: DrawPanel3D, the dialog screen and its four fields.
+#include "searchdlg.hpp"
+
+#include "convert.hpp"
+#include "inputfld.hpp"
+#include "panel.hpp"
+#include "resource.hpp"
+#include "search.hpp"
+#include "textkit/mprint.hpp"
+
+namespace vantrel {
+namespace {
+
+namespace keys = textkit::keys;
+
+constexpr int kFieldColumn = 30;
+constexpr int kFieldLength = 37;
+constexpr std::array<const char*, 4> kLabels = {
+    " HEX-Nummer:", " DEC-Nummer:", "  HEX-Bytes:", "ASC-Zeichen:"};
+constexpr std::array<FieldClass, 4> kClasses = {FieldClass::kHex, FieldClass::kAny,
+                                                FieldClass::kHex, FieldClass::kPrintable};
+
+int FieldRow(int field) { return 18 + 3 * field; }
+
+std::string Lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return s;
+}
+
+std::string WithoutBlanks(const std::string& s) {
+  std::string out;
+  for (const char c : s)
+    if (c != ' ') out += c;
+  return out;
+}
+
+void DrawPanels(textkit::Console& con) {
+  for (int i = 0; i < 4; ++i) DrawPanel3D(con, 29, 17 + 3 * i, 67, 19 + 3 * i, true, 0, 3);
+}
+
+void DrawDialog(textkit::Console& con) {
+  PanelBox(con, 12, 16, 70, 29, 3, 1);
+  for (int i = 0; i < 4; ++i)
+    textkit::PrintAt(con, 15, FieldRow(i), 15, 3, kLabels[static_cast<std::size_t>(i)]);
+  DrawPanels(con);
+  con.SetColour(15, 0);
+}
+
+void ShowTexts(textkit::Console& con, const std::array<std::string, 4>& texts) {
+  DrawPanels(con);
+  for (int i = 0; i < 4; ++i)
+    textkit::PrintAt(con, kFieldColumn, FieldRow(i), 15, 0,
+                     texts[static_cast<std::size_t>(i)].substr(0, kFieldLength));
+}
+
+enum class End { kEscape, kEnter, kHelp };
+
+// One pass of the dialog from its first field until it is left.
+End RunFields(Editor& ed) {
+  textkit::Console& con = ed.con;
+  DrawDialog(con);
+  int field = 0;
+  std::string retry;  // a refused decimal, offered again for mending
+  for (;;) {
+    FieldSpec spec;
+    spec.column = kFieldColumn;
+    spec.row = FieldRow(field);
+    spec.maxLength = kFieldLength;
+    spec.width = kFieldLength;
+    spec.fieldClass = kClasses[static_cast<std::size_t>(field)];
+    spec.tabEnds = true;
+    const FieldResult r = InputField(con, retry, spec);
+    retry.clear();
+    std::array<std::string, 4> texts;  // only the field just left counts
+    End end = End::kEscape;
+    bool leave = false;
+    if (r.exit == kExitEnter) {
+      const DialogValue v = ConfirmField(field, r.text, ed.tables.displayChar);
+      if (v.outcome == DialogValue::Outcome::kCancel) return End::kEscape;
+      if (v.outcome == DialogValue::Outcome::kBadDecimal) {
+        // The field is offered again; the message stays until the dialog ends.
+        textkit::PrintAt(con, 1, kStatusRow, 14, 0, std::string(kDecimalRangeText).substr(0, 80));
+        con.Beep();
+        retry = r.text;
+        continue;
+      }
+      texts = v.texts;
+      ed.state.searchString = v.searchString;
+      end = End::kEnter;
+      leave = true;
+    } else if (r.exit == kExitHelp) {
+      ShowEditorHelp(ed, 2);
+      end = End::kHelp;
+      leave = true;
+    } else if (r.exit == kExitNext || r.exit == kExitPrevious) {
+      texts[static_cast<std::size_t>(field)] = r.text;
+      field = (field + (r.exit == kExitNext ? 1 : 3)) % 4;
+    } else {
+      leave = true;  // Escape
+    }
+    ShowTexts(con, texts);
+    con.SetColour(15, 0);
+    if (leave) return end;
+  }
+}
+
+}  // namespace
+
+void DrawPanel3D(textkit::Console& con, int left, int top, int right, int bottom, bool raised,
+                 int innerBg, int edgeBg) {
+  const int a = raised ? 15 : 8;
+  const int b = raised ? 8 : 15;
+  const auto n = static_cast<std::size_t>(right - left - 1);
+  const auto ch = [](int code, std::size_t count = 1) {
+    return std::string(count, static_cast<char>(code));
+  };
+  con.ShowCursor(false);
+  for (int row = top; row <= bottom; ++row) {
+    if (row == top) {
+      con.WriteAt(row, left, textkit::MakeAttr(a, edgeBg), ch(202), 0);
+      con.WriteAt(row, left + 1, textkit::MakeAttr(b, edgeBg), ch(181, n), 0);
+      con.WriteAt(row, right, textkit::MakeAttr(b, edgeBg), ch(203), 0);
+    } else if (row == bottom) {
+      con.WriteAt(row, left, textkit::MakeAttr(a, edgeBg), ch(204), 0);
+      con.WriteAt(row, left + 1, textkit::MakeAttr(a, edgeBg), ch(180, n), 0);
+      con.WriteAt(row, right, textkit::MakeAttr(b, edgeBg), ch(205), 0);
+    } else {
+      con.WriteAt(row, left, textkit::MakeAttr(a, edgeBg), ch(179), 0);
+      con.WriteAt(row, left + 1, textkit::MakeAttr(b, innerBg), std::string(n, ' '), 0);
+      con.WriteAt(row, right, textkit::MakeAttr(b, edgeBg), ch(182), 0);
+    }
+  }
+}
+
+DialogValue ConfirmField(int field, const std::string& text,
+                         const std::array<char, 256>& displayChar) {
+  DialogValue v;
+  std::array<std::string, 4>& t = v.texts;
+  std::string list;
+  bool charsGiven = false;
+  switch (field) {
+    case 0:
+      // Blanks inside a hex number are dropped, so that every group is a byte.
+      t[0] = WithoutBlanks(text);
+      if (t[0].empty()) t[0] = "00";
+      list = HexNumberToByteList(t[0]);
+      break;
+    case 1: {
+      const auto value = ReadDecimal(text);
+      if (!value) {
+        v.outcome = DialogValue::Outcome::kBadDecimal;
+        return v;
+      }
+      // The field shows the whole number that is searched for.
+      if (!text.empty()) t[1] = DecimalText(*value);
+      list = HexNumberToByteList(DecimalToHex(*value));
+      break;
+    }
+    case 2:
+      list = NormalizeByteList(text);
+      break;
+    default:
+      list = Lower(CharsToByteList(text));
+      t[3] = text;
+      v.searchString = text;
+      charsGiven = true;
+      break;
+  }
+  t[2] = list;
+  if (TrimBlanks(list) == "00" && t[0].empty() && t[1].empty() && t[3].empty()) {
+    v.outcome = DialogValue::Outcome::kCancel;
+    return v;
+  }
+  if (t[0].empty()) t[0] = ByteListToHexNumber(list);
+  if (t[1].empty() && !t[0].empty()) t[1] = FormatDecimal(HexDigitsToValue(t[0]));
+  if (!charsGiven) {
+    const CharsAndBytes cb = ByteListToChars(list, displayChar);
+    t[3] = cb.chars;
+    v.searchString = cb.bytes;
+  }
+  return v;
+}
+
+void SearchDialog(Editor& ed) {
+  End end = End::kHelp;
+  while (end == End::kHelp) end = RunFields(ed);
+  if (end != End::kEnter) return;
+  for (;;) {
+    const textkit::Key key = ed.con.WaitKey();
+    if (key == keys::kEscape) return;
+    if (key == keys::kEnter) break;
+  }
+  SearchNext(ed, ed.state.searchString);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,37 @@
+// searchdlg: the search dialog of F2. The value is typed as a hex number, a
+// decimal number, a byte list or characters; Enter converts it into the
+// other three, sets the search string and, after a second Enter, searches.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "state.hpp"
+
+namespace vantrel {
+
+// A bevelled field panel drawn with the program font's codes 179-205;
+// raised: light edges top left, dark bottom right.
+void DrawPanel3D(textkit::Console& con, int left, int top, int right, int bottom, bool raised,
+                 int innerBg, int edgeBg);
+
+void SearchDialog(Editor& ed);
+
+inline constexpr const char* kDecimalRangeText =
+    " Dezimalzahl au\xE1"
+    "erhalb von -9223372036854775808 bis 18446744073709551615!";
+
+// What Enter in one field makes of the four texts (hex number, decimal,
+// byte list, characters) and the search string; the dialog's rules without
+// the screen.
+struct DialogValue {
+  enum class Outcome { kSearch, kCancel, kBadDecimal };
+  Outcome outcome = Outcome::kSearch;
+  std::array<std::string, 4> texts;  // as the four fields show them afterwards
+  std::string searchString;          // the bytes to look for
+};
+// field is 0-3; text is what the field handed back.
+DialogValue ConfirmField(int field, const std::string& text,
+                         const std::array<char, 256>& displayChar);
+
+}  // namespace vantrel
