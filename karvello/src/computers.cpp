@@ -107,7 +107,7 @@ void SelectComputers(Browser& b) {
   int c = 1;
   // No scroll marks in the status line while the dialog is open.
   b.scr.topLine = 1;
-  b.db.lines.resize(std::min<std::size_t>(b.db.lines.size(), 1));
+  if (b.db.lines.size() > 1) b.db.lines.erase(b.db.lines.begin() + 1, b.db.lines.end());
   ShowStatus(b,
              "  CURSOR: W\x84hlen   SPACE: An/Abw\x84hlen   ENTER: \x9A"
              "bernehmen   ESC: Abbruch");
@@ -115,7 +115,7 @@ void SelectComputers(Browser& b) {
   textkit::Key key;
   do {
     DrawComputerChoice(b, c);
-    key = b.con.WaitKey();
+    key = NextKey(b);
     if (key == k::kF1)
       ShowHelp(b, 3);
     else if (key == k::kUp)

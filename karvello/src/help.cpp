@@ -86,7 +86,7 @@ void ShowHelp(Browser& b, int page) {
   for (int f = 1; f <= n; ++f) textkit::PrintAt(con, 8, top + f, fg, bg, HelpLine(text, f));
 
   con.SetPages(1, 1);
-  con.WaitKey();
+  NextKey(b);
   textkit::SetPrintPage(con, 0);
   con.SetPages(0, 0);
 }

@@ -119,6 +119,14 @@ std::string Number(int n) {
 
 int StatusRow(const Browser& b) { return b.run.egaMode ? 43 : 25; }
 
+textkit::Key NextKey(Browser& b) {
+  std::string& ahead = b.run.pendingKeys;
+  if (ahead.empty()) return b.con.WaitKey();
+  textkit::Key key(1, ahead.front());
+  ahead.erase(0, 1);
+  return key;
+}
+
 void ShowHeldStatus(Browser& b) {
   if (b.scr.heldStatus.empty()) return;
   ShowStatus(b, b.scr.heldStatus);

@@ -49,6 +49,13 @@ void ShowStatus(Browser& b, std::string_view text);
 // would overwrite at once): shown now, then forgotten.
 void ShowHeldStatus(Browser& b);
 
+// The next key for a screen that reads its own keys (the computer dialog,
+// the help): characters typed ahead in the pass that opened it come first,
+// in the order typed, then the keyboard. Left in the key buffer, they would
+// reach the list only after the screen closed (an Escape would end the
+// browser).
+textkit::Key NextKey(Browser& b);
+
 // The status line's row: 43 or 25.
 int StatusRow(const Browser& b);
 

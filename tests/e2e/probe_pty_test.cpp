@@ -82,14 +82,16 @@ std::vector<std::string> CodeTableFaults(const VtSession& s, bool eightColours, 
     const VtCell want = Expected(Glyph(code), fg, bg, eightColours);
     const VtCell got = s.CellAt(probe::CodeRow(code) + rowOffset, probe::CodeCol(code));
     const VtCell left = s.CellAt(probe::CodeRow(code) + rowOffset, probe::CodeCol(code) - 1);
+    const bool fgSeen = probe::ForegroundSeen(want.ch), bgSeen = probe::BackgroundSeen(want.ch);
     // With 8 colours white on black is colour pair 0, which ncurses may send
-    // as the terminal's default colours.
-    const bool pairZero = eightColours && fg % 8 == 7 && bg == 0;
+    // as the terminal's default colours; a blank on black may take it too.
+    const bool pairZero = eightColours && (fg % 8 == 7 || !fgSeen) && bg == 0;
     const auto same = [&](int have, int expected) {
       return have == expected || (pairZero && have == -1);
     };
-    if (got.ch != want.ch || !same(got.fg, want.fg) || !same(got.bg, want.bg) ||
-        got.bold != want.bold || !same(left.bg, want.bg))
+    if (got.ch != want.ch || (fgSeen && (!same(got.fg, want.fg) || got.bold != want.bold)) ||
+        (bgSeen && !same(got.bg, want.bg)) ||
+        !(left.bg == want.bg || (eightColours && bg == 0 && left.bg == -1)))
       faults.push_back("code " + std::to_string(code) + ": want " + Describe(want) + ", got " +
                        Describe(got));
   }
@@ -126,6 +128,8 @@ TEST_P(ProbeScreen, EveryCodeInItsColoursAndNoStrayControlBytes) {
                                     stray.front() > 8 ? stray.front() - 8 : 0, 16));
   s->Key(VTERM_KEY_ESCAPE);
   EXPECT_EQ(s->WaitExit(), 0);
+  // The terminal's own palette, perhaps a theme of the user's, is left alone.
+  EXPECT_EQ(s->Output().find("\x1b]104"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Terms, ProbeScreen,
@@ -192,11 +196,75 @@ INSTANTIATE_TEST_SUITE_P(Terms, ProbeKeys,
                            return name;
                          });
 
+// Reads without waiting take what has arrived and come back at once: 100
+// reads of nothing in far less than one idle pause of 10 ms each would take
+// (the bound leaves room for the sanitizers and a loaded machine).
+TEST(ProbeKeyRead, ReadingWithoutWaitingTakesWhatHasArrivedAndNeverWaits) {
+  auto s = StartProbe({"25"});
+  const auto result = [&] { return s->RowText(22).substr(11); };
+  // Each burst in one write: all of it has arrived when n is handled.
+  for (const auto& [burst, waiting] : {std::pair{"nx\x1b[6~z", "78 00 51 7A"}, {"ny", "79"}}) {
+    const std::string want = "Wartend: " + std::string(waiting) + " / 100 Abfragen: 0 Tasten, ";
+    s->Send(burst);
+    ASSERT_TRUE(s->WaitFor([&] { return result().rfind(want, 0) == 0; })) << result();
+    const std::string text = result();
+    const long us = std::stol(text.substr(want.size()));
+    EXPECT_LT(us, 200000) << text;
+  }
+  s->Key(VTERM_KEY_ESCAPE);
+  EXPECT_EQ(s->WaitExit(), 0);
+}
+
+// A wait with a deadline sleeps: it ends at the deadline without a key,
+// with little CPU time spent, or at once when a key comes.
+TEST(ProbeKeyRead, AWaitWithADeadlineSleepsUntilAKeyOrTheDeadline) {
+  auto s = StartProbe({"25"});
+  const auto result = [&] { return s->RowText(23).substr(11); };
+  const auto number = [](const std::string& text, const std::string& after) {
+    return std::stol(text.substr(text.find(after) + after.size()));
+  };
+  s->Send("w");
+  ASSERT_TRUE(s->WaitFor([&] { return result().find("Taste: -.") != std::string::npos; }))
+      << result();
+  std::string text = result();
+  EXPECT_GE(number(text, "Frist: "), 290) << text;
+  EXPECT_LT(number(text, "Frist: "), 5000) << text;
+  EXPECT_LT(number(text, "CPU "), 100) << text;  // a loop that polls would take about 300
+  s->Send("wx");
+  ASSERT_TRUE(s->WaitFor([&] { return result().find("Taste: 78.") != std::string::npos; }))
+      << result();
+  text = result();
+  EXPECT_LT(number(text, "Frist: "), 290) << text;
+  s->Key(VTERM_KEY_ESCAPE);
+  EXPECT_EQ(s->WaitExit(), 0);
+}
+
+// What a key draws and takes back before the program sleeps again never
+// reaches the terminal: the screen is written once, when the key is done.
+TEST(ProbeKeyRead, TheScreenIsWrittenOnceAKeyIsDone) {
+  auto s = StartProbe({"25"});
+  for (const char* args : {"", "--wait"}) {
+    SCOPED_TRACE(args);
+    if (*args) s = StartProbe({"25", args});
+    const std::size_t before = s->Output().size();
+    s->Send("m");
+    ASSERT_TRUE(WaitEcho(*s, "6D"));
+    s->Settle(50);
+    const std::string written = s->Output().substr(before);
+    EXPECT_EQ(written.find('*'), std::string::npos) << testing::PrintToString(written);
+    s->Send("o");  // the marker for real
+    ASSERT_TRUE(
+        s->WaitFor([&] { return s->CellAt(probe::kMarkerRow, probe::kMarkerCol).ch == U'*'; }));
+    s->Key(VTERM_KEY_ESCAPE);
+    EXPECT_EQ(s->WaitExit(), 0);
+  }
+}
+
 TEST(ProbeEnd, RestoresTheTerminalAndLeavesThePicture) {
   // A 43-row terminal keeps the plain lines and the whole picture in view.
   auto s =
       std::make_unique<VtSession>(TKPROBE_PATH, std::vector<std::string>{"25"}, VtOptions{43, 80});
-  const termios before = s->Modes();
+  const termios before = s->InitialModes();
   ASSERT_TRUE(s->WaitText(1, "tkprobe  Zeilen:"));
   s->Settle();
   s->Key(VTERM_KEY_ESCAPE);
@@ -235,7 +303,7 @@ TEST(ProbeEnd, SignalsAndCrashesRestoreTheTerminal) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     VtSession s(TKPROBE_PATH, c.args, VtOptions{});
-    const termios before = s.Modes();
+    const termios before = s.InitialModes();
     ASSERT_TRUE(s.WaitText(1, "tkprobe  Zeilen:"));
     s.Settle();
     ASSERT_TRUE(s.AltScreen());
@@ -455,7 +523,7 @@ TEST(ProbePipe, PlainLinesAndThePictureWithoutATerminal) {
 
 TEST(ProbePlain, KeysBeforeTheFullScreen) {
   VtSession s(TKPROBE_PATH, {"25", "--keys"}, VtOptions{43, 80});
-  const termios before = s.Modes();
+  const termios before = s.InitialModes();
   ASSERT_TRUE(s.WaitText(2, "gelb auf blau"));
   struct Case {
     std::function<void(VtSession&)> type;

@@ -8,6 +8,10 @@ namespace probe {
 
 using textkit::MakeAttr;
 
+bool ForegroundSeen(char32_t glyph) { return glyph != U' ' && glyph != U'\u00A0'; }
+
+bool BackgroundSeen(char32_t glyph) { return glyph != U'\u2588'; }
+
 int CodeRow(int code) { return 3 + code / 16; }
 int CodeCol(int code) { return 6 + 4 * (code % 16); }
 std::uint8_t CodeAttr(int code) { return MakeAttr(code % 16, (code / 16) % 8); }

@@ -29,6 +29,12 @@ inline constexpr int kSubstitutedLine = 179;
 inline constexpr int kSubstitutedBlock = 220;
 textkit::GlyphSubstitutes ProbeSubstitutes();
 
+// Whether a terminal shows the foreground of a glyph (not of a blank) and
+// its background (not of a full block): the terminal device may send a
+// colour that cannot be seen as it likes.
+bool ForegroundSeen(char32_t glyph);
+bool BackgroundSeen(char32_t glyph);
+
 struct ProbeState {
   textkit::Key lastKey;  // shown in the echo row
   bool marker = false;   // the toggled cell shows '*' instead of '.'

@@ -95,7 +95,8 @@ TEST(ProbeTmux, APersonSeesEveryGlyphAndColourAndTheKeysWork) {
     ASSERT_GT(row.size(), col);
     const PaneCell cell = row[col];
     const char32_t glyph = textkit::Cp437ToUnicode(static_cast<std::uint8_t>(c));
-    if (cell.ch != glyph || cell.fg != kVga256[c % 16] || cell.bg != kVga256[(c / 16) % 8]) {
+    if (cell.ch != glyph || (probe::ForegroundSeen(glyph) && cell.fg != kVga256[c % 16]) ||
+        (probe::BackgroundSeen(glyph) && cell.bg != kVga256[(c / 16) % 8])) {
       if (!wrong++)
         first = "code " + std::to_string(c) + ": U+" + std::to_string(cell.ch) + " fg " +
                 std::to_string(cell.fg) + " bg " + std::to_string(cell.bg);

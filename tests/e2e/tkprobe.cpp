@@ -11,7 +11,15 @@
 // Keys: 2 4 5 rows, p the other page, f own font with substitutes, r the
 // standard font, c palette entry 1 to white, C the default palette, o one
 // cell, b beep, x runs the --run program, k and t crash (SIGSEGV, terminate).
-// Exit code 0 after Escape, 2 when a termination signal ended it.
+// n reads what has arrived behind it without waiting, then times 100 reads
+// of nothing; m draws the marker and takes it back within the key, with a
+// read without waiting between; w waits up to 300 ms for a key and shows
+// how long it waited, the CPU time that took and the key. Without --wait the loop first reads
+// without waiting and sleeps in WaitKey only when no key has come. Exit code 0 after Escape, 2 when
+// a termination signal ended it.
+#include <sys/resource.h>
+
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -67,8 +75,8 @@ int ProbeMain(std::vector<std::string> args) {
   probe::DrawProbeScreen(*con, state);
   if (check) con->WriteAt(1, 60, textkit::MakeAttr(15, 1), tall ? "43: ja" : "43: nein", 0);
   for (;;) {
-    const textkit::Key key = wait ? con->WaitKey() : con->ReadKeyNoWait();
-    if (key.empty()) continue;
+    textkit::Key key = wait ? con->WaitKey() : con->ReadKeyNoWait();
+    if (key.empty()) key = con->WaitKey();
     state.lastKey = key;
     probe::DrawEcho(*con, state);
     if (key == textkit::keys::kEscape) break;
@@ -104,6 +112,49 @@ int ProbeMain(std::vector<std::string> args) {
         break;
       case 'b':
         con->Beep();
+        break;
+      case 'n': {
+        std::string waiting;
+        for (textkit::Key k; !(k = con->ReadKeyNoWait()).empty();)
+          waiting += probe::KeyHex(k) + " ";
+        const auto t0 = std::chrono::steady_clock::now();
+        int keys = 0;
+        for (int i = 0; i < 100; ++i) keys += con->ReadKeyNoWait().empty() ? 0 : 1;
+        const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
+                            std::chrono::steady_clock::now() - t0)
+                            .count();
+        std::string text = "Wartend: " + waiting + "/ 100 Abfragen: " + std::to_string(keys) +
+                           " Tasten, " + std::to_string(us) + " us";
+        text.resize(69, ' ');
+        con->WriteAt(22, 12, textkit::MakeAttr(15, 0), text, 0);
+        break;
+      }
+      case 'w': {
+        const auto cpuMs = [] {
+          rusage u{};
+          getrusage(RUSAGE_SELF, &u);
+          return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000L +
+                 (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000L;
+        };
+        const long cpu0 = cpuMs();
+        const auto t0 = std::chrono::steady_clock::now();
+        const textkit::Key k = con->WaitKeyFor(std::chrono::milliseconds(300));
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - t0)
+                            .count();
+        std::string text = "Frist: " + std::to_string(ms) + " ms, CPU " +
+                           std::to_string(cpuMs() - cpu0) +
+                           " ms, Taste: " + (k.empty() ? "-" : probe::KeyHex(k)) + ".";
+        text.resize(69, ' ');
+        con->WriteAt(23, 12, textkit::MakeAttr(15, 0), text, 0);
+        break;
+      }
+      case 'm':
+        state.marker = !state.marker;
+        probe::DrawMarker(*con, state);
+        con->ReadKeyNoWait();
+        state.marker = !state.marker;
+        probe::DrawMarker(*con, state);
         break;
       case 'x':
         if (!run.empty()) {

@@ -53,7 +53,9 @@ TEST(Package, ControlFieldsAndLayoutUnderUsr) {
   EXPECT_EQ(Field(p.deb, "Version"), KV_VERSION);
   EXPECT_FALSE(Field(p.deb, "Description").empty());
   const std::string depends = Field(p.deb, "Depends");
-  for (const char* lib : {"libc6", "libncursesw6", "libpng16-16", "libstdc++6"})
+  // The programs link only what they use (the PNG writer is the tests'), and
+  // carry the C++ runtime; kvbuild still needs the shared one.
+  for (const char* lib : {"libc6", "libncursesw6", "libstdc++6"})
     EXPECT_NE(depends.find(lib), std::string::npos) << depends;
   for (const char* f :
        {"karvello", "vantrel", "kvbuild", "KARVELLO.DAT", "KARVELLO-KONSOLE.DAT", "VANTREL.DAT"})

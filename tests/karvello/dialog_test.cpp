@@ -147,6 +147,40 @@ TEST(ComputerDialog, SpaceEnterAndEscapeDecideTheSavedMask) {
   }
 }
 
+// Characters typed in the same moment as F2 or F1 belong to the dialog or
+// the help that the key opens, in the order typed; none is left over for
+// the list afterwards.
+TEST(ComputerDialog, KeysTypedAheadReachTheDialogAndTheHelpInOrder) {
+  struct Case {
+    const char* what;
+    std::vector<Key> burst;
+    std::uint16_t saved;
+  };
+  const std::vector<Case> cases = {
+      {"F2 and Escape close the dialog, the browser goes on", {keys::kF2, keys::kEscape}, 3},
+      {"F2, Space and Enter take type 1 out", {keys::kF2, Key(" "), keys::kEnter}, 2},
+      {"F1 and x close the help, x is typed nowhere", {keys::kF1, Key("x")}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto o = RunWithMask(MixedGames(), 3, [&](auto& d) {
+      d.Burst(c.burst);
+      d.Snap();
+      d.Keys({keys::kDown});
+      d.Snap();
+    });
+    ASSERT_EQ(o.run->dev().snapshots.size(), 2u);
+    const auto& m = o.run->snap(0).model;
+    const int games = c.saved == 3 ? 35 : 15;
+    EXPECT_EQ(m.shownPage, 0);
+    EXPECT_EQ(Status(m), "Cheat 1 von " + std::to_string(games));
+    EXPECT_EQ(kvtest::Trimmed(Cells(m, 13, 58, 21)),
+              c.saved == 3 ? "Eins Spiel 0001" : "Zwei Spiel 0001");
+    EXPECT_EQ(Status(o.run->snap(1).model), "Cheat 2 von " + std::to_string(games));
+    EXPECT_EQ(o.savedMask, c.saved);
+  }
+}
+
 TEST(ComputerDialog, TooFewGamesFallBackToAllTypes) {
   // Type 3 has 3 games: the notice, a key, then every game.
   const auto few = RunWithMask(MixedGames(), 255, [](auto& d) {
@@ -260,6 +294,12 @@ TEST(HelpPages, TheBoxFitsTheLastLineAndPage0StaysUntouched) {
       {"page 2 from the text pane, 5 lines", {keys::kTab, keys::kF1}, 20, 26, {1, 5}},
       {"page 3 from the dialog, line 7 only", {keys::kF2, keys::kDown, keys::kF1}, 19, 27, {7}},
       {"25 rows: page 1, 20 lines", {keys::kF1}, 2, 23, {1, 20}, false},
+      {"25 rows: page 3 from the dialog, line 7 only",
+       {keys::kF2, keys::kDown, keys::kF1},
+       9,
+       17,
+       {7},
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -48,6 +49,7 @@ VtSession::VtSession(const std::string& program, const std::vector<std::string>&
   slave_ = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (slave_ < 0) throw std::runtime_error("pty slave");
   SetWinSize(master_, rows_, cols_);
+  tcgetattr(slave_, &initialModes_);
 
   std::vector<std::string> storage{program};
   storage.insert(storage.end(), args.begin(), args.end());
@@ -190,6 +192,33 @@ void VtSession::Settle(int quietMs, int timeoutMs) {
       return;
     }
   }
+}
+
+VtSession::Burst VtSession::SettleTimed(int quietMs, int timeoutMs) {
+  const auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  Burst burst;
+  std::string raw;
+  auto quietSince = Clock::now();
+  char buf[65536];
+  for (;;) {
+    const auto now = Clock::now();
+    const auto quietEnd = quietSince + std::chrono::milliseconds(quietMs);
+    if (now >= quietEnd || now >= until) break;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::min(quietEnd, until) - now)
+            .count();
+    pollfd p{master_, POLLIN, 0};
+    const timespec ts{static_cast<time_t>(left / 1000000),
+                      static_cast<long>(left % 1000000) * 1000};
+    if (ppoll(&p, 1, &ts, nullptr) <= 0 || !(p.revents & POLLIN)) continue;
+    const ssize_t n = read(master_, buf, sizeof buf);
+    if (n <= 0) continue;
+    burst.last = quietSince = Clock::now();
+    burst.bytes += static_cast<std::size_t>(n);
+    raw.append(buf, static_cast<std::size_t>(n));
+  }
+  Feed(raw.data(), raw.size());
+  return burst;
 }
 
 bool VtSession::WaitText(int row, std::string_view text, int timeoutMs) {

@@ -46,6 +46,14 @@ class VtSession {
   // Pumps until the output has been quiet for quietMs.
   void Settle(int quietMs = 100, int timeoutMs = 5000);
   bool WaitText(int row, std::string_view text, int timeoutMs = 5000);
+  // Like Settle, for timing: the bytes are read as they come and stamped,
+  // and fed to the screen only once the output is quiet, so that the
+  // screen's work does not delay the reading.
+  struct Burst {
+    std::size_t bytes = 0;
+    std::chrono::steady_clock::time_point last;  // when the last byte was read
+  };
+  Burst SettleTimed(int quietMs, int timeoutMs = 5000);
 
   std::string RowText(int row) const;  // 1-based, UTF-8, trailing blanks kept
   VtCell CellAt(int row, int col) const;
@@ -64,6 +72,8 @@ class VtSession {
   bool AltScreen() const { return altScreen_; }
   bool CursorVisible() const { return cursorVisible_; }
   termios Modes() const;  // the terminal modes of the pty now
+  // The modes the pty had before the program started: what it must leave.
+  termios InitialModes() const { return initialModes_; }
   pid_t Pid() const { return pid_; }
   int Rows() const { return rows_; }
 
@@ -75,6 +85,7 @@ class VtSession {
 
   int master_ = -1;
   int slave_ = -1;  // kept open so the pty outlives the program
+  termios initialModes_{};
   pid_t pid_ = -1;
   std::optional<int> exit_;
   VTerm* vt_ = nullptr;

@@ -64,5 +64,23 @@ TEST(TermMap, SubstitutesWhileTheOwnFontIsLoaded) {
   EXPECT_EQ(LookOf(reduced, thumb), (CellLook{U'\u2588', 14, 3}));
 }
 
+TEST(TermMap, OnlyColoursThatCannotBeSeenAreShared) {
+  const CellLook left{U'x', 14, 1};
+  struct Case {
+    CellLook look;
+    CellLook shared;
+  };
+  const Case cases[] = {
+      {{U' ', 7, 1}, {U' ', 14, 1}},             // a blank's foreground
+      {{U'\u00A0', 0, 1}, {U'\u00A0', 14, 1}},   // the other blank
+      {{U' ', 7, 2}, {U' ', 7, 2}},              // another background shows
+      {{U'\u2588', 14, 3}, {U'\u2588', 14, 1}},  // a full block's background
+      {{U'\u2588', 15, 3}, {U'\u2588', 15, 3}},  // another foreground shows
+      {{U'a', 7, 1}, {U'a', 7, 1}},              // a glyph keeps both
+      {{U'\u2584', 14, 3}, {U'\u2584', 14, 3}},  // so does a half block
+  };
+  for (const Case& c : cases) EXPECT_EQ(SharingColours(c.look, left), c.shared);
+}
+
 }  // namespace
 }  // namespace textkit

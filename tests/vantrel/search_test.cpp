@@ -228,7 +228,7 @@ TEST(Search, EmptySearchStringMovesOneByteAndLaterF3OpensTheDialog) {
   EXPECT_EQ(vtest::CellText(r.Snap(2), 18, 15, 12), " HEX-Nummer:");
 }
 
-TEST(Search, EscapeStopsALongSearchWhereItWas) {
+TEST(Search, EscapeStopsALongSearchWhereItWasAndAMissEndsItsProgressLine) {
   vtest::TempDir dir;
   const std::string path = dir / "big.bin";
   vtest::WriteBytes(path, {1, 2, 3});
@@ -240,7 +240,15 @@ TEST(Search, EscapeStopsALongSearchWhereItWas) {
   s.Dev().Snap();
   s.Dev().Keys({keys::kRight});
   s.Dev().Snap();
+  // A long search to the end: the box comes under the position, not the progress.
+  s.Dev().Keys({keys::kF3});
+  s.Dev().Snap();
+  s.Dev().Keys({Key("x")});
+  s.Dev().idlePollsForSnap = 1000;  // more than the search's polls: the box is waiting
   ASSERT_EQ(s.Run(), 0);
+  const auto& missed = s.Dev().snapshots.at(2);
+  EXPECT_TRUE(ShowsNotFound(missed));
+  EXPECT_EQ(missed.text.at(42).rfind(" Segment:", 0), 0u) << missed.text.at(42);
   const auto& cancelled = s.Dev().snapshots.at(0);
   EXPECT_EQ(cancelled.text.at(42).rfind(textkit::Cp437ToUtf8(vantrel::kCancelledNote), 0), 0u)
       << cancelled.text.at(42);
@@ -372,6 +380,8 @@ TEST(SearchDialog, ADecimalOutOfRangeIsRefusedWithAMessage) {
   ASSERT_EQ(r.session.Run(), 0);
   const auto& s = r.Snap(0);
   EXPECT_EQ(s.text.at(42).rfind(textkit::Cp437ToUtf8(vantrel::kDecimalRangeText), 0), 0u);
+  // Nothing of the position figures is left beside it.
+  EXPECT_EQ(vtest::CellText(s, 43, 76, 5), "     ");
   EXPECT_EQ(r.Dev().beeps, 1);
   // The decimal field again, with the text to mend.
   EXPECT_EQ(s.model.cursorRow, 21);

@@ -281,6 +281,12 @@ Key Console::ReadKeyNoWait() { return device_->ReadKey(model_, false); }
 
 Key Console::WaitKey() { return device_->ReadKey(model_, true); }
 
+Key Console::WaitKeyFor(std::chrono::milliseconds limit) {
+  if (limit.count() <= 0) return device_->ReadKey(model_, false);
+  const auto ms = std::min<std::chrono::milliseconds::rep>(limit.count(), 1 << 30);
+  return device_->ReadKeyWithin(model_, static_cast<int>(ms));
+}
+
 void Console::Beep() { device_->Beep(); }
 
 void Console::Present() {

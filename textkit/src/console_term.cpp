@@ -1,5 +1,5 @@
 // The terminal device: the console model shown on the process's terminal
-// through ncursesw, and the terminal's keys decoded into PC key codes.
+// through ncursesw; the terminal's keys are read in term_input.cpp.
 //
 // Before the first mode switch it writes plain lines to standard output. The
 // full screen starts at the first mode switch on the alternate screen; at the
@@ -9,7 +9,6 @@
 // the picture is printed as plain UTF-8.
 #include <fcntl.h>
 #include <langinfo.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -24,16 +23,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <deque>
 #include <exception>
 #include <iterator>
 #include <optional>
 #include <thread>
 
+#include "term_input.hpp"
 #include "termcaps.hpp"
 #include "textkit/cp437.hpp"
 #include "textkit/failure.hpp"
-#include "textkit/keydecode.hpp"
 #include "textkit/terminal.hpp"
 #include "textkit/termmap.hpp"
 
@@ -216,14 +214,16 @@ class TerminalDevice final : public Device {
     throw ProgramEnd{kExitNoScreen};
   }
 
-  void Start(const ScreenModel& m) override {
+  void Start(const ScreenModel&) override {
     std::fflush(stdout);
     started_ = true;
     if (!tty_) {
       modelOnly_ = true;
       return;
     }
-    std::setlocale(LC_ALL, "");
+    // Only the character set matters to ncursesw; the other categories
+    // would cost a file each to load.
+    std::setlocale(LC_CTYPE, "");
     if (std::string_view(nl_langinfo(CODESET)) != "UTF-8") std::setlocale(LC_CTYPE, "C.UTF-8");
     InstallHandlers();
     if (tcgetattr(STDIN_FILENO, &gShellModes) == 0) gHaveShellModes = 1;
@@ -249,23 +249,27 @@ class TerminalDevice final : public Device {
     }
     set_term(screen_);
     gFullScreen = 1;
-    raw();
-    noecho();
-    nonl();
-    intrflush(stdscr, FALSE);
-    keypad(stdscr, TRUE);
-    meta(stdscr, TRUE);
-    set_escdelay(25);
-    wtimeout(stdscr, 0);
+    input_.StartFullScreen(waitMask_);
+    // A frame goes out whole, in as few writes as ncurses' buffer allows.
+    // Without typeahead(-1) ncurses polls for keys every few lines and stops
+    // halfway when one waits. And until the screen has once been suspended
+    // and resumed, ncurses flushes at every cursor movement: endwin and
+    // doupdate here are that suspension and resumption, on the still empty
+    // screen. Before the colours are set up: a resumption with colours on
+    // would reset the terminal's palette (OSC 104), which the user may have
+    // set to a theme of their own.
+    typeahead(-1);
+    endwin();
+    doupdate();
     SetUpColours();
-    decoder_ = MakeKeyDecoder([](const char* s) { return key_defined(s); },
-                              [](const char* s, int code) { define_key(s, code); });
+    // Nothing is shown yet: the first frame is written when the program
+    // first reads a key, with the screen it has drawn by then.
     Invalidate();
-    Present(m);
   }
 
   void Present(const ScreenModel& m) override {
     if (!screen_) return;
+    shownAt_ = Clock::now();
     if (m.rows != checkedRows_) {
       checkedRows_ = m.rows;
       if (LINES < m.rows || COLS < kColumns) RequestRows(m.rows);
@@ -296,14 +300,46 @@ class TerminalDevice final : public Device {
       shown_.assign(static_cast<std::size_t>(m.rows * kColumns), kUnknownCell);
       shownRows_ = m.rows;
     }
-    for (int r = 0; r < m.rows; ++r)
+    // In colour, blanks and full blocks share their left neighbour's
+    // colours where the difference cannot be seen (fewer colour changes to
+    // send); not under a visible cursor, which a terminal may draw in the
+    // cell's colours.
+    const bool share = colourMode_ != ColourMode::kMono;
+    // A row whose cells are as last time looks as last time, unless the
+    // glyphs changed or the cursor is or was in it.
+    const bool sameRowsSameLooks =
+        !dirty_ && glyphs == lastGlyphs_ && lastPage_.size() == page.size();
+    for (int r = 0; r < m.rows; ++r) {
+      const auto rowStart = static_cast<std::ptrdiff_t>(r * kColumns);
+      if (sameRowsSameLooks && r + 1 != cursor.row && r + 1 != lastCursor_.row &&
+          std::equal(page.begin() + rowStart, page.begin() + rowStart + kColumns,
+                     lastPage_.begin() + rowStart))
+        continue;
+      CellLook left;
+      // Changed cells go to ncurses a run at a time.
+      std::array<cchar_t, kColumns> run;
+      int runStart = 0;
+      int runLength = 0;
+      const auto putRun = [&] {
+        if (runLength > 0) mvwadd_wchnstr(stdscr, r, runStart, run.data(), runLength);
+        runLength = 0;
+      };
       for (int c = 0; c < kColumns; ++c) {
         const std::size_t i = static_cast<std::size_t>(r * kColumns + c);
-        const CellLook look = LookOf(glyphs, page[i]);
-        if (look == shown_[i]) continue;
+        CellLook look = LookOf(glyphs, page[i]);
+        if (share && c > 0 && !(cursor.visible && cursor.row == r + 1 && cursor.col == c + 1))
+          look = SharingColours(look, left);
+        left = look;
+        if (look == shown_[i]) {
+          putRun();
+          continue;
+        }
         shown_[i] = look;
-        DrawCell(r, c, look);
+        if (runLength == 0) runStart = c;
+        run[static_cast<std::size_t>(runLength++)] = CellOf(look);
       }
+      putRun();
+    }
     if (cursor.visible != lastCursor_.visible || cursor.block != lastCursor_.block || dirty_)
       curs_set(cursor.visible ? (cursor.block ? 2 : 1) : 0);
     wmove(stdscr, std::clamp(cursor.row, 1, m.rows) - 1, std::clamp(cursor.col, 1, kColumns) - 1);
@@ -316,53 +352,27 @@ class TerminalDevice final : public Device {
     dirty_ = false;
   }
 
+  // The screen is written once a key's work is done: when the program is
+  // about to sleep until the next key. A program that goes on without
+  // sleeping (keys typed ahead, a long paste) still gets a frame now and then.
   Key ReadKey(const ScreenModel& m, bool wait) override {
-    if (!started_) return tty_ ? ReadKeyBeforeStart(wait) : keys::kEscape;
+    return ReadKeyWithin(m, wait ? TermKeyReader::kForever : TermKeyReader::kNoWait);
+  }
+
+  Key ReadKeyWithin(const ScreenModel& m, int waitMs) override {
+    if (!started_) return tty_ ? input_.ReadBeforeFullScreen(waitMs) : keys::kEscape;
     if (!screen_) return keys::kEscape;
-    Present(m);
-    int emptyReads = 0;
-    for (;;) {
-      if (gTerminationRequested) {
-        pending_.clear();
-        return keys::kEscape;
-      }
-      if (!pending_.empty()) {
-        Key k = pending_.front();
-        pending_.pop_front();
-        return k;
-      }
-      wint_t ch = 0;
-      const int rc = wget_wch(stdscr, &ch);
-      if (rc == KEY_CODE_YES && ch == KEY_RESIZE) {
-        OnResize();
-        Present(m);
-        continue;
-      }
-      if (rc != ERR) {
-        emptyReads = 0;
-        const TermInput in{rc == KEY_CODE_YES ? TermInput::Kind::kKeyCode : TermInput::Kind::kChar,
-                           static_cast<std::uint32_t>(ch)};
-        if (in.kind == TermInput::Kind::kChar && ch == 27) escapeSince_ = Clock::now();
-        for (Key& k : DecodeInput(decoder_, in)) pending_.push_back(std::move(k));
-        continue;
-      }
-      if (decoder_.escapePending) {
-        // An Escape waits a moment for an F11 or F12 behind it (Meta prefix).
-        const auto left = kMetaWait - (Clock::now() - escapeSince_);
-        if (left > Clock::duration::zero() &&
-            WaitInput(static_cast<int>(
-                          std::chrono::duration_cast<std::chrono::milliseconds>(left).count()) +
-                      1) != Wake::kTimeout)
-          continue;
-        for (Key& k : DecodeInput(decoder_, TermInput{})) pending_.push_back(std::move(k));
-        continue;
-      }
-      const Wake w = WaitInput(wait ? -1 : kPollMs);
-      if (w == Wake::kTimeout) return {};
-      if (w == Wake::kHangUp) gTerminationRequested = 1;
-      // Readable, yet nothing decodes again and again: the terminal is gone.
-      if (w == Wake::kInput && ++emptyReads > 100) gTerminationRequested = 1;
-    }
+    if (Clock::now() - shownAt_ >= kFrameInterval) Present(m);
+    const TermKeyReader::Hooks hooks{[] { return gTerminationRequested != 0; },
+                                     [] { gTerminationRequested = 1; }, [&] { Present(m); },
+                                     [&] {
+                                       OnResize();
+                                       Present(m);
+                                     }};
+    Key key = input_.Read(waitMs, hooks);
+    // The screen was up to date when the wait began.
+    if (waitMs != TermKeyReader::kNoWait) shownAt_ = Clock::now();
+    return key;
   }
 
   void Beep() override {
@@ -493,7 +503,6 @@ class TerminalDevice final : public Device {
 
  private:
   enum class ColourMode { kMono, kBase, k256 };
-  enum class Wake { kInput, kTimeout, kSignal, kHangUp };
   using Clock = std::chrono::steady_clock;
   struct CursorState {
     bool visible = false;
@@ -502,8 +511,7 @@ class TerminalDevice final : public Device {
     bool block = false;
     bool operator==(const CursorState&) const = default;
   };
-  static constexpr int kPollMs = 10;                                // idle pause of a key poll
-  static constexpr auto kMetaWait = std::chrono::milliseconds(10);  // on top of ESCDELAY
+  static constexpr auto kFrameInterval = std::chrono::milliseconds(50);
   static constexpr CellLook kUnknownCell{0xFFFFFFFF, -1, -1};
 
   // Why the terminal cannot show the full screen, in German; "" when it can.
@@ -571,7 +579,7 @@ class TerminalDevice final : public Device {
       }
   }
 
-  void DrawCell(int row, int col, const CellLook& look) {
+  cchar_t CellOf(const CellLook& look) const {
     attr_t attrs = A_NORMAL;
     int pair = 0;
     switch (colourMode_) {
@@ -590,7 +598,7 @@ class TerminalDevice final : public Device {
     const wchar_t text[2] = {static_cast<wchar_t>(look.glyph), L'\0'};
     cchar_t cell;
     setcchar(&cell, text, attrs, static_cast<short>(pair), nullptr);
-    mvwadd_wchnstr(stdscr, row, col, &cell, 1);
+    return cell;
   }
 
   // Everything is drawn again at the next Present.
@@ -682,63 +690,6 @@ class TerminalDevice final : public Device {
     werase(stdscr);
     clearok(curscr, TRUE);
     Invalidate();
-  }
-
-  // Waits for input, a signal or the timeout (ms, -1 for none).
-  Wake WaitInput(int ms) {
-    pollfd p{STDIN_FILENO, POLLIN, 0};
-    timespec ts{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
-    const int rc = ppoll(&p, 1, ms < 0 ? nullptr : &ts, &waitMask_);
-    if (rc < 0) return errno == EINTR ? Wake::kSignal : Wake::kHangUp;
-    if (rc == 0) return Wake::kTimeout;
-    if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return Wake::kHangUp;
-    return Wake::kInput;
-  }
-
-  // Keys before the full screen: the terminal's bytes read directly, in
-  // non-canonical mode for the length of the read.
-  Key ReadKeyBeforeStart(bool wait) {
-    termios saved{};
-    const bool modes = tcgetattr(STDIN_FILENO, &saved) == 0;
-    if (modes) {
-      termios raw = saved;
-      raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-      raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | IXON);
-      raw.c_cc[VMIN] = 0;
-      raw.c_cc[VTIME] = 0;
-      tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-    }
-    Key key;
-    for (;;) {
-      if (!rawBytes_.empty()) {
-        // A lone ESC may be the start of a sequence still on its way.
-        if (rawBytes_ == "\x1b") ReadRawBytes(25);
-        std::size_t pos = 0;
-        key = DecodeBytes(rawBytes_, pos);
-        rawBytes_.erase(0, pos);
-        if (!key.empty()) break;
-        continue;
-      }
-      if (!ReadRawBytes(wait ? -1 : kPollMs)) {
-        if (wait && hungUp_) key = keys::kEscape;
-        if (!wait || hungUp_) break;
-      }
-    }
-    if (modes) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-    return key;
-  }
-
-  bool ReadRawBytes(int ms) {
-    pollfd p{STDIN_FILENO, POLLIN, 0};
-    if (poll(&p, 1, ms) <= 0) return false;
-    char buf[256];
-    const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
-    if (n <= 0) {
-      hungUp_ = n == 0 || errno != EINTR;
-      return false;
-    }
-    rawBytes_.append(buf, static_cast<std::size_t>(n));
-    return true;
   }
 
   void EndFullScreen() {
@@ -887,12 +838,8 @@ class TerminalDevice final : public Device {
   bool resized_ = false;        // a request changed the window: restore it at the end
   Size originalSize_;
 
-  // Keys.
-  KeyDecoder decoder_;
-  std::deque<Key> pending_;
-  Clock::time_point escapeSince_;
-  std::string rawBytes_;  // before the full screen: bytes not yet decoded
-  bool hungUp_ = false;
+  TermKeyReader input_;
+  Clock::time_point shownAt_;  // when the screen was last brought up to date
 
   std::string job_;  // lines for the default queue, sent at the form feed
 };

@@ -11,24 +11,16 @@ namespace {
 // The six levels of each axis of the xterm colour cube (indices 16-231).
 constexpr std::array<int, 6> kCubeLevel = {0, 95, 135, 175, 215, 255};
 
-int Distance(Rgb a, int r, int g, int b) {
+constexpr int Distance(Rgb a, int r, int g, int b) {
   const int dr = a.r - r, dg = a.g - g, db = a.b - b;
   return dr * dr + dg * dg + db * db;
 }
 
-// A substitute must not smuggle a control character onto the terminal.
-char32_t Printable(char32_t c) {
-  if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return U' ';
-  return c;
-}
-
-}  // namespace
-
-int Nearest256(Rgb colour) {
+constexpr int NearestIndex(Rgb colour) {
   int best = 16;
   int bestDistance = 1 << 30;
   for (int i = 16; i < 256; ++i) {
-    int r, g, b;
+    int r = 0, g = 0, b = 0;
     if (i < 232) {
       r = kCubeLevel[static_cast<std::size_t>((i - 16) / 36)];
       g = kCubeLevel[static_cast<std::size_t>((i - 16) / 6 % 6)];
@@ -45,8 +37,26 @@ int Nearest256(Rgb colour) {
   return best;
 }
 
+// The index of every EGA colour, worked out by the compiler: a palette
+// change asks for all 256 colour pairs at once.
+constexpr std::array<int, 64> kEga256 = [] {
+  std::array<int, 64> t{};
+  for (int c = 0; c < 64; ++c) t[static_cast<std::size_t>(c)] = NearestIndex(EgaColour(c));
+  return t;
+}();
+
+// A substitute must not smuggle a control character onto the terminal.
+char32_t Printable(char32_t c) {
+  if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return U' ';
+  return c;
+}
+
+}  // namespace
+
+int Nearest256(Rgb colour) { return NearestIndex(colour); }
+
 int Colour256(const std::array<std::uint8_t, 16>& palette, int attrColour) {
-  return Nearest256(EgaColour(palette[static_cast<std::size_t>(attrColour & 0x0F)]));
+  return kEga256[palette[static_cast<std::size_t>(attrColour & 0x0F)] & 63u];
 }
 
 int BaseColour(int vga) {
@@ -73,6 +83,12 @@ GlyphTable MakeGlyphTable(const ScreenModel& m, bool linuxConsole) {
 CellLook LookOf(const GlyphTable& glyphs, Cell cell) {
   CellLook look{glyphs.glyph[cell.ch], AttrFg(cell.attr), AttrBg(cell.attr)};
   if (glyphs.swap[cell.ch]) std::swap(look.fg, look.bg);
+  return look;
+}
+
+CellLook SharingColours(CellLook look, const CellLook& left) {
+  if ((look.glyph == U' ' || look.glyph == U'\u00A0') && look.bg == left.bg) look.fg = left.fg;
+  if (look.glyph == U'\u2588' && look.fg == left.fg) look.bg = left.bg;
   return look;
 }
 

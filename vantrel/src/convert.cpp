@@ -181,7 +181,9 @@ std::string DecimalToHex(const DecimalValue& v) {
 }
 
 std::string DecimalText(const DecimalValue& v) {
-  return (v.negative ? "-" : "") + std::to_string(v.magnitude);
+  std::string text = v.negative ? "-" : "";
+  text += std::to_string(v.magnitude);
+  return text;
 }
 
 }  // namespace vantrel

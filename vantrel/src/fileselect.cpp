@@ -98,10 +98,7 @@ constexpr std::chrono::milliseconds kProgressEvery{250};
 // Keeps the box's message on view for a while, or until a key: on a fast
 // terminal the editor screen would replace it before anyone could read it.
 void HoldNotice(Editor& ed) {
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point until = Clock::now() + ed.settings.backupNoticeHold;
-  while (Clock::now() < until && !textkit::TerminationRequested())
-    if (!ed.con.ReadKeyNoWait().empty()) break;
+  if (ed.settings.backupNoticeHold.count() > 0) ed.con.WaitKeyFor(ed.settings.backupNoticeHold);
 }
 
 }  // namespace
@@ -298,7 +295,10 @@ void MakeBackup(Editor& ed, const std::string& path) {
     shown = now;
     const auto percent =
         static_cast<std::uint64_t>(copied) * 100 / std::max<std::uint64_t>(size, 1);
-    textkit::PrintAt(con, 31, 11, 15, 2, " " + std::to_string(percent) + " %  ");
+    std::string text = " ";
+    text += std::to_string(percent);
+    text += " %  ";
+    textkit::PrintAt(con, 31, 11, 15, 2, text);
     con.Present();
   };
   try {

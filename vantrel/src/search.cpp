@@ -75,6 +75,8 @@ void SearchNext(Editor& ed, const std::string& pattern) {
     st.foundLength = static_cast<int>(pattern.size());
     return;
   }
+  // The search is over: the box must not wait under a line saying it runs.
+  if (showing) DrawStatusLine(ed);
   NotFoundBox(ed);
 }
 

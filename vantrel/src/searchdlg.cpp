@@ -80,7 +80,10 @@ End RunFields(Editor& ed) {
       if (v.outcome == DialogValue::Outcome::kCancel) return End::kEscape;
       if (v.outcome == DialogValue::Outcome::kBadDecimal) {
         // The field is offered again; the message stays until the dialog ends.
-        textkit::PrintAt(con, 1, kStatusRow, 14, 0, std::string(kDecimalRangeText).substr(0, 80));
+        // It covers the whole status line, so no figure of the position is left.
+        std::string message = kDecimalRangeText;
+        message.resize(80, ' ');
+        textkit::PrintAt(con, 1, kStatusRow, 14, 0, message);
         con.Beep();
         retry = r.text;
         continue;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -132,9 +133,13 @@ class Device {
   virtual void Start(const ScreenModel& m) = 0;
   // Shows the shown page of the model; only changed cells need be sent.
   virtual void Present(const ScreenModel& m) = 0;
-  // Next key, or empty when none is waiting (after a short idle pause when
-  // wait is false; wait true blocks until a key arrives).
+  // Next key. Wait false answers at once: a key that has already arrived,
+  // or empty. Wait true blocks until a key arrives; the model is shown
+  // before the device sleeps for it.
   virtual Key ReadKey(const ScreenModel& m, bool wait) = 0;
+  // As ReadKey with wait, but empty once ms milliseconds have passed
+  // without a key. A device without a clock waits for the key.
+  virtual Key ReadKeyWithin(const ScreenModel& m, int ms) { return ReadKey(m, ms != 0); }
   virtual void Beep() = 0;
   // Rows of the terminal before any mode is set.
   virtual int TerminalRows() = 0;
@@ -193,8 +198,11 @@ class Console {
   void ResetPalette();
 
   // Keys and sound.
-  Key ReadKeyNoWait();
-  Key WaitKey();
+  Key ReadKeyNoWait();  // a key already typed, or empty; never waits
+  Key WaitKey();        // shows the screen, then sleeps until a key comes
+  // Shows the screen, then sleeps until a key comes or the time is up
+  // (empty then).
+  Key WaitKeyFor(std::chrono::milliseconds limit);
   void Beep();
   // Shows the model now. Reading a key shows it too; this is for work that
   // runs long before the next key (a copy, a search) and reports on screen.

@@ -16,6 +16,12 @@ void WritePng(const ScreenModel& m, int page, const std::string& path);
 struct Rgb {
   std::uint8_t r, g, b;
 };
-Rgb EgaColour(int colour);
+constexpr Rgb EgaColour(int colour) {
+  // EGA bits: 0 blue, 1 green, 2 red (two thirds), 3 blue, 4 green, 5 red (one third).
+  const auto level = [colour](int high, int low) {
+    return static_cast<std::uint8_t>(((colour >> high) & 1) * 0xAA + ((colour >> low) & 1) * 0x55);
+  };
+  return Rgb{level(2, 5), level(1, 4), level(0, 3)};
+}
 
 }  // namespace textkit

@@ -42,4 +42,10 @@ GlyphTable MakeGlyphTable(const ScreenModel& m, bool linuxConsole);
 
 CellLook LookOf(const GlyphTable& glyphs, Cell cell);
 
+// The look with the colour that cannot be seen taken from the cell to its
+// left: the foreground of a blank on the same background, the background of
+// a full block in the same foreground. The terminal then needs no colour
+// change for it.
+CellLook SharingColours(CellLook look, const CellLook& left);
+
 }  // namespace textkit

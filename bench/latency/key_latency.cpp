@@ -1,0 +1,331 @@
+// Key latency as a user feels it: each program runs in a pseudo-terminal of
+// 80 x 43 (xterm-256color, read by libvterm), and for each key the time from
+// sending it to the program's output settling is taken (the last byte before
+// a quiet spell). Side by side in one run: the floor program (a full colour
+// repaint per key with ncursesw), the editor, the browser and hexedit when it
+// is installed. Rounds alternate the programs' order; medians and their
+// ratios to the floor's median are printed. Then the editor's first screen
+// against hexedit's on the same file, and the idle CPU of every program over
+// five seconds.
+//
+//   key_latency [--rounds=N] [--keys=N] [--quiet=MS] [--first-screen-only]
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "vtsession.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using kvtest::VtSession;
+
+int gQuietMs = 60;  // a quiet spell this long ends a key's output
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double Percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[static_cast<std::size_t>(p * static_cast<double>(v.size() - 1))];
+}
+
+std::string FindInPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "/usr/bin:/bin");
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    const fs::path p = fs::path(dir.empty() ? "." : dir) / name;
+    if (access(p.c_str(), X_OK) == 0) return p.string();
+  }
+  return {};
+}
+
+// clock ticks (utime + stime) of a process
+long CpuTicks(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string f;
+  long ticks = 0;
+  for (int i = 3; fields >> f; ++i) {
+    if (i == 14 || i == 15) ticks += std::stol(f);
+    if (i == 15) break;
+  }
+  return ticks;
+}
+
+void WriteFile(const fs::path& path, std::size_t size) {
+  std::string bytes(size, '\0');
+  std::uint64_t x = 0x12345678;
+  for (char& b : bytes) {
+    x = x * 6364136223846793005ull + 1442695040888963407ull;
+    b = static_cast<char>(x >> 56);
+  }
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// One kind of key sent to one program: how to type it, in the order of a
+// cycle that leaves the program where it started.
+struct KeyKind {
+  std::string name;
+  std::vector<std::function<void(VtSession&)>> cycle;
+};
+
+struct Program {
+  std::string name;
+  std::string exe;
+  std::vector<std::string> args;
+  std::function<bool(const VtSession&)> ready;  // its first screen is up
+  std::vector<KeyKind> kinds;
+  std::unique_ptr<VtSession> session;
+  std::map<std::string, std::vector<double>> ms;  // per kind
+  std::map<std::string, int> silent;              // keys that drew nothing
+};
+
+std::function<void(VtSession&)> Key(VTermKey k) {
+  return [k](VtSession& s) { s.Key(k); };
+}
+std::function<void(VtSession&)> Char(char32_t c) {
+  return [c](VtSession& s) { s.Char(c); };
+}
+
+bool Start(Program& p) {
+  p.session = std::make_unique<VtSession>(p.exe, p.args, kvtest::VtOptions{43, 80});
+  if (!p.session->WaitFor([&] { return p.ready(*p.session); }, 10000)) {
+    std::printf("%s: no first screen; row 1: %s\n", p.name.c_str(), p.session->RowText(1).c_str());
+    return false;
+  }
+  p.session->Settle(300);
+  return true;
+}
+
+// Sends the keys of one kind, a whole cycle `times` over, and records each.
+void Measure(Program& p, const KeyKind& kind, int keys) {
+  for (int i = 0; i < keys; ++i) {
+    const auto& type = kind.cycle[static_cast<std::size_t>(i) % kind.cycle.size()];
+    const auto sent = Clock::now();
+    type(*p.session);
+    const VtSession::Burst b = p.session->SettleTimed(gQuietMs);
+    if (b.bytes == 0)
+      ++p.silent[kind.name];
+    else
+      p.ms[kind.name].push_back(Ms(b.last - sent));
+  }
+}
+
+struct FirstScreen {
+  std::vector<double> ms;
+  std::vector<double> bytes;
+};
+
+// Start to the output settling, the session ended right after.
+void MeasureFirstScreen(const Program& p, FirstScreen& out) {
+  const auto t0 = Clock::now();
+  VtSession s(p.exe, p.args, kvtest::VtOptions{43, 80});
+  const VtSession::Burst b = s.SettleTimed(300, 10000);
+  if (!p.ready(s)) {
+    std::printf("%s: first screen not complete after the output settled\n", p.name.c_str());
+    return;
+  }
+  out.ms.push_back(Ms(b.last - t0));
+  out.bytes.push_back(static_cast<double>(b.bytes));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int rounds = 5;
+  int keys = 12;
+  bool keyRounds = true;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a.rfind("--rounds=", 0) == 0) rounds = std::max(1, std::atoi(a.c_str() + 9));
+    if (a.rfind("--keys=", 0) == 0) keys = std::max(2, std::atoi(a.c_str() + 7));
+    if (a.rfind("--quiet=", 0) == 0) gQuietMs = std::max(5, std::atoi(a.c_str() + 8));
+    if (a == "--first-screen-only") keyRounds = false;
+  }
+  std::string tmpl = (fs::temp_directory_path() / "key-latency-XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) return 1;
+  const fs::path dir = tmpl;
+  const fs::path file = dir / "daten.bin";
+  WriteFile(file, 256 * 1024);
+  const fs::path peerFile = dir / "peer.bin";
+  fs::copy_file(file, peerFile);
+
+  const std::string hexedit = FindInPath("hexedit");
+  const auto hexDigits = [] {
+    KeyKind k{"hex digit", {}};
+    for (char32_t c : U"0123456789abcdef") k.cycle.push_back(Char(c));
+    k.cycle.pop_back();  // the string's terminating zero
+    return k;
+  };
+  const auto paging = [](VTermKey down, VTermKey up, const std::string& name, int n) {
+    KeyKind k{name, {}};
+    for (int i = 0; i < n; ++i) k.cycle.push_back(Key(down));
+    for (int i = 0; i < n; ++i) k.cycle.push_back(Key(up));
+    return k;
+  };
+  const int half = std::max(1, keys / 2);
+
+  std::vector<Program> programs;
+  programs.push_back({"floor",
+                      FLOOR_EXE,
+                      {},
+                      [](const VtSession& s) { return s.RowText(43).find_first_not_of(' ') == 0; },
+                      {KeyKind{"any key", {Key(VTERM_KEY_PAGEDOWN)}}},
+                      nullptr,
+                      {},
+                      {}});
+  programs.push_back(
+      {"vantrel",
+       VANTREL_EXE,
+       {file.string()},
+       [](const VtSession& s) {
+         return s.RowText(43).find("Position:") != std::string::npos &&
+                s.RowText(14).find(":0000 ") != std::string::npos;
+       },
+       {paging(VTERM_KEY_PAGEDOWN, VTERM_KEY_PAGEUP, "PgDn/PgUp", half), hexDigits()},
+       nullptr,
+       {},
+       {}});
+  {
+    KeyKind letters{"type-ahead letter", {}};
+    KeyKind backspace{"Backspace", {}};
+    for (char32_t c : std::u32string(U"bdmst")) letters.cycle.push_back(Char(c));
+    backspace.cycle.push_back(Key(VTERM_KEY_BACKSPACE));
+    programs.push_back(
+        {"karvello",
+         KARVELLO_EXE,
+         {},
+         [](const VtSession& s) { return s.RowText(8).find("F1 - Hilfe") != std::string::npos; },
+         {paging(VTERM_KEY_DOWN, VTERM_KEY_UP, "Down/Up", half),
+          paging(VTERM_KEY_PAGEDOWN, VTERM_KEY_PAGEUP, "PgDn/PgUp", half), letters, backspace},
+         nullptr,
+         {},
+         {}});
+  }
+  if (!hexedit.empty())
+    programs.push_back(
+        {"hexedit",
+         hexedit,
+         {peerFile.string()},
+         [](const VtSession& s) { return s.RowText(1).find("00000000") != std::string::npos; },
+         {paging(VTERM_KEY_PAGEDOWN, VTERM_KEY_PAGEUP, "PgDn/PgUp", half), hexDigits()},
+         nullptr,
+         {},
+         {}});
+  else
+    std::printf("(hexedit not installed: the peer's figures are skipped)\n");
+
+  for (Program& p : programs)
+    if (keyRounds && !Start(p)) return 1;
+
+  // Letters and Backspace take turns, so that the search field stays short.
+  for (int round = 0; keyRounds && round < rounds; ++round) {
+    std::vector<Program*> order;
+    for (Program& p : programs) order.push_back(&p);
+    if (round % 2) std::reverse(order.begin(), order.end());
+    for (Program* p : order) {
+      if (p->name == "karvello") {
+        Measure(*p, p->kinds[0], keys);
+        Measure(*p, p->kinds[1], keys);
+        for (int i = 0; i < keys / 2; ++i) {
+          KeyKind letter{"type-ahead letter", {p->kinds[2].cycle[static_cast<std::size_t>(i) % 5]}};
+          Measure(*p, letter, 1);
+          Measure(*p, p->kinds[3], 1);
+        }
+      } else {
+        for (const KeyKind& k : p->kinds) Measure(*p, k, keys);
+      }
+    }
+  }
+
+  if (keyRounds) {
+    const double floor = Median(programs[0].ms["any key"]);
+    std::printf(
+        "\nKey to output settled (pty 80 x 43, %d rounds alternating, quiet spell %d ms):\n",
+        rounds, gQuietMs);
+    std::printf("  %-9s %-18s %6s %9s %9s %8s\n", "program", "key", "keys", "median", "p90",
+                "x floor");
+    for (Program& p : programs)
+      for (const KeyKind& k : p.kinds) {
+        const auto& v = p.ms[k.name];
+        const int silent = p.silent[k.name];
+        const std::string note =
+            silent ? " (" + std::to_string(silent) + " keys drew nothing)" : std::string();
+        std::printf("  %-9s %-18s %6zu %7.2f ms %6.2f ms %7.2f x%s\n", p.name.c_str(),
+                    k.name.c_str(), v.size(), Median(v), Percentile(v, 0.9), Median(v) / floor,
+                    note.c_str());
+      }
+
+    // Idle: every program at once, five seconds without keys.
+    std::map<std::string, long> before;
+    for (Program& p : programs) {
+      p.session->Settle(200);
+      before[p.name] = CpuTicks(p.session->Pid());
+    }
+    const auto idleEnd = Clock::now() + std::chrono::seconds(5);
+    while (Clock::now() < idleEnd)
+      for (Program& p : programs) p.session->Pump(20);
+    std::printf("\nIdle CPU over 5 s (clock ticks of %ld per second, utime + stime):\n",
+                sysconf(_SC_CLK_TCK));
+    for (Program& p : programs)
+      std::printf("  %-9s %ld ticks\n", p.name.c_str(),
+                  CpuTicks(p.session->Pid()) - before[p.name]);
+
+    for (Program& p : programs) {
+      if (p.name == "floor") p.session->Send("q");
+      if (p.name == "vantrel" || p.name == "karvello") p.session->Key(VTERM_KEY_ESCAPE);
+      p.session->WaitExit(2000);
+      p.session.reset();
+    }
+  }
+
+  // First screens on the same file, in turns whose order alternates; the
+  // editor as a user starts it, with its backup copy made first.
+  const auto startOf = [](const Program& p) {
+    return Program{p.name, p.exe, p.args, p.ready, {}, nullptr, {}, {}};
+  };
+  std::vector<Program> first;
+  first.push_back(startOf(programs[1]));
+  if (!hexedit.empty()) first.push_back(startOf(programs.back()));
+  first.push_back(startOf(programs[0]));
+  std::vector<FirstScreen> figures(first.size());
+  for (int run = 0; run < 2 * rounds + 1; ++run)
+    for (std::size_t i = 0; i < first.size(); ++i) {
+      const std::size_t k = run % 2 ? first.size() - 1 - i : i;
+      MeasureFirstScreen(first[k], figures[k]);
+    }
+  std::printf("\nFirst screen, start to output settled (%d runs each, 256 KiB file):\n",
+              2 * rounds + 1);
+  const double peerMs = hexedit.empty() ? 0 : Median(figures[1].ms);
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    const double ms = Median(figures[i].ms);
+    std::printf("  %-19s median %5.2f ms, %6.0f bytes", first[i].name.c_str(), ms,
+                Median(figures[i].bytes));
+    if (peerMs > 0) std::printf(", %.2f x hexedit", ms / peerMs);
+    std::printf("\n");
+  }
+  fs::remove_all(dir);
+  return 0;
+}

@@ -1,0 +1,148 @@
+// Key input of the terminal device.
+#include "term_input.hpp"
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+
+// Last: curses.h defines macros with common names (timeout, erase, clear).
+#include <curses.h>
+
+namespace textkit {
+namespace {
+
+constexpr int kEscDelayMs = 25;  // ncurses' wait for the rest of a sequence after ESC
+constexpr auto kMetaWait = std::chrono::milliseconds(10);  // on top of it, for Esc F11/F12
+
+}  // namespace
+
+void TermKeyReader::StartFullScreen(const sigset_t& waitMask) {
+  waitMask_ = waitMask;
+  raw();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);
+  meta(stdscr, TRUE);
+  set_escdelay(kEscDelayMs);
+  wtimeout(stdscr, 0);  // wget_wch never sleeps: the sleeping is done in WaitInput
+  decoder_ = MakeKeyDecoder([](const char* s) { return key_defined(s); },
+                            [](const char* s, int code) { define_key(s, code); });
+}
+
+Key TermKeyReader::Read(int waitMs, const Hooks& hooks) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(waitMs, 0));
+  int emptyReads = 0;
+  for (;;) {
+    if (hooks.stopRequested()) {
+      pending_.clear();
+      return keys::kEscape;
+    }
+    if (!pending_.empty()) {
+      Key k = pending_.front();
+      pending_.pop_front();
+      return k;
+    }
+    wint_t ch = 0;
+    const int rc = wget_wch(stdscr, &ch);
+    if (rc == KEY_CODE_YES && ch == KEY_RESIZE) {
+      hooks.resized();
+      continue;
+    }
+    if (rc != ERR) {
+      emptyReads = 0;
+      const TermInput in{rc == KEY_CODE_YES ? TermInput::Kind::kKeyCode : TermInput::Kind::kChar,
+                         static_cast<std::uint32_t>(ch)};
+      if (in.kind == TermInput::Kind::kChar && ch == 27) escapeSince_ = Clock::now();
+      for (Key& k : DecodeInput(decoder_, in)) pending_.push_back(std::move(k));
+      continue;
+    }
+    if (decoder_.escapePending) {
+      // An Escape waits a moment for an F11 or F12 behind it (Meta prefix).
+      const auto left = kMetaWait - (Clock::now() - escapeSince_);
+      if (left > Clock::duration::zero() &&
+          WaitInput(static_cast<int>(
+                        std::chrono::duration_cast<std::chrono::milliseconds>(left).count()) +
+                    1) != Wake::kTimeout)
+        continue;
+      for (Key& k : DecodeInput(decoder_, TermInput{})) pending_.push_back(std::move(k));
+      continue;
+    }
+    // Nothing has arrived. Without waiting, a zero wait still lets the
+    // pending signals in, so a program that never sleeps can be ended and
+    // sees its resizes.
+    int sleepMs = waitMs;
+    if (waitMs > 0) {
+      const auto left = deadline - Clock::now();
+      sleepMs = left <= Clock::duration::zero()
+                    ? 0
+                    : static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+    }
+    if (sleepMs != 0) hooks.beforeSleep();
+    const Wake w = WaitInput(sleepMs);
+    if (w == Wake::kTimeout) return {};
+    if (w == Wake::kHangUp) hooks.hungUp();
+    // Readable, yet nothing decodes again and again: the terminal is gone.
+    if (w == Wake::kInput && ++emptyReads > 100) hooks.hungUp();
+  }
+}
+
+TermKeyReader::Wake TermKeyReader::WaitInput(int ms) {
+  pollfd p{STDIN_FILENO, POLLIN, 0};
+  timespec ts{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+  const int rc = ppoll(&p, 1, ms < 0 ? nullptr : &ts, &waitMask_);
+  if (rc < 0) return errno == EINTR ? Wake::kSignal : Wake::kHangUp;
+  if (rc == 0) return Wake::kTimeout;
+  if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return Wake::kHangUp;
+  return Wake::kInput;
+}
+
+Key TermKeyReader::ReadBeforeFullScreen(int waitMs) {
+  termios saved{};
+  const bool modes = tcgetattr(STDIN_FILENO, &saved) == 0;
+  if (modes) {
+    termios raw = saved;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | IXON);
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  }
+  Key key;
+  for (;;) {
+    if (!rawBytes_.empty()) {
+      // A lone ESC may be the start of a sequence still on its way.
+      if (rawBytes_ == "\x1b") ReadRawBytes(kEscDelayMs);
+      std::size_t pos = 0;
+      key = DecodeBytes(rawBytes_, pos);
+      rawBytes_.erase(0, pos);
+      if (!key.empty()) break;
+      continue;
+    }
+    if (!ReadRawBytes(waitMs)) {
+      if (waitMs == kForever && hungUp_) key = keys::kEscape;
+      if (waitMs != kForever || hungUp_) break;
+    }
+  }
+  if (modes) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  return key;
+}
+
+bool TermKeyReader::ReadRawBytes(int ms) {
+  pollfd p{STDIN_FILENO, POLLIN, 0};
+  if (poll(&p, 1, ms) <= 0) return false;
+  char buf[256];
+  const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+  if (n <= 0) {
+    hungUp_ = n == 0 || errno != EINTR;
+    return false;
+  }
+  rawBytes_.append(buf, static_cast<std::size_t>(n));
+  return true;
+}
+
+}  // namespace textkit

@@ -1,0 +1,65 @@
+// Key input of the terminal device: the terminal's keys read and decoded
+// into PC key codes, before the full screen from the raw bytes, on it through
+// ncursesw.
+//
+// A read that does not wait answers at once: a key that has already arrived,
+// or nothing. Only an Escape waits a moment, for the F11 or F12 that may
+// follow it (the Meta prefix). A read that waits sleeps in ppoll with the
+// device's signal mask, so the termination signals and SIGWINCH wake it.
+#pragma once
+
+#include <signal.h>
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <string>
+
+#include "textkit/console.hpp"
+#include "textkit/keydecode.hpp"
+
+namespace textkit {
+
+class TermKeyReader {
+ public:
+  // What the reader needs from the device while it reads on the full screen.
+  struct Hooks {
+    std::function<bool()> stopRequested;  // a termination signal came: answer Escape
+    std::function<void()> hungUp;         // the terminal is gone
+    std::function<void()> beforeSleep;    // about to sleep until input comes
+    std::function<void()> resized;        // the terminal has a new size
+  };
+
+  // ncurses' input modes and the key table of the terminal, once ncurses
+  // owns it; waitMask is the signal mask to sleep with.
+  void StartFullScreen(const sigset_t& waitMask);
+
+  static constexpr int kNoWait = 0;
+  static constexpr int kForever = -1;
+
+  // The next key on the full screen. waitMs: kNoWait answers empty at once
+  // when no key has arrived, kForever waits for one, more than 0 waits at
+  // most so many milliseconds.
+  Key Read(int waitMs, const Hooks& hooks);
+
+  // The next key before the full screen, in non-canonical mode for the
+  // length of the read, waitMs as for Read. Escape once the terminal has
+  // hung up.
+  Key ReadBeforeFullScreen(int waitMs);
+
+ private:
+  enum class Wake { kInput, kTimeout, kSignal, kHangUp };
+  using Clock = std::chrono::steady_clock;
+
+  Wake WaitInput(int ms);
+  bool ReadRawBytes(int ms);
+
+  sigset_t waitMask_{};
+  KeyDecoder decoder_;
+  std::deque<Key> pending_;  // decoded, not yet handed out
+  Clock::time_point escapeSince_;
+  std::string rawBytes_;  // before the full screen: bytes not yet decoded
+  bool hungUp_ = false;
+};
+
+}  // namespace textkit
