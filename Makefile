@@ -1,15 +1,21 @@
 # Short commands around CMake. `make run` builds and starts the browser on
 # the shipped sample database; `make test` builds and runs every test, once
-# plainly and once under the address and undefined-behaviour sanitizers.
-# Both first check for the Debian packages they need (.ci/packages).
+# plainly and once under the address and undefined-behaviour sanitizers;
+# `make fuzz` builds the fuzz targets with clang and runs each of them.
+# All first check for the Debian packages they need (.ci/packages).
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 RELEASE_BUILD ?= build-release
+FUZZ_BUILD ?= build-fuzz
 JOBS ?= $(shell nproc)
-SOURCES = $(shell find textkit karvello vantrel tools tests bench -name '*.cpp' -o -name '*.hpp')
+FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= $(JOBS)
+FUZZ_WORK ?= $(FUZZ_BUILD)/corpus
+FUZZ_TARGETS ?=
+SOURCES = $(shell find textkit karvello vantrel tools tests bench fuzz -name '*.cpp' -o -name '*.hpp')
 NEED = .ci/need-packages
 
-.PHONY: all build run vantrel test test-plain test-asan package format format-check clean
+.PHONY: all build run vantrel test test-plain test-asan package fuzz fuzz-build format format-check clean
 
 all: build
 
@@ -43,6 +49,17 @@ package:
 	cmake --build $(RELEASE_BUILD) -j$(JOBS)
 	cd $(RELEASE_BUILD) && cpack -G DEB
 
+# Each target for FUZZ_SECONDS on FUZZ_JOBS processes; new corpus entries go
+# to FUZZ_WORK (inside the build directory), failing inputs to fuzz/findings/.
+fuzz: fuzz-build
+	fuzz/run $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_JOBS) $(FUZZ_WORK) $(FUZZ_TARGETS)
+
+fuzz-build:
+	$(NEED) run fuzz
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DKV_FUZZ=ON -DKV_TESTS=OFF
+	cmake --build $(FUZZ_BUILD) --target fuzz_targets -j$(JOBS)
+
 format:
 	clang-format -i $(SOURCES)
 
@@ -51,4 +68,4 @@ format-check:
 	@clang-format --dry-run --Werror $(SOURCES)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) $(FUZZ_BUILD)

@@ -56,10 +56,12 @@ int MidpointHalfEven(int lo, int hi) {
 
 int FindGame(Browser& b, std::string_view typed) {
   const std::string k = dbfile::Fold(typed);
-  const std::size_t typedLen = TrimRight(typed).size();
+  // The first entry is compared over the folded text's length: the search
+  // below never probes entry 1, so a text typed after leading blanks must
+  // find it here too.
   const std::string first = FoldedName(b, 1);
-  if (first.substr(0, std::min(first.size(), typedLen)) == k) return 1;
-  if (typedLen == 0) return 1;
+  if (first.substr(0, std::min(first.size(), k.size())) == k) return 1;
+  if (TrimRight(typed).empty()) return 1;
 
   const int count = IndexCount(b);
   int lo = 1;

@@ -247,7 +247,9 @@ int KarvelloMain(textkit::Console& con, const Settings& settings) {
   try {
     try {
       StartUp(b);
-      while (RunPass(b)) {
+      for (bool more = true; more;) {
+        more = RunPass(b);
+        if (b.settings.afterPass) b.settings.afterPass(b);
       }
       Shutdown(b);
     } catch (const textkit::Failure& f) {

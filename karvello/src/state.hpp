@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,6 +17,8 @@
 namespace karvello {
 
 inline constexpr std::string_view kVersion = "8.40";
+
+struct Browser;
 
 // Build settings, test hooks and the user's directories.
 struct Settings {
@@ -32,6 +35,8 @@ struct Settings {
   std::string exportFile = "EXPORT.TXT";  // F5 and "E" append here
   std::string listFile = "KARVELLO.LST";  // the MAKELIST command writes here
   int progressRefreshMs = 20;             // a long piece of work shows its progress this often
+  // Called after every pass of the key loop, for checks of the state between keys.
+  std::function<void(Browser&)> afterPass;
 };
 
 // The settings this build was configured with, and the user's directories

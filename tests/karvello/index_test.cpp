@@ -122,12 +122,7 @@ TEST(FindGame, FindsTheFirstNameBeginningWithTheTextOrThePlaceAfterTheLastProbe)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
-    std::vector<kvdata::CheatSource> cheats;
-    for (const auto& n : c.names) cheats.push_back(Cheat(n));
-    kvtest::TempDir dir;
-    kvtest::WriteBytes(dir / "KARVELLO.DAT", kvtest::Build(Sources(cheats)));
-    const auto s = kvtest::StartBrowser(dir.path());
-    EXPECT_EQ(karvello::FindGame(s->b(), karvello::dbfile::Pad(c.typed, 21)), c.expected);
+    EXPECT_EQ(kvtest::FindGameAmong(c.names, c.typed), c.expected);
   }
 }
 

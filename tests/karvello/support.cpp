@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "index.hpp"
+
 namespace kvtest {
 
 kvdata::CheatSource Cheat(const std::string& name, std::vector<int> types, int lines,
@@ -125,6 +127,15 @@ std::unique_ptr<Started> StartBrowser(const std::string& dir, std::vector<std::s
   s->browser = std::make_unique<karvello::Browser>(*s->hc.console, settings);
   karvello::StartUp(*s->browser);
   return s;
+}
+
+int FindGameAmong(const std::vector<std::string>& names, const std::string& typed) {
+  std::vector<kvdata::CheatSource> cheats;
+  for (const auto& n : names) cheats.push_back(Cheat(n));
+  TempDir dir;
+  WriteBytes(dir / "KARVELLO.DAT", Build(Sources(cheats)));
+  const auto s = StartBrowser(dir.path());
+  return karvello::FindGame(s->b(), karvello::dbfile::Pad(typed, 21));
 }
 
 std::string Cells(const textkit::ScreenModel& m, int row, int col, int len) {

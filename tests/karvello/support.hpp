@@ -86,6 +86,10 @@ struct Started {
 };
 std::unique_ptr<Started> StartBrowser(const std::string& dir, std::vector<std::string> args = {});
 
+// FindGame for the typed text, padded to the search field's 21 characters,
+// in a database of games with these names (in this order).
+int FindGameAmong(const std::vector<std::string>& names, const std::string& typed);
+
 // CP437 text of the cells (row, col .. col + len - 1) of a model's shown page.
 std::string Cells(const textkit::ScreenModel& m, int row, int col, int len);
 std::uint8_t CharAt(const textkit::ScreenModel& m, int row, int col);

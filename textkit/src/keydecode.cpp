@@ -86,6 +86,13 @@ Key CharKey(char32_t c) {
   return Key(1, static_cast<char>(static_cast<unsigned char>(code)));
 }
 
+// The standard map, built once: it is a constant table, looked up for every
+// sequence that DecodeBytes finds.
+const KeyCodeMap& StandardCodes() {
+  static const KeyCodeMap codes = StandardKeyCodes();
+  return codes;
+}
+
 }  // namespace
 
 std::span<const KeySequence> KnownKeySequences() { return kSequences; }
@@ -174,7 +181,7 @@ Key DecodeBytes(std::string_view text, std::size_t& pos) {
         best = &s;
     if (best) {
       pos += best->bytes.size();
-      return StandardKeyCodes().at(best->code);
+      return StandardCodes().at(best->code);
     }
     // Escape then a known sequence: the Meta prefix, for F11 and F12 only.
     std::size_t after = pos + 1;

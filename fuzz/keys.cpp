@@ -1,0 +1,158 @@
+// Fuzz target: the terminal key decoder. The same input is read three ways:
+// as raw bytes from a terminal before the full screen; as a run of answers of
+// ncurses (characters, key codes, and "the wait ran out", which is how the
+// decoder learns that an Escape stood alone); and as a list of tokens (known
+// key sequences, characters) whose bytes must decode back to their keys.
+#include <curses.h>
+
+#include <set>
+
+#include "support.hpp"
+#include "textkit/cp437.hpp"
+#include "textkit/keydecode.hpp"
+
+namespace {
+
+namespace k = textkit::keys;
+using textkit::Key;
+using textkit::TermInput;
+
+// Every PC key the decoder may give: one character, or 0 and a known scan code.
+bool ValidKey(const Key& key) {
+  static const std::set<Key> extended = [] {
+    std::set<Key> s;
+    for (const auto& [code, pc] : textkit::StandardKeyCodes()) s.insert(pc);
+    s.insert(k::kAltF11);
+    s.insert(k::kAltF12);
+    return s;
+  }();
+  return key.size() == 1 || extended.count(key) == 1;
+}
+
+std::string Show(const Key& key) {
+  std::string out;
+  for (const char c : key) out += std::to_string(static_cast<unsigned char>(c)) + " ";
+  return out;
+}
+
+void RawBytes(std::string_view text) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t before = pos;
+    const Key key = textkit::DecodeBytes(text, pos);
+    KV_REQUIRE(pos > before && pos <= text.size(), "no progress at " + std::to_string(before));
+    KV_REQUIRE(key.empty() || ValidKey(key), Show(key));
+  }
+}
+
+// One answer of ncurses per token: kind, then a character or a key code.
+std::vector<TermInput> Answers(std::string_view text) {
+  std::vector<TermInput> out;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i++]);
+    const auto next = [&] { return i < text.size() ? static_cast<unsigned char>(text[i++]) : 0u; };
+    TermInput in;
+    switch (b % 4) {
+      case 0:
+        break;  // the wait ran out
+      case 1:
+        in = {TermInput::Kind::kChar, next()};
+        break;
+      case 2:  // a character anywhere in Unicode's first planes
+        in = {TermInput::Kind::kChar, next() | next() << 8 | (next() & 0x1F) << 16};
+        break;
+      default:  // KEY_MIN and the 255 codes after it hold every code the decoder knows
+        in = {TermInput::Kind::kKeyCode, 256u + next()};
+        break;
+    }
+    out.push_back(in);
+  }
+  return out;
+}
+
+textkit::KeyDecoder Standard() {
+  textkit::KeyDecoder d;
+  d.codes = textkit::StandardKeyCodes();
+  return d;
+}
+
+void CursesAnswers(std::string_view text) {
+  // Escapes and the end of a wait are answered above; a decoder given only
+  // the other answers never has an Escape waiting, so one serves every input.
+  static textkit::KeyDecoder fresh = Standard();
+  textkit::KeyDecoder d = Standard();
+  const Key f11 = textkit::ExtKey(133);
+  const Key f12 = textkit::ExtKey(134);
+  std::vector<TermInput> answers = Answers(text);
+  answers.push_back(TermInput{});  // at the end the wait runs out
+  for (const TermInput& in : answers) {
+    const bool pending = d.escapePending;
+    const std::vector<Key> out = textkit::DecodeInput(d, in);
+    KV_REQUIRE(out.size() <= 2, std::to_string(out.size()) + " keys from one answer");
+    for (const Key& key : out) KV_REQUIRE(ValidKey(key), Show(key));
+    if (in.kind == TermInput::Kind::kNone) {
+      KV_REQUIRE(!d.escapePending, "an Escape still waits after the wait ran out");
+      KV_REQUIRE(out == (pending ? std::vector<Key>{k::kEscape} : std::vector<Key>{}),
+                 "the wait ran out");
+      continue;
+    }
+    if (in.kind == TermInput::Kind::kChar && in.value == 27) {
+      KV_REQUIRE(d.escapePending, "an Escape does not wait");
+      KV_REQUIRE(out == (pending ? std::vector<Key>{k::kEscape} : std::vector<Key>{}),
+                 "a second Escape releases the first");
+      continue;
+    }
+    // Any other answer: the key it stands for on its own, after the released
+    // Escape; an Escape before F11 or F12 makes Alt+F11 or Alt+F12 instead.
+    const std::vector<Key> alone = textkit::DecodeInput(fresh, in);
+    KV_REQUIRE(!d.escapePending, "an Escape waits after another answer");
+    std::vector<Key> want = alone;
+    if (pending) {
+      if (alone == std::vector<Key>{f11})
+        want = {k::kAltF11};
+      else if (alone == std::vector<Key>{f12})
+        want = {k::kAltF12};
+      else
+        want.insert(want.begin(), k::kEscape);
+    }
+    KV_REQUIRE(out == want, "answer " + std::to_string(in.value));
+  }
+}
+
+// Tokens: printable ASCII and control characters but Escape stand for
+// themselves; 128 and up pick a known sequence, or past them a CP437 code
+// typed as its UTF-8 glyph.
+void Tokens(std::string_view text) {
+  const auto sequences = textkit::KnownKeySequences();
+  const textkit::KeyCodeMap codes = textkit::StandardKeyCodes();
+  std::string bytes;
+  std::vector<Key> want;
+  for (const char ch : text) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b == 27) continue;
+    if (b < 128) {
+      bytes.push_back(ch);
+      want.push_back(b == 127 || b == 8 ? k::kBackspace : Key(1, ch));
+    } else if (b - 128u < sequences.size()) {
+      const textkit::KeySequence& s = sequences[b - 128u];
+      bytes += s.bytes;
+      want.push_back(codes.at(s.code));
+    } else {
+      textkit::AppendUtf8(bytes, textkit::Cp437ToUnicode(b));
+      want.push_back(Key(1, ch));
+    }
+  }
+  std::vector<Key> got;
+  for (std::size_t pos = 0; pos < bytes.size();) got.push_back(textkit::DecodeBytes(bytes, pos));
+  KV_REQUIRE(got == want, "tokens decode to " + std::to_string(got.size()) + " keys, " +
+                              std::to_string(want.size()) + " expected");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  RawBytes(text);
+  CursesAnswers(text);
+  Tokens(text);
+  return 0;
+}

@@ -1,0 +1,148 @@
+// Fuzz target: the index, the computer filter and the folded name search.
+// The input gives the options, the computer mask, the search text and then
+// the records (50 name bytes and 2 flag bytes each) of a database that is
+// otherwise sound; the options repeat the records up to four times and sort
+// them by their folded names as the builder does. The index must hold
+// exactly the records the mask selects, the record cache must give the same
+// records as the file wherever its window lies, and in a sorted list the
+// search must find the first name that begins with the folded text.
+#include <algorithm>
+
+#include "database.hpp"
+#include "images.hpp"
+#include "index.hpp"
+#include "screen.hpp"
+#include "state.hpp"
+#include "support.hpp"
+#include "textkit/headless.hpp"
+
+namespace {
+
+namespace db = karvello::dbfile;
+
+constexpr std::size_t kFuzzedRecord = 52;  // name and flags; the rest stays blank
+constexpr std::size_t kMaxRecords = 300;
+
+// A sound database without records; its record table is its end.
+const std::vector<std::uint8_t>& EmptyDatabase() {
+  static const std::vector<std::uint8_t> bytes =
+      kvdata::BuildCheatDatabase(kvdata::MinimalCheatSources());
+  return bytes;
+}
+
+struct Input {
+  bool sorted = false;
+  std::uint16_t mask = 0;
+  std::size_t top = 0;  // where the cache window is moved, scaled to the list
+  std::string text;
+  std::vector<db::Record> records;
+};
+
+Input Split(const std::uint8_t* data, std::size_t size) {
+  Input in;
+  if (size < 5) return in;
+  in.sorted = (data[0] & 1) != 0;
+  in.mask = static_cast<std::uint16_t>(data[1] | data[2] << 8);
+  in.top = data[3];
+  const std::size_t textLen = std::min<std::size_t>(data[4] % 32, size - 5);
+  in.text.assign(reinterpret_cast<const char*>(data + 5), textLen);
+  for (std::size_t at = 5 + textLen; at < size && in.records.size() < kMaxRecords;
+       at += kFuzzedRecord) {
+    const std::size_t n = std::min(kFuzzedRecord, size - at);
+    std::string raw(reinterpret_cast<const char*>(data + at), n);
+    raw.resize(kFuzzedRecord, ' ');
+    db::Record r;
+    r.gameName = raw.substr(0, db::kNameSize);
+    r.author = std::string(db::kAuthorSize, ' ');
+    r.sourceFile = "A.TXT";
+    r.textPos = 1;
+    r.textLen = 0;
+    r.flags = static_cast<std::uint16_t>(static_cast<std::uint8_t>(raw[50]) |
+                                         static_cast<std::uint8_t>(raw[51]) << 8);
+    in.records.push_back(r);
+  }
+  // Copies of the records make lists long enough for the cache window to
+  // move (it holds 100 entries) from inputs that stay short.
+  const std::size_t copies = 1 + ((data[0] >> 1) & 3);
+  const std::vector<db::Record> once = in.records;
+  for (std::size_t c = 1; c < copies && in.records.size() + once.size() <= kMaxRecords; ++c)
+    in.records.insert(in.records.end(), once.begin(), once.end());
+  if (in.sorted)
+    std::stable_sort(in.records.begin(), in.records.end(), [](const auto& a, const auto& b) {
+      return db::Fold(a.gameName) < db::Fold(b.gameName);
+    });
+  return in;
+}
+
+std::vector<std::uint8_t> DatabaseOf(const Input& in) {
+  std::vector<std::uint8_t> bytes = EmptyDatabase();
+  const std::size_t at = bytes.size();
+  bytes.resize(at + db::kRecordSize * in.records.size());
+  for (std::size_t i = 0; i < in.records.size(); ++i)
+    db::EncodeRecord(in.records[i], bytes.data() + at + db::kRecordSize * i);
+  db::Header h = db::DecodeHeader(bytes.data());
+  h.recordCount = static_cast<std::int16_t>(in.records.size());
+  h.textBase = static_cast<std::int32_t>(bytes.size() + 1);
+  db::EncodeHeader(h, bytes.data());
+  return bytes;
+}
+
+bool BeginsWith(const std::string& s, const std::string& prefix) {
+  return s.compare(0, prefix.size(), prefix) == 0 && s.size() >= prefix.size();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const Input in = Split(data, size);
+  const std::vector<std::uint8_t> file = DatabaseOf(in);
+  const std::string path = kvfuzz::Scratch() + "/KARVELLO.DAT";
+  kvfuzz::WriteFile(path, file.data(), file.size());
+
+  auto hc = textkit::MakeHeadless({}, 50);
+  karvello::Browser b(*hc.console, karvello::DefaultSettings());
+  b.paths.datPath = path;
+  b.run.computerMask = in.mask;
+  karvello::OpenDatabase(b);
+  karvello::CheckHeader(b);
+  b.con.SetTextRows(43);  // the index shows its message in the status line
+  karvello::BuildIndex(b);
+  karvello::FillCache(b);
+
+  // The filter: a record is listed when it has a selected type, or when the
+  // mask selects every main type (all of bits 0-7 but 5).
+  std::vector<int> expected;
+  for (std::size_t r = 0; r < in.records.size(); ++r)
+    if ((in.mask & in.records[r].flags) != 0 || (in.mask & 223) == 223)
+      expected.push_back(static_cast<int>(r) + 1);
+  KV_REQUIRE(b.idx.index == expected, "index of " + std::to_string(b.idx.index.size()) +
+                                          " entries, " + std::to_string(expected.size()) +
+                                          " expected");
+  const int count = karvello::IndexCount(b);
+  if (count == 0) return 0;
+
+  // The cache window moved to a top chosen by the input: every position
+  // still gives the record of the file.
+  karvello::ShiftCacheWindow(b,
+                             1 + static_cast<int>(in.top * static_cast<std::size_t>(count) / 256));
+  for (int p = 1; p <= count; ++p)
+    KV_REQUIRE(
+        karvello::GameName(b, p) ==
+            in.records[static_cast<std::size_t>(b.idx.index[static_cast<std::size_t>(p - 1)] - 1)]
+                .gameName,
+        "name at list position " + std::to_string(p));
+
+  for (const std::string& typed : {in.text, db::Pad(in.text, 21)}) {
+    const int found = karvello::FindGame(b, typed);
+    KV_REQUIRE(found >= 1 && found <= count, "search result " + std::to_string(found));
+    if (!in.sorted) continue;
+    const std::string k = db::Fold(typed);
+    int first = 0;
+    for (int p = 1; p <= count && first == 0; ++p)
+      if (BeginsWith(db::Fold(karvello::GameName(b, p)), k)) first = p;
+    if (first != 0)
+      KV_REQUIRE(found == first,
+                 "found " + std::to_string(found) + ", first match " + std::to_string(first));
+  }
+  return 0;
+}

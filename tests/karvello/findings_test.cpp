@@ -1,0 +1,31 @@
+// What the fuzz targets found in the browser's readers: each finding reduced
+// to a small input, with what must happen instead.
+#include <gtest/gtest.h>
+
+#include "support.hpp"
+
+namespace {
+
+TEST(FuzzFindings, SearchTextsAgainstSortedNames) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> names;
+    const char* typed;
+    int expected;
+  };
+  const Case cases[] = {
+      // The first entry was compared over the typed length, blanks before the
+      // text included, and the search after it never looks at entry 1.
+      {"blanks before a text that only the first game begins with",
+       {"Dark", "Elite", "Frontier", "Gods"},
+       "  d",
+       1},
+      {"blanks before a text of the second game", {"Alpha", "Dark", "Elite"}, " d", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(kvtest::FindGameAmong(c.names, c.typed), c.expected);
+  }
+}
+
+}  // namespace
