@@ -24,16 +24,16 @@ struct Field {
   bool insert = false;
 };
 
-void Draw(textkit::Console& con, const FieldSpec& spec, const Field& f) {
-  con.Locate(spec.row, spec.column);
+void Draw(textkit::Console& con, const FieldLayout& layout, const Field& f) {
+  con.Locate(layout.row, layout.column);
   con.ShowCursor(true, f.insert ? kInsertFirst : kOverwriteFirst, kShapeLast);
-  std::string shown = f.first <= spec.maxLength
+  std::string shown = f.first <= layout.maxLength
                           ? f.text.substr(static_cast<std::size_t>(f.first - 1))
                           : std::string();
-  shown.resize(static_cast<std::size_t>(spec.width), ' ');
+  shown.resize(static_cast<std::size_t>(layout.width), ' ');
   con.Print(shown);
-  const int col = spec.column + f.cursor - f.first;
-  con.Locate(spec.row, std::clamp(col, 1, textkit::kColumns));
+  const int col = layout.column + f.cursor - f.first;
+  con.Locate(layout.row, std::clamp(col, 1, textkit::kColumns));
 }
 
 void RemoveAt(Field& f, int index) {  // 1-based; a blank comes in at the end
@@ -48,24 +48,24 @@ FieldResult Leave(textkit::Console& con, const std::pair<int, int>& shape, std::
   return {TrimBlanks(text), exit};
 }
 
-void TypeChar(textkit::Console& con, const FieldSpec& spec, Field& f, char c) {
+void TypeChar(textkit::Console& con, const FieldLayout& layout, Field& f, char c) {
   if (f.insert) {
     // A full text (no blank at its end) takes nothing more.
-    if (f.text.back() != ' ' || f.cursor > spec.maxLength) {
+    if (f.text.back() != ' ' || f.cursor > layout.maxLength) {
       con.Beep();
       return;
     }
     f.text.insert(static_cast<std::size_t>(f.cursor - 1), 1, c);
-    f.text.resize(static_cast<std::size_t>(spec.maxLength));
+    f.text.resize(static_cast<std::size_t>(layout.maxLength));
     ++f.cursor;
     return;
   }
-  if (f.cursor > spec.maxLength) {
+  if (f.cursor > layout.maxLength) {
     con.Beep();
     return;
   }
   f.text[static_cast<std::size_t>(f.cursor - 1)] = c;
-  if (f.cursor < spec.maxLength) ++f.cursor;
+  if (f.cursor < layout.maxLength) ++f.cursor;
 }
 
 }  // namespace
@@ -86,13 +86,14 @@ std::optional<char> FieldFilter(FieldClass fieldClass, char c) {
   return std::nullopt;
 }
 
-FieldResult InputField(textkit::Console& con, const std::string& initial, const FieldSpec& spec) {
+FieldResult InputField(textkit::Console& con, const std::string& initial,
+                       const FieldLayout& layout) {
   const std::pair<int, int> shape{con.Model().cursorFirst, con.Model().cursorLast};
   Field f;
   f.text = initial;
-  f.text.resize(static_cast<std::size_t>(spec.maxLength), ' ');
+  f.text.resize(static_cast<std::size_t>(layout.maxLength), ' ');
   for (;;) {
-    Draw(con, spec, f);
+    Draw(con, layout, f);
     const textkit::Key key = con.WaitKey();
     if (key.size() == 2 && key[0] == '\0') {
       if (key == keys::kF1) return Leave(con, shape, {}, kExitHelp);
@@ -100,22 +101,22 @@ FieldResult InputField(textkit::Console& con, const std::string& initial, const 
         return Leave(con, shape, f.text, kExitPrevious);
       if (key == keys::kDown) return Leave(con, shape, f.text, kExitNext);
       if (key == keys::kLeft && f.cursor > 1) --f.cursor;
-      if (key == keys::kRight && f.cursor < spec.maxLength) ++f.cursor;
+      if (key == keys::kRight && f.cursor < layout.maxLength) ++f.cursor;
       if (key == keys::kHome) f.cursor = 1;
       if (key == keys::kEnd) {
         // The first blank after the last character, the last place when
         // that holds a character, 1 on a text of blanks.
         const auto last = f.text.find_last_not_of(' ');
         f.cursor =
-            last == std::string::npos ? 1 : std::min(static_cast<int>(last) + 2, spec.maxLength);
+            last == std::string::npos ? 1 : std::min(static_cast<int>(last) + 2, layout.maxLength);
       }
       if (key == keys::kInsert) f.insert = !f.insert;
-      if (key == keys::kDelete && f.cursor <= spec.maxLength) RemoveAt(f, f.cursor);
+      if (key == keys::kDelete && f.cursor <= layout.maxLength) RemoveAt(f, f.cursor);
     } else if (key.size() == 1) {
       const char c = key[0];
       if (key == keys::kEscape) return Leave(con, shape, {}, kExitEscape);
       if (key == keys::kTab) {
-        if (spec.tabEnds) return Leave(con, shape, f.text, kExitNext);
+        if (layout.tabEnds) return Leave(con, shape, f.text, kExitNext);
       } else if (key == keys::kEnter) {
         return Leave(con, shape, f.text, kExitEnter);
       } else if (key == keys::kBackspace) {
@@ -124,11 +125,12 @@ FieldResult InputField(textkit::Console& con, const std::string& initial, const 
           --f.cursor;
         }
       } else if (c != 11) {
-        if (const auto stored = FieldFilter(spec.fieldClass, c)) TypeChar(con, spec, f, *stored);
+        if (const auto stored = FieldFilter(layout.fieldClass, c))
+          TypeChar(con, layout, f, *stored);
       }
     }
     // Keep the cursor in view.
-    if (f.cursor > f.first + spec.width - 1) f.first = f.cursor - spec.width + 1;
+    if (f.cursor > f.first + layout.width - 1) f.first = f.cursor - layout.width + 1;
     if (f.cursor < f.first) f.first = f.cursor;
     f.first = std::max(f.first, 1);
   }

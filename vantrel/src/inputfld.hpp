@@ -28,7 +28,7 @@ struct FieldResult {
   int exit = kExitEnter;
 };
 
-struct FieldSpec {
+struct FieldLayout {
   int column = 1;  // 1-based screen place of the first visible character
   int row = 1;
   int maxLength = 37;  // characters the text holds
@@ -40,7 +40,8 @@ struct FieldSpec {
 // Edits text in the field until Enter, Escape, F1 or a field change; draws in
 // the current colours. The text cursor is a block while inserting and a low
 // line while overwriting, and hidden again on the way out.
-FieldResult InputField(textkit::Console& con, const std::string& initial, const FieldSpec& spec);
+FieldResult InputField(textkit::Console& con, const std::string& initial,
+                       const FieldLayout& layout);
 
 // The character as the class stores it, or none when the class refuses it.
 std::optional<char> FieldFilter(FieldClass fieldClass, char c);

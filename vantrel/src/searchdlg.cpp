@@ -63,14 +63,14 @@ End RunFields(Editor& ed) {
   int field = 0;
   std::string retry;  // a refused decimal, offered again for mending
   for (;;) {
-    FieldSpec spec;
-    spec.column = kFieldColumn;
-    spec.row = FieldRow(field);
-    spec.maxLength = kFieldLength;
-    spec.width = kFieldLength;
-    spec.fieldClass = kClasses[static_cast<std::size_t>(field)];
-    spec.tabEnds = true;
-    const FieldResult r = InputField(con, retry, spec);
+    FieldLayout layout;
+    layout.column = kFieldColumn;
+    layout.row = FieldRow(field);
+    layout.maxLength = kFieldLength;
+    layout.width = kFieldLength;
+    layout.fieldClass = kClasses[static_cast<std::size_t>(field)];
+    layout.tabEnds = true;
+    const FieldResult r = InputField(con, retry, layout);
     retry.clear();
     std::array<std::string, 4> texts;  // only the field just left counts
     End end = End::kEscape;
