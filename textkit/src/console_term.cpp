@@ -32,6 +32,7 @@
 #include "termcaps.hpp"
 #include "textkit/cp437.hpp"
 #include "textkit/failure.hpp"
+#include "textkit/fileio.hpp"
 #include "textkit/terminal.hpp"
 #include "textkit/termmap.hpp"
 
@@ -145,14 +146,8 @@ std::optional<Size> TtySize() {
   return std::nullopt;
 }
 
-void WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
+// Terminal output has no one to report a failed write to.
+void WriteAll(int fd, std::string_view bytes) { static_cast<void>(WriteFully(fd, bytes)); }
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
