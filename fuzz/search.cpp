@@ -7,6 +7,7 @@
 // records as the file wherever its window lies, and in a sorted list the
 // search must find the first name that begins with the folded text.
 #include <algorithm>
+#include <utility>
 
 #include "database.hpp"
 #include "images.hpp"
@@ -67,10 +68,15 @@ Input Split(const std::uint8_t* data, std::size_t size) {
   const std::vector<db::Record> once = in.records;
   for (std::size_t c = 1; c < copies && in.records.size() + once.size() <= kMaxRecords; ++c)
     in.records.insert(in.records.end(), once.begin(), once.end());
-  if (in.sorted)
-    std::stable_sort(in.records.begin(), in.records.end(), [](const auto& a, const auto& b) {
-      return db::Fold(a.gameName) < db::Fold(b.gameName);
-    });
+  if (in.sorted) {
+    // Each name folded once: folding in the comparison was most of the run.
+    std::vector<std::pair<std::string, db::Record>> keyed;
+    keyed.reserve(in.records.size());
+    for (db::Record& r : in.records) keyed.emplace_back(db::Fold(r.gameName), std::move(r));
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < keyed.size(); ++i) in.records[i] = std::move(keyed[i].second);
+  }
   return in;
 }
 
