@@ -19,10 +19,6 @@ using textkit::MakeAttr;
 namespace keys = textkit::keys;
 namespace db = karvello::dbfile;
 
-std::string Status(const textkit::ScreenModel& m) {
-  return kvtest::Trimmed(Cells(m, m.rows, 4, 77));
-}
-
 // 20 games of type 1, 15 of type 2, 3 of type 3 (computer edition).
 kvdata::CheatDatabaseSources MixedGames() {
   std::vector<kvdata::CheatSource> cheats;
@@ -96,7 +92,7 @@ TEST(ComputerDialog, TheCursorSkipsTypesWithoutANameAndGoesRound) {
     const auto& m = o.run->snap(0).model;
     EXPECT_EQ(HighlightedItem(m), c.item);
     EXPECT_EQ(Cells(m, 19, 4, 41), "Bitte Computer ausw\x84hlen, zu denen Cheats");
-    EXPECT_EQ(Status(m),
+    EXPECT_EQ(kvtest::StatusText(m),
               "CURSOR: W\x84hlen   SPACE: An/Abw\x84hlen   ENTER: \x9A"
               "bernehmen   ESC: Abbruch");
     EXPECT_EQ(CharAt(m, m.rows, 2), ' ');  // no scroll marks while the dialog is open
@@ -142,7 +138,7 @@ TEST(ComputerDialog, SpaceEnterAndEscapeDecideTheSavedMask) {
     });
     EXPECT_EQ(o.savedMask, c.saved);
     const auto& m = o.run->snap(0).model;
-    EXPECT_EQ(Status(m), "Cheat 1 von " + std::to_string(c.games));
+    EXPECT_EQ(kvtest::StatusText(m), "Cheat 1 von " + std::to_string(c.games));
     EXPECT_EQ(AttrAt(m, 18, 58), MakeAttr(15, 3));  // first list row selected
   }
 }
@@ -173,10 +169,10 @@ TEST(ComputerDialog, KeysTypedAheadReachTheDialogAndTheHelpInOrder) {
     const auto& m = o.run->snap(0).model;
     const int games = c.saved == 3 ? 35 : 15;
     EXPECT_EQ(m.shownPage, 0);
-    EXPECT_EQ(Status(m), "Cheat 1 von " + std::to_string(games));
+    EXPECT_EQ(kvtest::StatusText(m), "Cheat 1 von " + std::to_string(games));
     EXPECT_EQ(kvtest::Trimmed(Cells(m, 13, 58, 21)),
               c.saved == 3 ? "Eins Spiel 0001" : "Zwei Spiel 0001");
-    EXPECT_EQ(Status(o.run->snap(1).model), "Cheat 2 von " + std::to_string(games));
+    EXPECT_EQ(kvtest::StatusText(o.run->snap(1).model), "Cheat 2 von " + std::to_string(games));
     EXPECT_EQ(o.savedMask, c.saved);
   }
 }
@@ -197,8 +193,8 @@ TEST(ComputerDialog, TooFewGamesFallBackToAllTypes) {
   EXPECT_EQ(Cells(m, 38, 5, 45), "Es existieren noch nicht genug Cheats f\x81r das");
   EXPECT_EQ(AttrAt(m, 38, 5), MakeAttr(4, 2));
   EXPECT_EQ(Cells(m, 40, 5, 10), "zustellen.");
-  EXPECT_EQ(Status(m), "Taste zum fortsetzen");
-  EXPECT_EQ(Status(few.run->snap(1).model), "Cheat 1 von 38");
+  EXPECT_EQ(kvtest::StatusText(m), "Taste zum fortsetzen");
+  EXPECT_EQ(kvtest::StatusText(few.run->snap(1).model), "Cheat 1 von 38");
   EXPECT_EQ(few.savedMask, 255);
 
   // No type at all: all games, silently.
@@ -206,7 +202,7 @@ TEST(ComputerDialog, TooFewGamesFallBackToAllTypes) {
     d.Keys({keys::kF2, Key(" "), keys::kEnter});
     d.Snap();
   });
-  EXPECT_EQ(Status(none.run->snap(0).model), "Cheat 1 von 38");
+  EXPECT_EQ(kvtest::StatusText(none.run->snap(0).model), "Cheat 1 von 38");
   EXPECT_EQ(none.savedMask, 255);
   EXPECT_EQ(Cells(none.run->snap(0).model, 25, 13, 7), std::string(7, ' '));
 }
@@ -219,7 +215,7 @@ TEST(ComputerDialog, F2FromTheTextPaneLeavesEverythingOnTheFirstGameWithTheListA
   });
   const auto& m = o.run->snap(0).model;
   const std::string first = "Eins " + kvtest::NumberedName(1);
-  EXPECT_EQ(Status(m), "Cheat 1 von 35");
+  EXPECT_EQ(kvtest::StatusText(m), "Cheat 1 von 35");
   EXPECT_EQ(kvtest::Trimmed(Cells(m, 18, 58, 17)), first.substr(0, 17));
   EXPECT_EQ(AttrAt(m, 18, 58), MakeAttr(15, 3));
   EXPECT_EQ(kvtest::Trimmed(Cells(m, 12, 3, 50)), first);                    // header
@@ -261,7 +257,7 @@ TEST(ComputerDialog, The25RowLayoutUsesThePaneRows6To22) {
   EXPECT_EQ(Cells(n, 12, 8, 40), "Es werden alle Computertypen ausgew\x84hlt.");
   EXPECT_EQ(Cells(n, 20, 5, 45), "Es existieren noch nicht genug Cheats f\x81r das");
   EXPECT_EQ(Cells(n, 22, 5, 10), "zustellen.");
-  EXPECT_EQ(Status(n), "Taste zum fortsetzen");
+  EXPECT_EQ(kvtest::StatusText(n), "Taste zum fortsetzen");
 }
 
 // Help pages of 20 lines, of 5 lines and of text in line 7 only.

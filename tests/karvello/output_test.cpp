@@ -24,10 +24,6 @@ namespace fs = std::filesystem;
 
 const std::string kCrLf = "\r\n";
 
-std::string Status(const textkit::ScreenModel& m) {
-  return kvtest::Trimmed(Cells(m, m.rows, 4, 77));
-}
-
 std::string Text(const std::vector<std::uint8_t>& bytes) {
   return std::string(bytes.begin(), bytes.end());
 }
@@ -95,7 +91,7 @@ TEST(Export, TheFileByteForByteWithTheCentredTitleAndSeparators) {
                                  between + BoulderBlock() + between + CannonBlock() + between +
                                  CannonBlock();
     EXPECT_EQ(Text(kvtest::ReadBytes(r->dir / "EXPORT.TXT")), expected);
-    EXPECT_EQ(Status(r->run->snap(0).model), "Exportvorgang beendet!");
+    EXPECT_EQ(kvtest::StatusText(r->run->snap(0).model), "Exportvorgang beendet!");
     EXPECT_EQ(r->run->dev().beeps, 8);  // two for each export
   }
 }
@@ -139,7 +135,7 @@ TEST(Print, TheSpoolFileHoldsTheTitleOnceAndGoesToThePrinterAtTheEnd) {
           d.Snap();
         },
         options);
-    EXPECT_EQ(Status(r->run->snap(0).model), "Ausgabe bei Programmende...");
+    EXPECT_EQ(kvtest::StatusText(r->run->snap(0).model), "Ausgabe bei Programmende...");
     const std::string spool = c.leftOver + "***      Karvello V8.40 - [Info 12 Zch]      ***" +
                               kCrLf + kCrLf + AladdinBlock() + kCrLf + kSeparator + kCrLf + kCrLf +
                               CannonBlock();
@@ -186,7 +182,7 @@ TEST(GameList, MakelistWritesEveryGameOfTheIndexWhileTheStatusRunsThroughThem) {
   kvtest::RunOptions options;
   options.settings = [](karvello::Settings& s) { s.progressRefreshMs = 0; };
   options.setup = [&](textkit::HeadlessDevice& d) {
-    d.onPresent = [&](const textkit::ScreenModel& m) { shown.push_back(Status(m)); };
+    d.onPresent = [&](const textkit::ScreenModel& m) { shown.push_back(kvtest::StatusText(m)); };
   };
   auto r = std::make_unique<Ran>();
   kvtest::WriteBytes(r->dir / "KARVELLO.DAT", kvtest::Build(Sources(kvtest::NumberedCheats(1234))));
@@ -218,7 +214,7 @@ TEST(GameList, MakelistWritesEveryGameOfTheIndexWhileTheStatusRunsThroughThem) {
     ASSERT_EQ(shown[static_cast<std::size_t>(i - 1)], kvtest::NumberedName(i)) << i;
   // Then the field shows the selected game again and the status its counter.
   const auto& m = r->run->snap(0).model;
-  EXPECT_EQ(Status(m).rfind("Cheat ", 0), 0u);
+  EXPECT_EQ(kvtest::StatusText(m).rfind("Cheat ", 0), 0u);
   EXPECT_EQ(kvtest::Trimmed(Cells(m, 13, 58, 21)).rfind("Spiel ", 0), 0u);
   for (const auto& e : fs::directory_iterator(r->dir.Path()))
     EXPECT_TRUE(e.path().filename() == "KARVELLO.DAT" || e.path().filename() == "KARVELLO.LST" ||
@@ -272,9 +268,9 @@ TEST(Output, AFileThatCannotBeWrittenIsReportedAndTheBrowserGoesOn) {
         },
         options);
     EXPECT_EQ(r->run->exitCode, 0);
-    EXPECT_EQ(Status(r->run->snap(0).model), c.message);
+    EXPECT_EQ(kvtest::StatusText(r->run->snap(0).model), c.message);
     EXPECT_GE(r->run->dev().beeps, 1);
-    EXPECT_EQ(Status(r->run->snap(1).model), "Cheat 2 von 3");
+    EXPECT_EQ(kvtest::StatusText(r->run->snap(1).model), "Cheat 2 von 3");
     EXPECT_FALSE(fs::exists(r->dir / "fehlt"));
     EXPECT_FALSE(r->run->dev().printerLines.size() > 0);
   }
@@ -357,8 +353,9 @@ TEST(Credits, TheProgramRunsFromAPrivateFileThatIsGoneAfterwards) {
       if (row != 13) {
         EXPECT_EQ(Cells(after, row, 1, 80), Cells(before, row, 1, 80)) << row;
       }
-    EXPECT_EQ(Status(after), exitCode == 127 ? "Das Credits-Programm l\x84\xE1t sich nicht starten."
-                                             : Status(before));
+    EXPECT_EQ(kvtest::StatusText(after), exitCode == 127
+                                             ? "Das Credits-Programm l\x84\xE1t sich nicht starten."
+                                             : kvtest::StatusText(before));
   }
 }
 
@@ -372,7 +369,8 @@ TEST(Credits, ADatabaseWithoutAProgramRunsNothing) {
       d.Snap();
     });
     EXPECT_TRUE(r->run->dev().commands.empty());
-    EXPECT_EQ(Status(r->run->snap(0).model), "Diese Datenbank enth\x84lt kein Credits-Programm.");
+    EXPECT_EQ(kvtest::StatusText(r->run->snap(0).model),
+              "Diese Datenbank enth\x84lt kein Credits-Programm.");
   }
 }
 
@@ -450,7 +448,7 @@ TEST(Maintenance, FromTheTextPaneTheListAndThePaneComeBackToo) {
   EXPECT_EQ(kvtest::Trimmed(Cells(m, 19, 58, 17)), "Boulder Dash");
   EXPECT_EQ(kvtest::Trimmed(Cells(m, 12, 3, 50)), "Boulder Dash");
   EXPECT_EQ(kvtest::Trimmed(Cells(m, 18, 3, 50)), "Beschreibung Boulder Dash");
-  EXPECT_EQ(Status(m).rfind("Zeilen 1 bis 3 von 3", 0), 0u);
+  EXPECT_EQ(kvtest::StatusText(m).rfind("Zeilen 1 bis 3 von 3", 0), 0u);
 }
 
 TEST(Maintenance, UnsafeOrMissingSourceFilesRunNothing) {
@@ -477,7 +475,7 @@ TEST(Maintenance, UnsafeOrMissingSourceFilesRunNothing) {
               file.begin() + static_cast<std::ptrdiff_t>(kvtest::RecordOffset(file, 1) + 100));
     const auto r = MaintenanceRun(c.keys, {}, file);
     EXPECT_TRUE(r->run->dev().commands.empty());
-    EXPECT_EQ(Status(r->run->snap(1).model), c.message);
+    EXPECT_EQ(kvtest::StatusText(r->run->snap(1).model), c.message);
   }
 }
 

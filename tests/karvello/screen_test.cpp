@@ -26,10 +26,6 @@ kvdata::CheatDatabaseSources SixGames() {
                   Cheat("Bubble Bobble", {2}), Cheat("Zak McKracken", {2})});
 }
 
-std::string Status(const textkit::ScreenModel& m) {
-  return kvtest::Trimmed(Cells(m, m.rows, 4, 77));
-}
-
 // The highlighted list row's text in the 43-row layout ("" when none is).
 std::string SelectedRow(const textkit::ScreenModel& m) {
   for (int row = 18; row <= 31; ++row)
@@ -195,7 +191,7 @@ TEST(GameList, MovementKeysStayWithinTheList) {
     const auto& m = run->snap(0).model;
     EXPECT_EQ(SelectedRow(m), kvtest::NumberedName(c.selected));
     EXPECT_EQ(kvtest::Trimmed(Cells(m, 18, 58, 17)), kvtest::NumberedName(c.firstShown));
-    EXPECT_EQ(Status(m), "Cheat " + std::to_string(c.selected) + " von 40");
+    EXPECT_EQ(kvtest::StatusText(m), "Cheat " + std::to_string(c.selected) + " von 40");
     EXPECT_EQ(Cells(m, 13, 58, 21), db::Pad(kvtest::NumberedName(c.selected), 21));
   }
 }
@@ -208,7 +204,7 @@ TEST(GameList, The25RowListPagesBy12AndShows12Rows) {
                          },
                          {"-CGA"});
   const auto& m = run->snap(0).model;
-  EXPECT_EQ(Status(m), "Cheat 13 von 40");
+  EXPECT_EQ(kvtest::StatusText(m), "Cheat 13 von 40");
   EXPECT_EQ(kvtest::Trimmed(Cells(m, 6, 58, 20)), kvtest::NumberedName(2));
   EXPECT_EQ(kvtest::Trimmed(Cells(m, 17, 58, 20)), kvtest::NumberedName(13));
   EXPECT_EQ(AttrAt(m, 17, 58), MakeAttr(15, 3));
@@ -265,7 +261,8 @@ TEST(TextPane, TabHandsTheKeysToThePaneAndBack) {
     d.Snap();
   });
   const auto& pane = run->snap(0).model;
-  EXPECT_EQ(Status(pane), db::Pad("Zeilen 1 bis 23 von 40", 38) + "[E]xportieren   [D]rucken");
+  EXPECT_EQ(kvtest::StatusText(pane),
+            db::Pad("Zeilen 1 bis 23 von 40", 38) + "[E]xportieren   [D]rucken");
   EXPECT_EQ(Cells(pane, 43, 8, 6), "Zeilen");  // 63 characters start at column 8
   EXPECT_EQ(AttrAt(pane, 13, 58), MakeAttr(0, 3));
   EXPECT_EQ(AttrAt(pane, 12, 3), MakeAttr(15, 2));
@@ -273,7 +270,7 @@ TEST(TextPane, TabHandsTheKeysToThePaneAndBack) {
   EXPECT_EQ(SelectedRow(pane), "Aladdin");
 
   const auto& back = run->snap(1).model;
-  EXPECT_EQ(Status(back), "Cheat 1 von 6");
+  EXPECT_EQ(kvtest::StatusText(back), "Cheat 1 von 6");
   EXPECT_EQ(AttrAt(back, 13, 58), MakeAttr(15, 3));
   EXPECT_EQ(AttrAt(back, 12, 3), MakeAttr(0, 2));
   EXPECT_TRUE(back.cursorVisible);
@@ -353,7 +350,7 @@ TEST(TextPane, ScrollKeysKeepTheTextInThePane) {
     for (std::size_t i = 0; i < c.steps.size(); ++i)
       EXPECT_EQ(ShownTopLine(run->snap(i).model), c.steps[i].second) << "step " << i;
     const auto& m = run->snap(c.steps.size() - 1).model;
-    EXPECT_EQ(Status(m).substr(0, c.lastStatus.size()), c.lastStatus);
+    EXPECT_EQ(kvtest::StatusText(m).substr(0, c.lastStatus.size()), c.lastStatus);
     const int row = m.rows;
     EXPECT_EQ(CharAt(m, row, 2), c.markAbove ? (c.tall ? 209 : 24) : 32);
     EXPECT_EQ(CharAt(m, row, 3), c.markBelow ? (c.tall ? 210 : 25) : 32);
@@ -512,7 +509,7 @@ TEST(EmptyList, EveryKeyIsSafeAndTheScreenShowsNoGame) {
   EXPECT_EQ(run->exitCode, 0);
   for (std::size_t i = 0; i < 2; ++i) {
     const auto& m = run->snap(i).model;
-    EXPECT_EQ(Status(m), "Cheat 0 von 0");
+    EXPECT_EQ(kvtest::StatusText(m), "Cheat 0 von 0");
     for (int row = 18; row <= 31; ++row) EXPECT_EQ(Cells(m, row, 58, 17), std::string(17, ' '));
     for (int row = 18; row <= 40; ++row) EXPECT_EQ(Cells(m, row, 3, 50), std::string(50, ' '));
     EXPECT_EQ(Cells(m, 12, 3, 50), std::string(50, ' '));
@@ -533,8 +530,8 @@ TEST(EmptyList, ExportPrintAndTheMaintenanceKeysWriteAndRunNothing) {
     d.Snap();
   });
   EXPECT_EQ(run->exitCode, 0);
-  EXPECT_EQ(Status(run->snap(0).model), "Kein Spiel ausgew\x84hlt.");
-  EXPECT_EQ(Status(run->snap(1).model), "Zu diesem Spiel gibt es keine Quelldatei.");
+  EXPECT_EQ(kvtest::StatusText(run->snap(0).model), "Kein Spiel ausgew\x84hlt.");
+  EXPECT_EQ(kvtest::StatusText(run->snap(1).model), "Zu diesem Spiel gibt es keine Quelldatei.");
   EXPECT_FALSE(std::filesystem::exists(dir / "EXPORT.TXT"));
   EXPECT_FALSE(std::filesystem::exists(dir / "karvello.prt"));
   EXPECT_TRUE(run->dev().commands.empty());

@@ -27,10 +27,6 @@ kvdata::CheatDatabaseSources SixGames() {
                   Cheat("Zak McKracken", {2})});
 }
 
-std::string Status(const textkit::ScreenModel& m) {
-  return kvtest::Trimmed(Cells(m, m.rows, 4, 77));
-}
-
 TEST(Usage, AQuestionMarkAnywhereShowsTheUsageAndEnds) {
   const std::string usage =
       "Karvello V8.40\n\n" + std::string(karvello::kMakerLine) +
@@ -193,7 +189,7 @@ TEST(MainScreen, The25RowLayoutAfterStart) {
   EXPECT_EQ(Cells(m, 6, 3, 50), db::Pad("Beschreibung Aladdin", 50));
   EXPECT_EQ(Cells(m, 22, 3, 50), db::Pad("Zeile 17", 50));
   EXPECT_EQ(AttrAt(m, 6, 3), MakeAttr(15, 2));
-  EXPECT_EQ(Status(m), "Cheat 1 von 6");
+  EXPECT_EQ(kvtest::StatusText(m), "Cheat 1 von 6");
   EXPECT_EQ(AttrAt(m, 25, 40), MakeAttr(0, 7));
   EXPECT_EQ(Cells(m, 25, 2, 2), " \x19");  // more text below
   EXPECT_EQ(m.cursorRow, 4);
@@ -294,7 +290,7 @@ TEST(Shutdown, PrintsThePendingSpoolFileOrKeepsItAfterAPrinterFailure) {
       EXPECT_EQ(kvtest::ReadBytes(dir / "karvello.prt"),
                 std::vector<std::uint8_t>(spool.begin(), spool.end()));
       ASSERT_EQ(s->hc.device->snapshots.size(), 1u);
-      EXPECT_EQ(Status(s->hc.device->snapshots[0].model),
+      EXPECT_EQ(kvtest::StatusText(s->hc.device->snapshots[0].model),
                 "Drucker-Fehler! Auftrag bleibt in karvello.prt. Weiter mit einer Taste.");
     }
     EXPECT_EQ(Cells(s->hc.console->Model(), 1, 1, 16), "Auf Wiedersehen!");

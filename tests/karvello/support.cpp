@@ -159,4 +159,6 @@ std::string Trimmed(const std::string& s) {
   return s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
 
+std::string StatusText(const textkit::ScreenModel& m) { return Trimmed(Cells(m, m.rows, 4, 77)); }
+
 }  // namespace kvtest

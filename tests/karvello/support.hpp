@@ -96,5 +96,7 @@ std::uint8_t CharAt(const textkit::ScreenModel& m, int row, int col);
 std::uint8_t AttrAt(const textkit::ScreenModel& m, int row, int col);
 // The blank-trimmed CP437 text of a status line or list row.
 std::string Trimmed(const std::string& s);
+// The trimmed text of the status line (the last row, columns 4-80).
+std::string StatusText(const textkit::ScreenModel& m);
 
 }  // namespace kvtest
