@@ -8,12 +8,12 @@
 // that the dialog's rule chains must come back to where it started.
 #include <algorithm>
 
-#include "convert.hpp"
-#include "hexwin.hpp"
-#include "searchdlg.hpp"
-#include "state.hpp"
-#include "support.hpp"
+#include "fuzz_support.hpp"
 #include "textkit/headless.hpp"
+#include "vantrel/convert.hpp"
+#include "vantrel/hexwin.hpp"
+#include "vantrel/searchdlg.hpp"
+#include "vantrel/state.hpp"
 
 namespace {
 

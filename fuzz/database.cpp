@@ -4,14 +4,14 @@
 // its end, back to the first game, the SHOWFILE command, and out with Escape. After every pass of
 // its key loop the loaded record and text must be sound; at the end the program must have closed
 // normally or on its error screen with the message for a damaged file.
-#include "database.hpp"
+#include "karvello/database.hpp"
 
 #include <cstdio>
 #include <set>
 
-#include "karvello.hpp"
-#include "state.hpp"
-#include "support.hpp"
+#include "fuzz_support.hpp"
+#include "karvello/karvello.hpp"
+#include "karvello/state.hpp"
 #include "textkit/headless.hpp"
 
 namespace {

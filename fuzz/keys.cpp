@@ -7,7 +7,7 @@
 
 #include <set>
 
-#include "support.hpp"
+#include "fuzz_support.hpp"
 #include "textkit/cp437.hpp"
 #include "textkit/keydecode.hpp"
 

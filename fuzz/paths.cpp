@@ -13,16 +13,16 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "fatal.hpp"
-#include "filereq.hpp"
-#include "fileselect.hpp"
-#include "names.hpp"
-#include "support.hpp"
+#include "fuzz_support.hpp"
 #include "textkit/cp437.hpp"
 #include "textkit/exist.hpp"
 #include "textkit/failure.hpp"
 #include "textkit/headless.hpp"
 #include "textkit/katpsp.hpp"
+#include "vantrel/fatal.hpp"
+#include "vantrel/filereq.hpp"
+#include "vantrel/fileselect.hpp"
+#include "vantrel/names.hpp"
 
 namespace {
 

@@ -4,16 +4,16 @@
 // be one that a damaged file explains (a bad position, a block past the end,
 // a foreign file) and end through the editor's fatal path with exit code 16;
 // whatever is shown must reach the terminal as printable glyphs.
-#include "resource.hpp"
+#include "vantrel/resource.hpp"
 
 #include <set>
 
-#include "editor.hpp"
-#include "fatal.hpp"
-#include "state.hpp"
-#include "support.hpp"
+#include "fuzz_support.hpp"
 #include "textkit/failure.hpp"
 #include "textkit/headless.hpp"
+#include "vantrel/editor.hpp"
+#include "vantrel/fatal.hpp"
+#include "vantrel/state.hpp"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <algorithm>
 #include <utility>
 
-#include "database.hpp"
-#include "images.hpp"
-#include "index.hpp"
-#include "screen.hpp"
-#include "state.hpp"
-#include "support.hpp"
+#include "fuzz_support.hpp"
+#include "karvello/database.hpp"
+#include "karvello/index.hpp"
+#include "karvello/screen.hpp"
+#include "karvello/state.hpp"
+#include "kvdata/images.hpp"
 #include "textkit/headless.hpp"
 
 namespace {

@@ -5,16 +5,16 @@
 // and a message that names the file, or read; what is read must survive
 // being written back as a source and read again, and a cheat built into a
 // database must come back the same through the browser's own reader.
-#include "sources.hpp"
+#include "kvdata/sources.hpp"
 
 #include <cstdio>
 
-#include "database.hpp"
-#include "images.hpp"
-#include "index.hpp"
-#include "screen.hpp"
-#include "state.hpp"
-#include "support.hpp"
+#include "fuzz_support.hpp"
+#include "karvello/database.hpp"
+#include "karvello/index.hpp"
+#include "karvello/screen.hpp"
+#include "karvello/state.hpp"
+#include "kvdata/images.hpp"
 #include "textkit/failure.hpp"
 #include "textkit/headless.hpp"
 

@@ -18,13 +18,13 @@
 #include <set>
 #include <vector>
 
-#include "gamelist.hpp"
-#include "generate.hpp"
-#include "images.hpp"
-#include "karvello.hpp"
-#include "output.hpp"
+#include "karvello/gamelist.hpp"
+#include "karvello/karvello.hpp"
+#include "karvello/output.hpp"
+#include "karvello/textview.hpp"
+#include "kvdata/generate.hpp"
+#include "kvdata/images.hpp"
 #include "textkit/headless.hpp"
-#include "textview.hpp"
 #include "vtsession.hpp"
 
 namespace {

@@ -17,13 +17,13 @@
 #include <map>
 #include <memory>
 
-#include "editor.hpp"
-#include "fileselect.hpp"
-#include "hexwin.hpp"
-#include "images.hpp"
-#include "infile.hpp"
+#include "kvdata/images.hpp"
 #include "textkit/cp437.hpp"
 #include "textkit/headless.hpp"
+#include "vantrel/editor.hpp"
+#include "vantrel/fileselect.hpp"
+#include "vantrel/hexwin.hpp"
+#include "vantrel/infile.hpp"
 #include "vtsession.hpp"
 
 namespace {

@@ -1,16 +1,16 @@
 // computers: the computer selection dialog. Modal: it reads its own keys
 // until Enter or Escape and leaves the list as after a fresh index.
-#include "computers.hpp"
+#include "karvello/computers.hpp"
 
 #include <algorithm>
 
-#include "database.hpp"
-#include "gamelist.hpp"
-#include "help.hpp"
-#include "index.hpp"
-#include "screen.hpp"
+#include "karvello/database.hpp"
+#include "karvello/gamelist.hpp"
+#include "karvello/help.hpp"
+#include "karvello/index.hpp"
+#include "karvello/screen.hpp"
+#include "karvello/textview.hpp"
 #include "textkit/mprint.hpp"
-#include "textview.hpp"
 
 namespace karvello {
 namespace {

@@ -1,5 +1,5 @@
 // config: the place of KARVELLO.CFG and its atomic save.
-#include "config.hpp"
+#include "karvello/config.hpp"
 
 #include <fcntl.h>
 #include <pwd.h>

@@ -2,15 +2,15 @@
 // directory of its own made for this run (never to a fixed name in a shared
 // place, where a planted link could redirect it), run without a shell while
 // the browser waits, and removed with its directory however it ended.
-#include "credits.hpp"
+#include "karvello/credits.hpp"
 
 #include <memory>
 
-#include "database.hpp"
-#include "screen.hpp"
+#include "karvello/database.hpp"
+#include "karvello/screen.hpp"
+#include "karvello/textview.hpp"
 #include "textkit/failure.hpp"
 #include "textkit/privdir.hpp"
-#include "textview.hpp"
 
 namespace karvello {
 namespace {

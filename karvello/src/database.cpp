@@ -2,7 +2,7 @@
 // Reads go through ReadBlock, which refuses anything outside the file, so a
 // malformed file can end the program on the error screen but never make it
 // read beyond the file or show stray memory.
-#include "database.hpp"
+#include "karvello/database.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "karvello.hpp"
+#include "karvello/karvello.hpp"
 #include "textkit/failure.hpp"
 
 namespace karvello {

@@ -1,5 +1,5 @@
 // dbfile: byte layout of the cheat database and its text form.
-#include "dbfile.hpp"
+#include "karvello/dbfile.hpp"
 
 #include <algorithm>
 #include <cstring>

@@ -1,17 +1,17 @@
 // gamelist: the search field and the scrolling game list. The field either
 // mirrors the selected game's name or, in search mode, holds typed text that
 // selects the first game whose name begins with it.
-#include "gamelist.hpp"
+#include "karvello/gamelist.hpp"
 
 #include <algorithm>
 
-#include "credits.hpp"
-#include "database.hpp"
-#include "index.hpp"
-#include "output.hpp"
-#include "screen.hpp"
+#include "karvello/credits.hpp"
+#include "karvello/database.hpp"
+#include "karvello/index.hpp"
+#include "karvello/output.hpp"
+#include "karvello/screen.hpp"
+#include "karvello/textview.hpp"
 #include "textkit/mprint.hpp"
-#include "textview.hpp"
 
 namespace karvello {
 namespace {

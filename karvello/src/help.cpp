@@ -1,15 +1,15 @@
 // help: the help pages over a copy of the main screen on the hidden page.
-#include "help.hpp"
+#include "karvello/help.hpp"
 
 #include <string>
 
-#include "computers.hpp"
-#include "database.hpp"
-#include "gamelist.hpp"
-#include "screen.hpp"
+#include "karvello/computers.hpp"
+#include "karvello/database.hpp"
+#include "karvello/gamelist.hpp"
+#include "karvello/screen.hpp"
+#include "karvello/textview.hpp"
 #include "textkit/box.hpp"
 #include "textkit/mprint.hpp"
-#include "textview.hpp"
 
 namespace karvello {
 namespace {

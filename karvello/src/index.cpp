@@ -1,10 +1,10 @@
 // index: the computer filter over all records and the type-ahead search.
-#include "index.hpp"
+#include "karvello/index.hpp"
 
 #include <algorithm>
 
-#include "database.hpp"
-#include "screen.hpp"
+#include "karvello/database.hpp"
+#include "karvello/screen.hpp"
 
 namespace karvello {
 namespace {

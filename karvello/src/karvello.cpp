@@ -1,7 +1,7 @@
 // karvello: the browser's start-up, key loop and shutdown, and the error
 // screen that every failure ends on. Failures travel as textkit::Failure to
 // the one handler in KarvelloMain; planned early ends are ProgramEnd.
-#include "karvello.hpp"
+#include "karvello/karvello.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,20 +13,20 @@
 #include <fstream>
 #include <new>
 
-#include "computers.hpp"
-#include "config.hpp"
-#include "database.hpp"
-#include "gamelist.hpp"
-#include "help.hpp"
-#include "index.hpp"
-#include "maintenance.hpp"
-#include "output.hpp"
-#include "screen.hpp"
+#include "karvello/computers.hpp"
+#include "karvello/config.hpp"
+#include "karvello/database.hpp"
+#include "karvello/gamelist.hpp"
+#include "karvello/help.hpp"
+#include "karvello/index.hpp"
+#include "karvello/maintenance.hpp"
+#include "karvello/output.hpp"
+#include "karvello/screen.hpp"
+#include "karvello/textview.hpp"
 #include "textkit/exist.hpp"
 #include "textkit/failure.hpp"
 #include "textkit/katpsp.hpp"
 #include "textkit/options.hpp"
-#include "textview.hpp"
 
 #ifndef KARVELLO_DEV_FALLBACK
 #define KARVELLO_DEV_FALLBACK 0

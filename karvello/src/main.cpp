@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "karvello.hpp"
+#include "karvello/karvello.hpp"
 #include "textkit/terminal.hpp"
 
 int main(int argc, char** argv) {

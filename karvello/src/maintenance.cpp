@@ -1,13 +1,13 @@
 // maintenance: the maintenance commands of Alt+F11 and Alt+F12.
-#include "maintenance.hpp"
+#include "karvello/maintenance.hpp"
 
 #include <cstdlib>
 
-#include "database.hpp"
-#include "gamelist.hpp"
-#include "screen.hpp"
+#include "karvello/database.hpp"
+#include "karvello/gamelist.hpp"
+#include "karvello/screen.hpp"
+#include "karvello/textview.hpp"
 #include "textkit/exist.hpp"
-#include "textview.hpp"
 
 namespace karvello {
 namespace {

@@ -2,7 +2,7 @@
 // from a block built in memory, with one write, so that a full disk or an
 // unwritable directory leaves the file as it was and the browser goes on
 // with a message.
-#include "output.hpp"
+#include "karvello/output.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,8 +14,8 @@
 #include <fstream>
 #include <string_view>
 
-#include "database.hpp"
-#include "screen.hpp"
+#include "karvello/database.hpp"
+#include "karvello/screen.hpp"
 #include "textkit/failure.hpp"
 #include "textkit/fileio.hpp"
 

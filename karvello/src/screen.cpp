@@ -1,12 +1,12 @@
 // screen: the main screen's layout. The 43-row layout draws its panels and
 // bevels with the database font's own glyphs (shown on a terminal by their
 // substitutes); the 25-row layout uses the standard double-line frames.
-#include "screen.hpp"
+#include "karvello/screen.hpp"
 
 #include <algorithm>
 
-#include "database.hpp"
-#include "glyphs.hpp"
+#include "karvello/database.hpp"
+#include "karvello/glyphs.hpp"
 #include "textkit/box.hpp"
 #include "textkit/failure.hpp"
 #include "textkit/mprint.hpp"

@@ -1,13 +1,13 @@
 // textview: the selected game's header and its cheat text, one stored line
 // a row, scrolled by the keys of the pane.
-#include "textview.hpp"
+#include "karvello/textview.hpp"
 
 #include <algorithm>
 
-#include "database.hpp"
-#include "gamelist.hpp"
-#include "output.hpp"
-#include "screen.hpp"
+#include "karvello/database.hpp"
+#include "karvello/gamelist.hpp"
+#include "karvello/output.hpp"
+#include "karvello/screen.hpp"
 #include "textkit/box.hpp"
 #include "textkit/mprint.hpp"
 

@@ -1,7 +1,7 @@
 // Where the computer selection is kept: beside the executable where that
 // directory is writable, else in the user's configuration directory; the
 // save replaces the file whole, links included.
-#include "config.hpp"
+#include "karvello/config.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,8 +9,8 @@
 
 #include <filesystem>
 
+#include "karvello_support.hpp"
 #include "modes.hpp"
-#include "support.hpp"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // The database access layer on small crafted files: header check, data
 // version, malformed headers and texts, the record cache.
-#include "database.hpp"
+#include "karvello/database.hpp"
 
 #include <gtest/gtest.h>
 
-#include "support.hpp"
+#include "karvello/textview.hpp"
+#include "karvello_support.hpp"
 #include "textkit/termmap.hpp"
-#include "textview.hpp"
 
 namespace {
 

@@ -4,8 +4,8 @@
 // copy of the screen on the hidden page.
 #include <gtest/gtest.h>
 
-#include "help.hpp"
-#include "support.hpp"
+#include "karvello/help.hpp"
+#include "karvello_support.hpp"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // to a small input, with what must happen instead.
 #include <gtest/gtest.h>
 
-#include "support.hpp"
+#include "karvello_support.hpp"
 
 namespace {
 

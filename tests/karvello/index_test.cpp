@@ -1,10 +1,10 @@
 // The index over the computer selection and the name search.
-#include "index.hpp"
+#include "karvello/index.hpp"
 
 #include <gtest/gtest.h>
 
-#include "database.hpp"
-#include "support.hpp"
+#include "karvello/database.hpp"
+#include "karvello_support.hpp"
 
 namespace {
 

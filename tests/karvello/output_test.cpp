@@ -1,7 +1,7 @@
 // The browser's output files byte for byte (EXPORT.TXT, the spool file,
 // KARVELLO.LST), files that cannot be written, the credits program and the
 // maintenance commands, in whole runs on the headless console.
-#include "output.hpp"
+#include "karvello/output.hpp"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -9,8 +9,8 @@
 
 #include <filesystem>
 
-#include "maintenance.hpp"
-#include "support.hpp"
+#include "karvello/maintenance.hpp"
+#include "karvello_support.hpp"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "gamelist.hpp"
-#include "support.hpp"
+#include "karvello/gamelist.hpp"
+#include "karvello_support.hpp"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "support.hpp"
+#include "karvello_support.hpp"
 #include "textkit/failure.hpp"
 #include "textkit/png.hpp"
 

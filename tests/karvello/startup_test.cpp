@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "screen.hpp"
-#include "support.hpp"
+#include "karvello/screen.hpp"
+#include "karvello_support.hpp"
 #include "textkit/katpsp.hpp"
 
 namespace {

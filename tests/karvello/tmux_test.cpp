@@ -9,9 +9,9 @@
 #include <fstream>
 #include <thread>
 
-#include "images.hpp"
-#include "sources.hpp"
-#include "support.hpp"
+#include "karvello_support.hpp"
+#include "kvdata/images.hpp"
+#include "kvdata/sources.hpp"
 #include "textkit/cp437.hpp"
 #include "textkit/termmap.hpp"
 #include "tmuxpane.hpp"

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "dbfile.hpp"
-#include "images.hpp"
-#include "sources.hpp"
-#include "support.hpp"
+#include "karvello/dbfile.hpp"
+#include "kvdata/images.hpp"
+#include "kvdata/sources.hpp"
+#include "tools_support.hpp"
 
 namespace {
 namespace fs = std::filesystem;

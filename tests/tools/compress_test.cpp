@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "dbfile.hpp"
-#include "images.hpp"
+#include "karvello/dbfile.hpp"
+#include "kvdata/images.hpp"
 
 namespace {
 namespace db = karvello::dbfile;

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "dbfile.hpp"
-#include "images.hpp"
-#include "sources.hpp"
-#include "support.hpp"
+#include "karvello/dbfile.hpp"
+#include "kvdata/images.hpp"
+#include "kvdata/sources.hpp"
 #include "textkit/font8.hpp"
+#include "tools_support.hpp"
 
 namespace {
 namespace db = karvello::dbfile;

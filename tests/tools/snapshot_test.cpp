@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "sources.hpp"
-#include "support.hpp"
+#include "kvdata/sources.hpp"
 #include "textkit/console.hpp"
 #include "textkit/font8.hpp"
 #include "textkit/headless.hpp"
 #include "textkit/mprint.hpp"
 #include "textkit/png.hpp"
+#include "tools_support.hpp"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The text source formats read in-process: what a cheat file means, which
 // faults stop the build at which line, and that every format reads back what
 // its dump wrote.
-#include "sources.hpp"
+#include "kvdata/sources.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "dbfile.hpp"
-#include "images.hpp"
+#include "karvello/dbfile.hpp"
+#include "kvdata/images.hpp"
 #include "textkit/failure.hpp"
 #include "textkit/font8.hpp"
 

@@ -1,14 +1,14 @@
 // The search dialog's conversions and its rules for Enter in each field, as
 // tables of cases.
-#include "convert.hpp"
+#include "vantrel/convert.hpp"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "hexwin.hpp"
-#include "searchdlg.hpp"
 #include "textkit/headless.hpp"
+#include "vantrel/hexwin.hpp"
+#include "vantrel/searchdlg.hpp"
 
 namespace {
 

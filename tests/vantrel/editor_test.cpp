@@ -1,6 +1,6 @@
 // The editor run end to end on the headless console: start-up, usage text,
 // resource file checks, the main screen, the key loop and the exit.
-#include "editor.hpp"
+#include "vantrel/editor.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,12 +15,12 @@
 #include <optional>
 #include <tuple>
 
-#include "fatal.hpp"
 #include "fixture.hpp"
-#include "hexwin.hpp"
-#include "resfile.hpp"
 #include "textkit/cp437.hpp"
 #include "textkit/failure.hpp"
+#include "vantrel/fatal.hpp"
+#include "vantrel/hexwin.hpp"
+#include "vantrel/resfile.hpp"
 
 namespace {
 

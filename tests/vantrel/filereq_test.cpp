@@ -1,6 +1,6 @@
 // The file requester over a fixture tree: order of the listing, the keys,
 // paging, entering directories, and the current directory left alone.
-#include "filereq.hpp"
+#include "vantrel/filereq.hpp"
 
 #include <gtest/gtest.h>
 

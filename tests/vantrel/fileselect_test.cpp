@@ -1,6 +1,6 @@
 // Choosing the file: the command-line candidate, the full path, the backup
 // name, the backup box with its messages, and the copy.
-#include "fileselect.hpp"
+#include "vantrel/fileselect.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "editor.hpp"
 #include "textkit/cp437.hpp"
+#include "vantrel/editor.hpp"
 
 namespace vtest {
 

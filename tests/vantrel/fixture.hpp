@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "images.hpp"
-#include "state.hpp"
+#include "kvdata/images.hpp"
 #include "tempdir.hpp"
 #include "textkit/headless.hpp"
+#include "vantrel/state.hpp"
 
 namespace vtest {
 

@@ -1,6 +1,6 @@
 // The hex window's pieces on their own: tables, offsets, the status line,
 // scrolling against repainting, and the edited file's guards.
-#include "hexwin.hpp"
+#include "vantrel/hexwin.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The input field on the headless console: typing in both modes, the cursor
 // keys, the visible window of the text, the classes and the ways out.
-#include "inputfld.hpp"
+#include "vantrel/inputfld.hpp"
 
 #include <gtest/gtest.h>
 

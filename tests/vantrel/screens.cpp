@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "editor.hpp"
 #include "fixture.hpp"
 #include "textkit/png.hpp"
+#include "vantrel/editor.hpp"
 
 namespace {
 

@@ -2,16 +2,16 @@
 // positions, cancel), and the editor's F2 dialog and F3 on the headless
 // console (hits, the window, the marking, the not-found box, the empty search
 // string, bytes typed before the search, a long search cancelled).
-#include "search.hpp"
+#include "vantrel/search.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "fixture.hpp"
-#include "infile.hpp"
-#include "searchdlg.hpp"
 #include "textkit/cp437.hpp"
+#include "vantrel/infile.hpp"
+#include "vantrel/searchdlg.hpp"
 
 namespace {
 

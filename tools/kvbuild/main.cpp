@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "generate.hpp"
-#include "images.hpp"
-#include "sources.hpp"
+#include "kvdata/generate.hpp"
+#include "kvdata/images.hpp"
+#include "kvdata/sources.hpp"
 #include "textkit/failure.hpp"
 
 namespace {

@@ -1,7 +1,7 @@
 // Synthetic cheat databases: names, authors and texts shaped like the real
 // ones (short tips, code tables with dotted runs, a few long solutions), so
 // that benchmarks see realistic record, text and compression sizes.
-#include "generate.hpp"
+#include "kvdata/generate.hpp"
 
 #include <array>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // run time, never committed.
 #pragma once
 
-#include "images.hpp"
+#include "kvdata/images.hpp"
 
 namespace kvdata {
 

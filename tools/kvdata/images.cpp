@@ -1,5 +1,5 @@
 // Compiling sources into the two data files and reading them back.
-#include "images.hpp"
+#include "kvdata/images.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,9 +10,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "resfile.hpp"
 #include "textkit/failure.hpp"
 #include "textkit/font8.hpp"
+#include "vantrel/resfile.hpp"
 
 namespace kvdata {
 namespace db = karvello::dbfile;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "dbfile.hpp"
+#include "karvello/dbfile.hpp"
 
 namespace kvdata {
 

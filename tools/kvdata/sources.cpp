@@ -1,5 +1,5 @@
 // Reading and writing the text sources of the data files.
-#include "sources.hpp"
+#include "kvdata/sources.hpp"
 
 #include <algorithm>
 #include <cerrno>

@@ -20,8 +20,8 @@
 #include <string_view>
 #include <vector>
 
-#include "dbfile.hpp"
-#include "images.hpp"
+#include "karvello/dbfile.hpp"
+#include "kvdata/images.hpp"
 
 namespace kvdata {
 

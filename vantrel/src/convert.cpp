@@ -1,5 +1,5 @@
 // convert: hex number, decimal number, byte list and characters.
-#include "convert.hpp"
+#include "vantrel/convert.hpp"
 
 #include <cmath>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // editfile: pread/pwrite at 64-bit offsets on the one edited file.
-#include "editfile.hpp"
+#include "vantrel/editfile.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,21 +1,21 @@
 // editor: start-up, key loop and exit of the hex editor.
-#include "editor.hpp"
+#include "vantrel/editor.hpp"
 
 #include <new>
 
-#include "fatal.hpp"
-#include "fileselect.hpp"
-#include "hexwin.hpp"
-#include "names.hpp"
-#include "panel.hpp"
-#include "resource.hpp"
-#include "search.hpp"
-#include "searchdlg.hpp"
-#include "sheight.hpp"
 #include "textkit/failure.hpp"
 #include "textkit/mprint.hpp"
 #include "textkit/options.hpp"
 #include "textkit/terminal.hpp"
+#include "vantrel/fatal.hpp"
+#include "vantrel/fileselect.hpp"
+#include "vantrel/hexwin.hpp"
+#include "vantrel/names.hpp"
+#include "vantrel/panel.hpp"
+#include "vantrel/resource.hpp"
+#include "vantrel/search.hpp"
+#include "vantrel/searchdlg.hpp"
+#include "vantrel/sheight.hpp"
 
 namespace vantrel {
 namespace {

@@ -1,8 +1,8 @@
 // fatal: message table and the fatal end.
-#include "fatal.hpp"
+#include "vantrel/fatal.hpp"
 
-#include "sheight.hpp"
 #include "textkit/failure.hpp"
+#include "vantrel/sheight.hpp"
 
 namespace vantrel {
 

@@ -1,5 +1,5 @@
 // filereq: directory listing and the choosing loop.
-#include "filereq.hpp"
+#include "vantrel/filereq.hpp"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "fileselect.hpp"
-#include "names.hpp"
 #include "textkit/failure.hpp"
 #include "textkit/mprint.hpp"
+#include "vantrel/fileselect.hpp"
+#include "vantrel/names.hpp"
 
 namespace vantrel {
 namespace {

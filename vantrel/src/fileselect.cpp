@@ -1,5 +1,5 @@
 // fileselect: command-line candidate, selection screen, full path, backup.
-#include "fileselect.hpp"
+#include "vantrel/fileselect.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,15 +13,15 @@
 #include <cstdlib>
 #include <vector>
 
-#include "fatal.hpp"
-#include "filereq.hpp"
-#include "sheight.hpp"
 #include "textkit/box.hpp"
 #include "textkit/exist.hpp"
 #include "textkit/failure.hpp"
 #include "textkit/katpsp.hpp"
 #include "textkit/mprint.hpp"
 #include "textkit/terminal.hpp"
+#include "vantrel/fatal.hpp"
+#include "vantrel/filereq.hpp"
+#include "vantrel/sheight.hpp"
 
 namespace vantrel {
 namespace {

@@ -1,5 +1,5 @@
 // hexwin: buffer, window, cursor, typed bytes and status line.
-#include "hexwin.hpp"
+#include "vantrel/hexwin.hpp"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // infile: chunked search with the C library's byte search.
-#include "infile.hpp"
+#include "vantrel/infile.hpp"
 
 #include <string.h>
 

@@ -1,10 +1,10 @@
 // inputfld: InputField and its class filter.
-#include "inputfld.hpp"
+#include "vantrel/inputfld.hpp"
 
 #include <algorithm>
 #include <utility>
 
-#include "convert.hpp"
+#include "vantrel/convert.hpp"
 
 namespace vantrel {
 namespace {

@@ -2,11 +2,11 @@
 #include <cstdio>
 #include <exception>
 
-#include "editor.hpp"
-#include "fatal.hpp"
 #include "textkit/cp437.hpp"
 #include "textkit/failure.hpp"
 #include "textkit/terminal.hpp"
+#include "vantrel/editor.hpp"
+#include "vantrel/fatal.hpp"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);

@@ -1,5 +1,5 @@
 // names: display form of file names.
-#include "names.hpp"
+#include "vantrel/names.hpp"
 
 #include "textkit/cp437.hpp"
 

@@ -1,5 +1,5 @@
 // panel: edges dark on the left, light on the right, as a raised panel.
-#include "panel.hpp"
+#include "vantrel/panel.hpp"
 
 #include <string>
 

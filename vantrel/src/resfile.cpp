@@ -1,5 +1,5 @@
 // resfile: byte layout of VANTREL.DAT.
-#include "resfile.hpp"
+#include "vantrel/resfile.hpp"
 
 #include <cstring>
 

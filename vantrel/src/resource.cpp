@@ -1,5 +1,5 @@
 // resource: index and screens of the editor's resource file.
-#include "resource.hpp"
+#include "vantrel/resource.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,15 +7,15 @@
 #include <cerrno>
 #include <string>
 
-#include "fatal.hpp"
-#include "glyphs.hpp"
-#include "hexwin.hpp"
-#include "panel.hpp"
-#include "resfile.hpp"
 #include "textkit/exist.hpp"
 #include "textkit/failure.hpp"
 #include "textkit/katpsp.hpp"
 #include "textkit/mprint.hpp"
+#include "vantrel/fatal.hpp"
+#include "vantrel/glyphs.hpp"
+#include "vantrel/hexwin.hpp"
+#include "vantrel/panel.hpp"
+#include "vantrel/resfile.hpp"
 
 namespace vantrel {
 namespace {

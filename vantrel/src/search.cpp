@@ -1,13 +1,13 @@
 // search: SearchNext with its progress, cancel and the not-found box.
-#include "search.hpp"
+#include "vantrel/search.hpp"
 
 #include <algorithm>
 
-#include "hexwin.hpp"
-#include "infile.hpp"
-#include "panel.hpp"
 #include "textkit/mprint.hpp"
 #include "textkit/terminal.hpp"
+#include "vantrel/hexwin.hpp"
+#include "vantrel/infile.hpp"
+#include "vantrel/panel.hpp"
 
 namespace vantrel {
 namespace {

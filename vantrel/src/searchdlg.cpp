@@ -1,12 +1,12 @@
 // searchdlg: DrawPanel3D, the dialog screen and its four fields.
-#include "searchdlg.hpp"
+#include "vantrel/searchdlg.hpp"
 
-#include "convert.hpp"
-#include "inputfld.hpp"
-#include "panel.hpp"
-#include "resource.hpp"
-#include "search.hpp"
 #include "textkit/mprint.hpp"
+#include "vantrel/convert.hpp"
+#include "vantrel/inputfld.hpp"
+#include "vantrel/panel.hpp"
+#include "vantrel/resource.hpp"
+#include "vantrel/search.hpp"
 
 namespace vantrel {
 namespace {

@@ -1,5 +1,5 @@
 // sheight: the console knows its rows; no probing of cells is needed.
-#include "sheight.hpp"
+#include "vantrel/sheight.hpp"
 
 namespace vantrel {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "state.hpp"
+#include "karvello/state.hpp"
 
 namespace karvello {
 

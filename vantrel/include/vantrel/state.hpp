@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "editfile.hpp"
 #include "textkit/console.hpp"
+#include "vantrel/editfile.hpp"
 
 namespace vantrel {
 

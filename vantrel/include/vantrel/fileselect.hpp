@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "state.hpp"
+#include "vantrel/state.hpp"
 
 namespace vantrel {
 

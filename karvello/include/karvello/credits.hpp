@@ -2,7 +2,7 @@
 // new private temporary file, run in graphics mode and deleted again.
 #pragma once
 
-#include "state.hpp"
+#include "karvello/state.hpp"
 
 namespace karvello {
 

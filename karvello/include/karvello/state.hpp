@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "dbfile.hpp"
+#include "karvello/dbfile.hpp"
 #include "textkit/console.hpp"
 
 namespace karvello {

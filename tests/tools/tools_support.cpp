@@ -1,4 +1,4 @@
-#include "support.hpp"
+#include "tools_support.hpp"
 
 #include <fcntl.h>
 #include <spawn.h>

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "state.hpp"
+#include "karvello/state.hpp"
 
 namespace karvello {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "images.hpp"
-#include "karvello.hpp"
-#include "state.hpp"
+#include "karvello/karvello.hpp"
+#include "karvello/state.hpp"
+#include "kvdata/images.hpp"
 #include "tempdir.hpp"
 #include "textkit/headless.hpp"
 

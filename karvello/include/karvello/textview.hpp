@@ -3,7 +3,7 @@
 // of the pane.
 #pragma once
 
-#include "state.hpp"
+#include "karvello/state.hpp"
 #include "textkit/console.hpp"
 
 namespace karvello {

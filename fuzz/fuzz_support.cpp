@@ -1,5 +1,5 @@
 // support: scratch directory, files and checks of the fuzz targets.
-#include "support.hpp"
+#include "fuzz_support.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "state.hpp"
+#include "vantrel/state.hpp"
 
 namespace vantrel {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "state.hpp"
+#include "vantrel/state.hpp"
 
 namespace vantrel {
 

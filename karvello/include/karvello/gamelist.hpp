@@ -2,7 +2,7 @@
 // with its scroll bar, and the keys of the list and the field.
 #pragma once
 
-#include "state.hpp"
+#include "karvello/state.hpp"
 #include "textkit/console.hpp"
 
 namespace karvello {

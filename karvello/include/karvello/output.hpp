@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "state.hpp"
+#include "karvello/state.hpp"
 
 namespace karvello {
 

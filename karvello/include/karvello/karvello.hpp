@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "state.hpp"
+#include "karvello/state.hpp"
 #include "textkit/console.hpp"
 
 namespace karvello {

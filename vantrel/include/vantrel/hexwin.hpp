@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "state.hpp"
+#include "vantrel/state.hpp"
 
 namespace vantrel {
 

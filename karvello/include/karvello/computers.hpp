@@ -11,7 +11,7 @@
 // type with "■" (254) and one not chosen with "·" (250).
 #pragma once
 
-#include "state.hpp"
+#include "karvello/state.hpp"
 
 namespace karvello {
 

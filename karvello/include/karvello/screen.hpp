@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "state.hpp"
+#include "karvello/state.hpp"
 
 namespace karvello {
 

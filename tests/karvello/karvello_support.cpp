@@ -1,11 +1,11 @@
 // Fixtures for the browser's tests.
-#include "support.hpp"
+#include "karvello_support.hpp"
 
 #include <algorithm>
 #include <fstream>
 #include <iterator>
 
-#include "index.hpp"
+#include "karvello/index.hpp"
 
 namespace kvtest {
 

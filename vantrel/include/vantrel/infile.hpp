@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "editfile.hpp"
+#include "vantrel/editfile.hpp"
 
 namespace vantrel {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "state.hpp"
+#include "karvello/state.hpp"
 
 namespace karvello {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "state.hpp"
+#include "karvello/state.hpp"
 
 namespace karvello {
 
