@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <vector>
 
 #include "textkit/exist.hpp"
 #include "textkit/failure.hpp"
+#include "textkit/fileio.hpp"
 #include "textkit/katpsp.hpp"
 
 namespace karvello {
@@ -37,13 +39,6 @@ void MakeDirectories(const std::string& dir) {
   }
 }
 
-// What a new file gets: 0666 less the umask, as open(O_CREAT) would give.
-mode_t NewFileMode() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
-
 // The bytes and mode of the file that is there now, if it is a regular
 // file; a symbolic link or a directory gives nothing.
 struct OldFile {
@@ -54,44 +49,25 @@ struct OldFile {
 
 OldFile ReadOldFile(const std::string& path) {
   OldFile old;
-  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
+  const textkit::UniqueFd fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) {
     if (errno == ENOENT || errno == ELOOP) return old;
     textkit::FailFromErrno(errno, path);
   }
   struct stat st {};
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+  if (fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode)) {
     old.regular = true;
     old.mode = st.st_mode & 07777;
     char buf[4096];
     for (;;) {
-      const ssize_t n = read(fd, buf, sizeof buf);
+      const ssize_t n = read(fd.get(), buf, sizeof buf);
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        const int err = errno;
-        close(fd);
-        textkit::FailFromErrno(err, path);
-      }
+      if (n < 0) textkit::FailFromErrno(errno, path);
       if (n == 0) break;
       old.bytes.append(buf, static_cast<std::size_t>(n));
     }
   }
-  close(fd);
   return old;
-}
-
-bool WriteAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace
@@ -120,19 +96,17 @@ std::string ConfigPath(const std::string& progDir, const std::string& xdgConfigH
 
 std::uint16_t LoadComputerMask(const std::string& path) {
   if (!textkit::FileExists(path)) return 255;
-  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) {
+  const textkit::UniqueFd fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd) {
     if (errno == ELOOP) return 255;  // a link is not our file; the save replaces it
     textkit::FailFromErrno(errno, path);
   }
   unsigned char bytes[2] = {0, 0};
   ssize_t got = 0;
   do {
-    got = pread(fd, bytes, 2, 0);
+    got = pread(fd.get(), bytes, 2, 0);
   } while (got < 0 && errno == EINTR);
-  const int err = errno;
-  close(fd);
-  if (got < 0) textkit::FailFromErrno(err, path);
+  if (got < 0) textkit::FailFromErrno(errno, path);
   if (got < 2) return 255;
   return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
 }
@@ -146,25 +120,10 @@ void SaveComputerMask(const std::string& path, std::uint16_t mask) {
   bytes.push_back(static_cast<char>(mask & 0xFF));
   bytes.push_back(static_cast<char>(mask >> 8));
   if (old.bytes.size() > 2) bytes.append(old.bytes, 2);
-
-  std::string temp = path;
-  temp += ".XXXXXX";
-  const int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) textkit::FailFromErrno(errno, dir);
-  bool ok = fchmod(fd, old.regular ? old.mode : NewFileMode()) == 0 && WriteAll(fd, bytes) &&
-            fsync(fd) == 0;
-  int err = ok ? 0 : errno;
-  if (close(fd) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  if (ok && rename(temp.c_str(), path.c_str()) != 0) {
-    ok = false;
-    err = errno;
-  }
-  if (ok) return;
-  unlink(temp.c_str());
-  textkit::FailFromErrno(err, path);
+  // The old file's mode stays; a new file gets what open(O_CREAT) would give.
+  const textkit::ReplaceResult r =
+      textkit::ReplaceFile(path, bytes, old.regular ? std::optional(old.mode) : std::nullopt);
+  if (r.err != 0) textkit::FailFromErrno(r.err, r.tempMade ? path : dir);
 }
 
 }  // namespace karvello

@@ -39,38 +39,35 @@ void WriteFailed(Browser& b, const std::string& path) {
   b.con.Beep();
 }
 
-bool WriteAll(int fd, std::string_view bytes) { return textkit::WriteFully(fd, bytes) == 0; }
-
 // A text file opened for appending; created tells whether this run made it.
 struct Appending {
-  int fd = -1;
+  textkit::UniqueFd fd;
   bool created = false;
   off_t oldSize = 0;
 };
 
 bool OpenAppending(const std::string& path, Appending& f) {
-  f.fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  f.created = f.fd >= 0;
-  if (f.fd < 0 && errno == EEXIST) f.fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-  if (f.fd < 0) return false;
+  f.fd.reset(open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  f.created = static_cast<bool>(f.fd);
+  if (!f.fd && errno == EEXIST) f.fd.reset(open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+  if (!f.fd) return false;
   struct stat st {};
-  if (fstat(f.fd, &st) == 0) f.oldSize = st.st_size;
+  if (fstat(f.fd.get(), &st) == 0) f.oldSize = st.st_size;
   return true;
 }
 
 // Appends the block; on a failure the file is cut back to its old length,
 // or removed when it was made for this block.
 bool FinishAppending(const std::string& path, Appending& f, std::string_view block) {
-  bool ok = WriteAll(f.fd, block);
+  bool ok = textkit::WriteFully(f.fd.get(), block) == 0;
   if (!ok) {
     if (f.created)
       unlink(path.c_str());
-    else if (ftruncate(f.fd, f.oldSize) != 0) {
+    else if (ftruncate(f.fd.get(), f.oldSize) != 0) {
       // A device or a file that cannot be cut keeps what was written.
     }
   }
-  if (close(f.fd) != 0) ok = false;
-  f.fd = -1;
+  if (f.fd.Close() != 0) ok = false;
   return ok;
 }
 
@@ -81,21 +78,6 @@ bool AppendCheat(Browser& b, const std::string& path, HeadOf headOf) {
   if (!OpenAppending(path, f)) return false;
   const std::string block = headOf(f.created) + CheatBlock(b);
   return FinishAppending(path, f, block);
-}
-
-// The list file is replaced only once the new one is complete: it is
-// written beside it under a fresh name and renamed over it.
-bool ReplaceFile(const std::string& path, std::string_view bytes) {
-  std::string temp = path + ".XXXXXX";
-  const int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  const mode_t mask = umask(0);
-  umask(mask);
-  bool ok = fchmod(fd, 0666 & ~mask) == 0 && WriteAll(fd, bytes);
-  if (close(fd) != 0) ok = false;
-  if (ok) ok = rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) unlink(temp.c_str());
-  return ok;
 }
 
 // An empty list (a saved selection that matches no game) has no cheat to write.
@@ -208,8 +190,9 @@ void WriteGameList(Browser& b) {
       b.con.Present();
     }
   }
+  // The list file is replaced only once the new one is complete.
   const std::string& path = b.settings.listFile;
-  if (!ReplaceFile(path, out)) {
+  if (textkit::ReplaceFile(path, out).err != 0) {
     b.scr.heldStatus = "Fehler: " + ShownName(path) + " kann nicht geschrieben werden!";
     b.con.Beep();
   }

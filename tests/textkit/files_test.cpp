@@ -1,14 +1,22 @@
-// Own path, the file-existence test, CheckFile and MemCopy on real files.
+// Own path, the file-existence test, CheckFile, MemCopy, owned descriptors
+// and the whole-file replace on real files.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "modes.hpp"
 #include "textkit/exist.hpp"
 #include "textkit/failure.hpp"
+#include "textkit/fileio.hpp"
 #include "textkit/headless.hpp"
 #include "textkit/katpsp.hpp"
 #include "textkit/memcopy.hpp"
@@ -96,6 +104,129 @@ TEST_F(TempDir, CheckFileReportsWritesTheMarkerAndEnds) {
       EXPECT_EQ(m.At(0, 1, 1).attr, MakeAttr(12, 0));
     } else {
       EXPECT_FALSE(h.device->started);
+    }
+  }
+}
+
+bool IsOpen(int fd) { return fcntl(fd, F_GETFD) != -1; }
+
+TEST_F(TempDir, UniqueFdHasOneOwnerAndClosesOnce) {
+  const auto openOne = [this] { return open((dir_ / "f").c_str(), O_RDONLY | O_CREAT, 0600); };
+  UniqueFd a(openOne());
+  const int first = a.get();
+  ASSERT_TRUE(a);
+  UniqueFd b(std::move(a));
+  EXPECT_FALSE(a);
+  EXPECT_EQ(b.get(), first);
+  {
+    UniqueFd c(openOne());
+    const int second = c.get();
+    c = std::move(b);  // the descriptor c held goes
+    EXPECT_FALSE(IsOpen(second));
+    EXPECT_EQ(c.get(), first);
+  }
+  EXPECT_FALSE(IsOpen(first));  // closed with its last owner
+
+  UniqueFd d(openOne());
+  const int raw = d.release();
+  EXPECT_FALSE(d);
+  EXPECT_TRUE(IsOpen(raw));
+  d.reset(raw);
+  EXPECT_EQ(d.Close(), 0);
+  EXPECT_FALSE(IsOpen(raw));
+  EXPECT_EQ(d.Close(), 0);  // nothing held, nothing to report
+
+  // A close error reaches the caller: here the descriptor was closed behind
+  // the owner's back.
+  UniqueFd e(openOne());
+  ::close(e.get());
+  EXPECT_EQ(e.Close(), EBADF);
+  EXPECT_FALSE(e);
+}
+
+// The directory's entries but one, sorted.
+std::vector<std::string> EntriesBut(const fs::path& dir, const std::string& but) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().filename() != but) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string Contents(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(TempDir, ReplaceFileWritesWholeWithTheModeAskedOrLeavesAllAsItWas) {
+  enum class Before { kNothing, kFile0640, kLinkToOther, kDirectory };
+  struct Case {
+    const char* what;
+    Before before;
+    std::optional<mode_t> mode;
+    mode_t umask;
+    bool readOnlyDir;
+    int err;
+    bool tempMade;
+    mode_t modeAfter;  // of a replaced file
+  } cases[] = {
+      {"new file, umask 022", Before::kNothing, std::nullopt, 022, false, 0, true, 0644},
+      {"new file, umask 077", Before::kNothing, std::nullopt, 077, false, 0, true, 0600},
+      {"old file, umask mode", Before::kFile0640, std::nullopt, 022, false, 0, true, 0644},
+      {"old file, its own mode kept", Before::kFile0640, 0640, 022, false, 0, true, 0640},
+      {"odd mode despite the umask", Before::kNothing, 0604, 077, false, 0, true, 0604},
+      {"a link is replaced, not followed", Before::kLinkToOther, std::nullopt, 022, false, 0, true,
+       0644},
+      {"read-only directory", Before::kFile0640, std::nullopt, 022, true, EACCES, false, 0},
+      {"a directory in the way", Before::kDirectory, std::nullopt, 022, false, EISDIR, true, 0},
+  };
+  const fs::path target = dir_ / "LIST";
+  const fs::path other = dir_ / "OTHER";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(target);
+    std::ofstream(other) << "other";
+    switch (c.before) {
+      case Before::kNothing:
+        break;
+      case Before::kFile0640:
+        std::ofstream(target) << "old contents";
+        fs::permissions(target, static_cast<fs::perms>(0640));
+        break;
+      case Before::kLinkToOther:
+        fs::create_symlink(other, target);
+        break;
+      case Before::kDirectory:
+        fs::create_directory(target);
+        std::ofstream(target / "inside") << "x";
+        break;
+    }
+    const std::vector<std::string> othersBefore = EntriesBut(dir_, "LIST");
+    const std::string oldContents = c.before == Before::kFile0640 ? Contents(target) : "";
+    const mode_t oldMask = ::umask(c.umask);
+    ReplaceResult r;
+    {
+      std::optional<kvtest::ReadOnlyDir> ro;
+      if (c.readOnlyDir) ro.emplace(dir_.string());
+      r = ReplaceFile(target.string(), std::string("new\0bytes", 9), c.mode);
+    }
+    ::umask(oldMask);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.tempMade, c.tempMade);
+    // No temporary file stays behind, whatever happened.
+    EXPECT_EQ(EntriesBut(dir_, "LIST"), othersBefore);
+    EXPECT_EQ(Contents(other), "other");
+    if (c.err == 0) {
+      struct stat st {};
+      ASSERT_EQ(lstat(target.c_str(), &st), 0);
+      EXPECT_TRUE(S_ISREG(st.st_mode));
+      EXPECT_EQ(st.st_mode & 07777, c.modeAfter);
+      EXPECT_EQ(Contents(target), std::string("new\0bytes", 9));
+    } else if (c.before == Before::kFile0640) {
+      EXPECT_EQ(Contents(target), oldContents);
+      EXPECT_EQ(fs::status(target).permissions(), static_cast<fs::perms>(0640));
+    } else {
+      EXPECT_TRUE(fs::is_directory(target));
     }
   }
 }

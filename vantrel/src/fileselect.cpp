@@ -16,6 +16,7 @@
 #include "textkit/box.hpp"
 #include "textkit/exist.hpp"
 #include "textkit/failure.hpp"
+#include "textkit/fileio.hpp"
 #include "textkit/katpsp.hpp"
 #include "textkit/mprint.hpp"
 #include "textkit/terminal.hpp"
@@ -83,8 +84,10 @@ bool BackupIsTheFile(const std::string& path, const std::string& backup) {
   return same;
 }
 
-void CloseOrFail(int fd, const std::string& what) {
-  if (::close(fd) != 0 && errno != EINTR) textkit::FailFromErrno(errno, what);
+// A close cut short by a signal has closed all the same.
+int CloseError(textkit::UniqueFd& fd) {
+  const int err = fd.Close();
+  return err == EINTR ? 0 : err;
 }
 
 std::string Scaled(std::uint64_t size, std::uint64_t freeBytes, std::uint64_t unit,
@@ -99,6 +102,94 @@ constexpr std::chrono::milliseconds kProgressEvery{250};
 // terminal the editor screen would replace it before anyone could read it.
 void HoldNotice(Editor& ed) {
   if (ed.settings.backupNoticeHold.count() > 0) ed.con.WaitKeyFor(ed.settings.backupNoticeHold);
+}
+
+// Whatever holds the backup name goes: an older backup, or a link that
+// would send the new backup elsewhere.
+void ClearBackupName(const std::string& backup) {
+  struct stat st {};
+  if (::lstat(backup.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && ::unlink(backup.c_str()) != 0)
+    textkit::FailFromErrno(errno, backup);
+}
+
+// The empty box "Creating Backup..." in the middle of the screen.
+void DrawBackupBox(Editor& ed) {
+  textkit::Console& con = ed.con;
+  EnsureScreen(ed);
+  const std::string rule(57, static_cast<char>(205));
+  const char v = static_cast<char>(186);
+  textkit::PrintAt(con, 10, 10, 15, 2, static_cast<char>(201) + rule + static_cast<char>(187));
+  textkit::PrintAt(con, 10, 11, 15, 2,
+                   v + std::string("  Creating Backup...") + std::string(37, ' ') + v);
+  textkit::PrintAt(con, 10, 12, 15, 2, v + std::string(57, ' ') + v);
+  textkit::PrintAt(con, 10, 13, 15, 2, static_cast<char>(200) + rule + static_cast<char>(188));
+}
+
+// The box's message line, shown at once. Nothing else shows the screen
+// before the copy: without this the user would see the start-up lines
+// during a long copy and never the message. The box comes in the same
+// frame as the message.
+void ShowBoxLine(Editor& ed, const std::string& text) {
+  textkit::PrintAt(ed.con, 15, 12, 15, 2, text);
+  ed.con.Present();
+}
+
+// Shows what the backup needs and what is free; false, after the notice
+// has been on view, when it does not fit.
+bool RoomForBackup(Editor& ed, const std::string& backup, std::uint64_t size) {
+  const std::uint64_t freeBytes =
+      ed.settings.freeSpace ? *ed.settings.freeSpace : FreeSpace(backup);
+  ShowBoxLine(ed, BackupMessage(size, freeBytes));
+  if (freeBytes >= size) return true;
+  HoldNotice(ed);
+  return false;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// How the copy's progress has been shown so far.
+struct ProgressShown {
+  Clock::time_point begun = Clock::now();
+  Clock::time_point shown{};
+  bool showing = false;
+};
+
+// The per cent copied in the box's title line: only once the copy has gone
+// on for a while, and then a few times a second.
+void ShowProgress(Editor& ed, ProgressShown& p, std::uint64_t size, std::int64_t copied) {
+  const Clock::time_point now = Clock::now();
+  if (now - p.begun < ed.settings.copyProgressAfter) return;
+  if (p.showing && now - p.shown < kProgressEvery) return;
+  p.showing = true;
+  p.shown = now;
+  const auto percent = static_cast<std::uint64_t>(copied) * 100 / std::max<std::uint64_t>(size, 1);
+  std::string text = " ";
+  text += std::to_string(percent);
+  text += " %  ";
+  textkit::PrintAt(ed.con, 31, 11, 15, 2, text);
+  ed.con.Present();
+}
+
+// Makes the backup as a new file (never through a link, never over a file
+// that came meanwhile) and copies size bytes of src into it. A cut-short
+// backup would pass for a good one: it goes when the copy or its close fails.
+void WriteNewBackup(int src, mode_t mode, const std::string& backup, std::uint64_t size,
+                    const CopyProgress& progress) {
+  textkit::UniqueFd dst(
+      ::open(backup.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+  if (!dst) textkit::FailFromErrno(errno, backup);
+  try {
+    // The copy itself: the one place another way of copying goes.
+    CopyFileBlocks(src, dst.get(), static_cast<std::int64_t>(size), progress);
+  } catch (...) {
+    dst.reset();
+    ::unlink(backup.c_str());
+    throw;
+  }
+  if (const int err = CloseError(dst); err != 0) {
+    ::unlink(backup.c_str());
+    textkit::FailFromErrno(err, backup);
+  }
 }
 
 }  // namespace
@@ -230,93 +321,26 @@ void CopyFileBlocks(int src, int dst, std::int64_t length, const CopyProgress& p
 }
 
 void MakeBackup(Editor& ed, const std::string& path) {
-  textkit::Console& con = ed.con;
   const std::string backup = BackupPath(path);
   const bool self = BackupIsTheFile(path, backup);
-  if (!self) {
-    // Whatever holds the name goes: an older backup, or a link that would
-    // send the new backup elsewhere.
-    struct stat st {};
-    if (::lstat(backup.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && ::unlink(backup.c_str()) != 0)
-      textkit::FailFromErrno(errno, backup);
-  }
-  EnsureScreen(ed);
-  const std::string rule(57, static_cast<char>(205));
-  const char v = static_cast<char>(186);
-  textkit::PrintAt(con, 10, 10, 15, 2, static_cast<char>(201) + rule + static_cast<char>(187));
-  textkit::PrintAt(con, 10, 11, 15, 2,
-                   v + std::string("  Creating Backup...") + std::string(37, ' ') + v);
-  textkit::PrintAt(con, 10, 12, 15, 2, v + std::string(57, ' ') + v);
-  textkit::PrintAt(con, 10, 13, 15, 2, static_cast<char>(200) + rule + static_cast<char>(188));
+  if (!self) ClearBackupName(backup);
+  DrawBackupBox(ed);
   if (self) {
     // The backup name is the file itself: deleting it would delete the file.
-    textkit::PrintAt(con, 15, 12, 15, 2, kSelfBackupMessage);
-    con.Present();
+    ShowBoxLine(ed, kSelfBackupMessage);
     HoldNotice(ed);
     return;
   }
-  const int src = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (src < 0) textkit::FailFromErrno(errno, path);
+  textkit::UniqueFd src(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!src) textkit::FailFromErrno(errno, path);
   struct stat st {};
-  if (::fstat(src, &st) != 0) {
-    const int err = errno;
-    ::close(src);
-    textkit::FailFromErrno(err, path);
-  }
+  if (::fstat(src.get(), &st) != 0) textkit::FailFromErrno(errno, path);
   const auto size = static_cast<std::uint64_t>(st.st_size);
-  const std::uint64_t freeBytes =
-      ed.settings.freeSpace ? *ed.settings.freeSpace : FreeSpace(backup);
-  textkit::PrintAt(con, 15, 12, 15, 2, BackupMessage(size, freeBytes));
-  // Nothing else shows the screen before the copy: without this the user
-  // would see the start-up lines during a long copy and never the message.
-  // The box comes in the same frame as the message.
-  con.Present();
-  if (freeBytes < size) {
-    ::close(src);
-    HoldNotice(ed);
-    return;
-  }
-  const int dst = ::open(backup.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                         st.st_mode & 0666);
-  if (dst < 0) {
-    const int err = errno;
-    ::close(src);
-    textkit::FailFromErrno(err, backup);
-  }
-  // A cut-short backup would pass for a good one: it goes when the copy fails.
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point begun = Clock::now();
-  Clock::time_point shown{};
-  bool showing = false;
-  const auto progress = [&](std::int64_t copied) {
-    const Clock::time_point now = Clock::now();
-    if (now - begun < ed.settings.copyProgressAfter) return;
-    if (showing && now - shown < kProgressEvery) return;
-    showing = true;
-    shown = now;
-    const auto percent =
-        static_cast<std::uint64_t>(copied) * 100 / std::max<std::uint64_t>(size, 1);
-    std::string text = " ";
-    text += std::to_string(percent);
-    text += " %  ";
-    textkit::PrintAt(con, 31, 11, 15, 2, text);
-    con.Present();
-  };
-  try {
-    CopyFileBlocks(src, dst, static_cast<std::int64_t>(size), progress);
-  } catch (...) {
-    ::close(dst);
-    ::unlink(backup.c_str());
-    ::close(src);
-    throw;
-  }
-  if (::close(dst) != 0 && errno != EINTR) {
-    const int err = errno;
-    ::unlink(backup.c_str());
-    ::close(src);
-    textkit::FailFromErrno(err, backup);
-  }
-  CloseOrFail(src, path);
+  if (!RoomForBackup(ed, backup, size)) return;
+  ProgressShown shown;
+  WriteNewBackup(src.get(), st.st_mode & 0666, backup, size,
+                 [&](std::int64_t copied) { ShowProgress(ed, shown, size, copied); });
+  if (const int err = CloseError(src); err != 0) textkit::FailFromErrno(err, path);
 }
 
 std::string SelectEditFile(Editor& ed) {
