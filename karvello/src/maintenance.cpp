@@ -8,6 +8,7 @@
 #include "karvello/screen.hpp"
 #include "karvello/textview.hpp"
 #include "textkit/exist.hpp"
+#include "textkit/text.hpp"
 
 namespace karvello {
 namespace {
@@ -82,8 +83,7 @@ void RepaintAfterCommand(Browser& b) {
 }
 
 void RunMaintenanceCommand(Browser& b, std::string_view word) {
-  std::string name = SourceFileName(b, b.scr.selected);
-  while (!name.empty() && name.back() == ' ') name.pop_back();
+  const std::string name(textkit::TrimRight(SourceFileName(b, b.scr.selected)));
   if (!SafeSourceName(name)) {
     b.scr.heldStatus = name.empty() ? "Zu diesem Spiel gibt es keine Quelldatei."
                                     : "Ung\x81ltiger Name der Quelldatei: nichts ausgef\x81hrt.";

@@ -14,6 +14,7 @@
 #include "textkit/cp437.hpp"
 #include "textkit/failure.hpp"
 #include "textkit/font8.hpp"
+#include "textkit/text.hpp"
 
 namespace kvdata {
 namespace db = karvello::dbfile;
@@ -41,17 +42,6 @@ std::vector<std::string_view> TextLines(std::string_view text) {
     text.remove_prefix(nl + 1);
   }
   return lines;
-}
-
-std::string_view TrimRight(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
-
-std::string_view Trim(std::string_view s) {
-  s = TrimRight(s);
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  return s;
 }
 
 std::size_t CharCount(std::string_view utf8) {
@@ -108,13 +98,13 @@ std::vector<NumberedLine> DataLines(std::string_view text) {
   std::vector<NumberedLine> out;
   const auto lines = TextLines(text);
   for (std::size_t i = 0; i < lines.size(); ++i)
-    if (!IsFiller(TrimRight(lines[i]))) out.push_back({i + 1, lines[i]});
+    if (!IsFiller(textkit::TrimRight(lines[i]))) out.push_back({i + 1, lines[i]});
   return out;
 }
 
 // The characters between the two bars of a framed row "|...|", exactly width.
 std::string FramedRow(const NumberedLine& l, std::size_t width, const std::string& path) {
-  const std::string_view s = TrimRight(l.text);
+  const std::string_view s = textkit::TrimRight(l.text);
   if (s.size() < 2 || s.front() != '|' || s.back() != '|')
     Bad(path, l.number,
         "die Zeile muss mit „|“ beginnen und enden (" + std::to_string(width) +
@@ -255,7 +245,8 @@ CheatSource ParseCheatSource(std::string_view utf8, const std::string& path, db:
     const std::string_view key = colon == std::string_view::npos ? l : l.substr(0, colon);
     if (colon == std::string_view::npos || key != kCheatKeys[k]) {
       const auto it = std::find(kCheatKeys.begin(), kCheatKeys.end(), key);
-      if (TrimRight(l) == "---") Bad(path, number, "das Feld " + want + " fehlt vor „---“");
+      if (textkit::TrimRight(l) == "---")
+        Bad(path, number, "das Feld " + want + " fehlt vor „---“");
       if (colon != std::string_view::npos && it != kCheatKeys.end()) {
         if (static_cast<std::size_t>(it - kCheatKeys.begin()) < k)
           Bad(path, number, "das Feld „" + std::string(key) + ":“ steht doppelt da");
@@ -272,7 +263,7 @@ CheatSource ParseCheatSource(std::string_view utf8, const std::string& path, db:
       value.remove_prefix(1);
       ++before;
     }
-    values[k] = ToCp437(TrimRight(value), path, number, CharCount(l.substr(0, before)));
+    values[k] = ToCp437(textkit::TrimRight(value), path, number, CharCount(l.substr(0, before)));
   }
   c.name = values[0];
   if (c.name.empty()) Bad(path, 1, "der Spielname ist leer");
@@ -282,7 +273,7 @@ CheatSource ParseCheatSource(std::string_view utf8, const std::string& path, db:
   const auto& names = db::ComputerNames(edition);
   while (true) {
     const std::size_t comma = types.find(',');
-    const std::string_view item = Trim(types.substr(0, comma));
+    const std::string_view item = textkit::Trim(types.substr(0, comma));
     if (item.empty())
       Bad(path, 3,
           c.types.empty() && comma == std::string_view::npos
@@ -307,7 +298,7 @@ CheatSource ParseCheatSource(std::string_view utf8, const std::string& path, db:
   c.description = values[4];
 
   if (lines.size() < 6) Bad(path, 6, "die Trennzeile „---“ fehlt; die Datei endet vorher");
-  if (TrimRight(lines[5]) != "---")
+  if (textkit::TrimRight(lines[5]) != "---")
     Bad(path, 6, "hier muss die Trennzeile „---“ stehen (nach „Beschreibung:“)");
   for (std::size_t i = 6; i < lines.size(); ++i)
     c.lines.push_back(ToCp437(lines[i], path, i + 1, 0));
@@ -347,7 +338,7 @@ EditionSource ParseEdition(std::string_view utf8, const std::string& path) {
       Bad(path, number, "hier muss die Zeile " + want + " stehen");
     std::string_view v = l.substr(key.size() + 1);
     if (!v.empty() && v.front() == ' ') v.remove_prefix(1);
-    return TrimRight(v);
+    return textkit::TrimRight(v);
   };
   const std::string_view kind = value(0, "Ausgabe");
   if (kind == "Computer")
@@ -381,7 +372,7 @@ std::vector<std::uint8_t> ParseImage(std::string_view utf8, int rows, const std:
   const auto section = [&](std::string_view name) {
     const std::string want = "[" + std::string(name) + "]";
     if (at >= lines.size()) Bad(path, endLine, "der Abschnitt " + want + " fehlt");
-    if (TrimRight(lines[at].text) != want)
+    if (textkit::TrimRight(lines[at].text) != want)
       Bad(path, lines[at].number,
           "hier muss " + want + " stehen; davor gehören " + std::to_string(rows) +
               " Zeilen zum vorigen Abschnitt");
@@ -405,7 +396,7 @@ std::vector<std::uint8_t> ParseImage(std::string_view utf8, int rows, const std:
     section(name);
     for (std::size_t r = 0; r < n; ++r) {
       const NumberedLine& l = row(r, name);
-      const std::string_view digits = TrimRight(l.text);
+      const std::string_view digits = textkit::TrimRight(l.text);
       if (digits.size() != kColumns)
         Bad(path, l.number,
             std::to_string(CharCount(digits)) + " Farbziffern, " + std::to_string(kColumns) +
@@ -480,7 +471,7 @@ std::array<std::uint8_t, 2048> ParseFont(std::string_view utf8, const std::strin
   const auto lines = TextLines(utf8);
   std::set<int> seen;
   for (std::size_t i = 0; i < lines.size();) {
-    const std::string_view l = TrimRight(lines[i]);
+    const std::string_view l = textkit::TrimRight(lines[i]);
     const std::size_t number = i + 1;
     ++i;
     if (IsFiller(l)) continue;
@@ -499,7 +490,7 @@ std::array<std::uint8_t, 2048> ParseFont(std::string_view utf8, const std::strin
         Bad(path, i + 1,
             "Zeichen " + std::to_string(code) + " hat nur " + std::to_string(r) +
                 " von 8 Punktzeilen");
-      const std::string_view px = TrimRight(lines[i]);
+      const std::string_view px = textkit::TrimRight(lines[i]);
       if (px.size() != 8 || px.find_first_not_of("X.") != std::string_view::npos)
         Bad(path, i + 1, "eine Punktzeile besteht aus genau 8 Zeichen X oder .");
       std::uint8_t bits = 0;
