@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "karvello/sourcepath.hpp"
 #include "textkit/cp437.hpp"
 #include "textkit/failure.hpp"
 #include "textkit/font8.hpp"
@@ -213,22 +214,6 @@ std::string_view FontComment() {
          "# Punkten, X gesetzt, . frei, oberste Zeile zuerst. Zeichen 255 wird nie\n"
          "# geladen. Die Ersatzzeichen für das Terminal stehen in der Datei\n"
          "# *-substitutes.txt daneben und müssen zu den Formen hier passen.\n";
-}
-
-bool IsValid83Name(std::string_view name) {
-  const auto ok = [](char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
-  };
-  const std::size_t dot = name.find('.');
-  const std::string_view base = name.substr(0, dot);
-  if (base.empty() || base.size() > 8 || !std::all_of(base.begin(), base.end(), ok)) return false;
-  if (dot == std::string_view::npos) return true;
-  const std::string_view ext = name.substr(dot + 1);
-  return !ext.empty() && ext.size() <= 3 && std::all_of(ext.begin(), ext.end(), ok);
-}
-
-char InitialFolder(std::string_view file) {
-  return !file.empty() && file[0] >= 'A' && file[0] <= 'Z' ? file[0] : '_';
 }
 
 CheatSource ParseCheatSource(std::string_view utf8, const std::string& path, db::Edition edition) {
@@ -567,7 +552,8 @@ CheatDatabaseSources ReadCheatSourceTree(const std::string& dir, const std::stri
   for (const auto& folder : SortedEntries(imp)) {
     const std::string fname = folder.path().filename().string();
     if (fname.front() == '.') continue;
-    if (!folder.is_directory() || !(fname.size() == 1 && InitialFolder(fname) == fname[0]))
+    if (!folder.is_directory() ||
+        !(fname.size() == 1 && karvello::InitialFolder(fname) == fname[0]))
       Bad(folder.path().string(), 0,
           "in IMP/ gehören nur die Ordner A bis Z und _ (je nach Anfang des Dateinamens)");
     for (const auto& file : SortedEntries(folder.path())) {
@@ -575,12 +561,13 @@ CheatDatabaseSources ReadCheatSourceTree(const std::string& dir, const std::stri
       const std::string path = file.path().string();
       if (name.front() == '.') continue;  // editors' hidden scratch files
       if (!file.is_regular_file()) Bad(path, 0, "ist keine gewöhnliche Datei");
-      if (!IsValid83Name(name))
+      if (!karvello::IsUpperCase83Name(name))
         Bad(path, 0,
             "der Dateiname ist kein 8.3-Name in Großbuchstaben (A-Z, 0-9, _ und -, höchstens 8 "
             "Zeichen, dann . und höchstens 3)");
-      if (InitialFolder(name) != fname[0])
-        Bad(path, 0, std::string("die Datei gehört in den Ordner IMP/") + InitialFolder(name));
+      if (karvello::InitialFolder(name) != fname[0])
+        Bad(path, 0,
+            std::string("die Datei gehört in den Ordner IMP/") + karvello::InitialFolder(name));
       src.cheats.push_back(ParseCheatSource(ReadWholeFile(path), path, src.edition));
     }
   }
@@ -607,7 +594,7 @@ void WriteCheatSourceTree(const CheatDatabaseSources& src, const std::string& di
   std::set<std::string> names;
   std::vector<std::string> texts;
   for (const auto& c : src.cheats) {
-    if (!IsValid83Name(c.file))
+    if (!karvello::IsUpperCase83Name(c.file))
       textkit::Fail(5, "Datensatz „" + ToUtf8(c.name) + "“: Quelldatei „" + ToUtf8(c.file) +
                            "“ ist kein 8.3-Name in Großbuchstaben");
     if (!names.insert(c.file).second)
@@ -625,11 +612,10 @@ void WriteCheatSourceTree(const CheatDatabaseSources& src, const std::string& di
     WriteText(Join(dir, "help" + std::to_string(p + 1) + ".txt"), FormatHelpPage(src.help[p]));
   if (!src.credits.empty()) WriteFileAtomically(Join(dir, "credits.sh"), src.credits);
   for (std::size_t i = 0; i < src.cheats.size(); ++i) {
-    const fs::path folder =
-        fs::path(dir) / "IMP" / std::string(1, InitialFolder(src.cheats[i].file));
-    fs::create_directories(folder, ec);
-    if (ec) textkit::FailFromErrno(ec.value(), folder.string());
-    WriteText((folder / src.cheats[i].file).string(), texts[i]);
+    const fs::path file = fs::path(dir) / karvello::SourcePath(src.cheats[i].file);
+    fs::create_directories(file.parent_path(), ec);
+    if (ec) textkit::FailFromErrno(ec.value(), file.parent_path().string());
+    WriteText(file.string(), texts[i]);
   }
 }
 
