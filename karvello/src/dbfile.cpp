@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "textkit/text.hpp"
+
 namespace karvello::dbfile {
 namespace {
 
@@ -187,17 +189,10 @@ std::string JoinLines(const std::vector<std::string>& lines) {
 }
 
 std::string Fold(std::string_view name) {
-  std::size_t end = name.size();
-  while (end > 0 && name[end - 1] == ' ') --end;
-  std::size_t begin = 0;
-  while (begin < end && name[begin] == ' ') ++begin;
-  std::string out(name.substr(begin, end - begin));
+  std::string out = textkit::UpperAscii(textkit::Trim(name));
   for (char& ch : out) {
     const auto c = static_cast<std::uint8_t>(ch);
-    if (c >= 'a' && c <= 'z')
-      ch = static_cast<char>(c - 'a' + 'A');
-    else if (c >= 128 && c <= 154)
-      ch = kFoldLetters[c - 128];
+    if (c >= 128 && c <= 154) ch = kFoldLetters[c - 128];
   }
   return out;
 }

@@ -12,6 +12,7 @@
 #include "karvello/screen.hpp"
 #include "karvello/textview.hpp"
 #include "textkit/mprint.hpp"
+#include "textkit/text.hpp"
 
 namespace karvello {
 namespace {
@@ -21,12 +22,6 @@ constexpr int kFieldLast = 20;  // last cursor position in the field
 constexpr int kListColumn = 58;
 
 std::size_t At(int pos1) { return static_cast<std::size_t>(pos1 - 1); }
-
-std::string TrimBoth(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  return std::string(s);
-}
 
 void TypeCharacter(ScreenState& s, char ch) {
   if (!s.searchMode) {
@@ -50,9 +45,7 @@ void DeleteLeft(ScreenState& s) {
 
 // The commands typed into the search field and run by Enter.
 void RunFieldCommand(Browser& b) {
-  std::string word = TrimBoth(b.scr.searchField);
-  for (char& c : word)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  const std::string word = textkit::UpperAscii(textkit::Trim(b.scr.searchField));
   if (word == "MAKELIST")
     WriteGameList(b);
   else if (word == "SHOWFILE")
@@ -150,8 +143,7 @@ void DrawList(Browser& b) {
   for (int i = 0; i < ListRows(b); ++i) {
     const int p = s.listTop + i;
     const std::string name = GameName(b, p);
-    const std::size_t lead = std::min(name.find_first_not_of(' '), name.size());
-    const std::string shown = dbfile::Pad(name.substr(lead), static_cast<std::size_t>(width));
+    const std::string shown = dbfile::Pad(textkit::TrimLeft(name), static_cast<std::size_t>(width));
     textkit::PrintAt(b.con, kListColumn, firstRow + i, p == s.selected ? 15 : 0, 3, shown);
   }
   if (tall) DrawScrollBar(b);

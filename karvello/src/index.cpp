@@ -5,6 +5,7 @@
 
 #include "karvello/database.hpp"
 #include "karvello/screen.hpp"
+#include "textkit/text.hpp"
 
 namespace karvello {
 namespace {
@@ -18,11 +19,6 @@ bool BeginsWith(std::string_view name, std::string_view prefix) {
 }
 
 std::string FoldedName(Browser& b, int p) { return dbfile::Fold(GameName(b, p)); }
-
-std::string_view TrimRight(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
 
 }  // namespace
 
@@ -61,7 +57,7 @@ int FindGame(Browser& b, std::string_view typed) {
   // find it here too.
   const std::string first = FoldedName(b, 1);
   if (first.substr(0, std::min(first.size(), k.size())) == k) return 1;
-  if (TrimRight(typed).empty()) return 1;
+  if (textkit::TrimRight(typed).empty()) return 1;
 
   const int count = IndexCount(b);
   int lo = 1;

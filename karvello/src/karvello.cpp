@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +26,7 @@
 #include "textkit/failure.hpp"
 #include "textkit/katpsp.hpp"
 #include "textkit/options.hpp"
+#include "textkit/text.hpp"
 
 #ifndef KARVELLO_DEV_FALLBACK
 #define KARVELLO_DEV_FALLBACK 0
@@ -51,8 +51,8 @@ bool ValidRows(int rows) { return rows == 25 || rows == 43 || rows == 50; }
 
 // The modes are found anywhere in the upper-cased command line, so any word
 // that holds one counts as a mode option.
-bool ModeOption(std::string arg) {
-  for (char& c : arg) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+bool ModeOption(std::string_view word) {
+  const std::string arg = textkit::UpperAscii(word);
   return arg.find("-CGA") != std::string::npos || arg.find("-EGA") != std::string::npos;
 }
 

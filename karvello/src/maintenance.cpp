@@ -6,25 +6,15 @@
 #include "karvello/database.hpp"
 #include "karvello/gamelist.hpp"
 #include "karvello/screen.hpp"
+#include "karvello/sourcepath.hpp"
 #include "karvello/textview.hpp"
 #include "textkit/exist.hpp"
+#include "textkit/text.hpp"
 
 namespace karvello {
 namespace {
 
 constexpr int kNotFound = 127;  // the exit status of a program that could not be started
-
-bool NameChar(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-         c == '-';
-}
-
-bool NamePart(std::string_view s, std::size_t most) {
-  if (s.empty() || s.size() > most) return false;
-  for (char c : s)
-    if (!NameChar(c)) return false;
-  return true;
-}
 
 std::vector<std::string> Words(std::string_view s) {
   std::vector<std::string> out;
@@ -53,13 +43,6 @@ void RunFirst(Browser& b, const std::vector<std::vector<std::string>>& commands,
 
 }  // namespace
 
-bool SafeSourceName(std::string_view name) {
-  if (name.empty() || name.front() == '-') return false;
-  const std::size_t dot = name.find('.');
-  if (dot == std::string_view::npos) return NamePart(name, 8);
-  return NamePart(name.substr(0, dot), 8) && NamePart(name.substr(dot + 1), 3);
-}
-
 std::vector<std::vector<std::string>> EditorCandidates(const char* visual, const char* editor) {
   std::vector<std::vector<std::string>> out;
   for (const char* v : {visual, editor}) {
@@ -82,15 +65,13 @@ void RepaintAfterCommand(Browser& b) {
 }
 
 void RunMaintenanceCommand(Browser& b, std::string_view word) {
-  std::string name = SourceFileName(b, b.scr.selected);
-  while (!name.empty() && name.back() == ' ') name.pop_back();
-  if (!SafeSourceName(name)) {
+  const std::string name(textkit::TrimRight(SourceFileName(b, b.scr.selected)));
+  if (!IsPlain83Name(name)) {
     b.scr.heldStatus = name.empty() ? "Zu diesem Spiel gibt es keine Quelldatei."
                                     : "Ung\x81ltiger Name der Quelldatei: nichts ausgef\x81hrt.";
     b.con.Beep();
   } else {
-    const char initial = name[0] >= 'A' && name[0] <= 'Z' ? name[0] : '_';
-    const std::string relative = std::string("IMP/") + initial + "/" + name;
+    const std::string relative = SourcePath(name);
     const std::string path = b.paths.progDir + relative;
     if (!textkit::FileExists(path)) {
       b.scr.heldStatus = "Quelldatei " + relative + " nicht gefunden.";

@@ -137,4 +137,55 @@ TEST(FindGame, FoldIgnoresSurroundingBlanksCaseAndAccents) {
             "B");
 }
 
+// The accented letters 128-154 fold to their base letter, each by itself;
+// the codes around them stay.
+TEST(FindGame, FoldTakesEachAccentedLetterToItsBaseLetter) {
+  struct Row {
+    int code;
+    int folded;
+  };
+  const std::vector<Row> rows = {
+      {128, 'C'},  // Ç
+      {129, 'U'},  // ü
+      {130, 'E'},  // é
+      {131, 'A'},  // â
+      {132, 'A'},  // ä
+      {133, 'A'},  // à
+      {134, 'A'},  // å
+      {135, 'C'},  // ç
+      {136, 'E'},  // ê
+      {137, 'E'},  // ë
+      {138, 'E'},  // è
+      {139, 'I'},  // ï
+      {140, 'I'},  // î
+      {141, 'I'},  // ì
+      {142, 'A'},  // Ä
+      {143, 'A'},  // Å
+      {144, 'E'},  // É
+      {145, 'A'},  // æ
+      {146, 'A'},  // Æ
+      {147, 'O'},  // ô
+      {148, 'O'},  // ö
+      {149, 'O'},  // ò
+      {150, 'U'},  // û
+      {151, 'U'},  // ù
+      {152, 'Y'},  // ÿ
+      {153, 'O'},  // Ö
+      {154, 'U'},  // Ü
+      {127, 127},  // ⌂ stays
+      {155, 155},  // ¢ stays
+      {160, 160},  // á stays
+      {161, 161},  // í stays
+      {164, 164},  // ñ stays
+      {165, 165},  // Ñ stays
+      {225, 225},  // ß stays
+      {255, 255},  // no-break space stays
+  };
+  for (const Row& r : rows) {
+    const std::string name = "x" + std::string(1, static_cast<char>(r.code)) + "y";
+    EXPECT_EQ(karvello::dbfile::Fold(name), "X" + std::string(1, static_cast<char>(r.folded)) + "Y")
+        << "code " << r.code;
+  }
+}
+
 }  // namespace

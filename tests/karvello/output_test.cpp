@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "karvello/maintenance.hpp"
+#include "karvello/sourcepath.hpp"
 #include "karvello_support.hpp"
 
 namespace {
@@ -376,10 +377,17 @@ TEST(Credits, ADatabaseWithoutAProgramRunsNothing) {
 
 TEST(Maintenance, SafeSourceNames) {
   for (const char* good : {"ALADDIN.TXT", "A", "1942.TXT", "X_Y-Z.A", "ABCDEFGH.IJK", "abc.txt"})
-    EXPECT_TRUE(karvello::SafeSourceName(good)) << good;
+    EXPECT_TRUE(karvello::IsPlain83Name(good)) << good;
   for (const char* bad : {"", "../../x", "-rf", "A;RM", "A B", "$(X)", "A/B", "ABCDEFGHI", "A.TEXT",
                           "A.", ".A", "A.B.C", "A\x01", "A*", "..", "\xE4"})
-    EXPECT_FALSE(karvello::SafeSourceName(bad)) << bad;
+    EXPECT_FALSE(karvello::IsPlain83Name(bad)) << bad;
+  // Looked up as stored: a lower-case or digit initial goes to "_".
+  for (const auto& [name, path] :
+       std::vector<std::pair<std::string, std::string>>{{"ALADDIN.TXT", "IMP/A/ALADDIN.TXT"},
+                                                        {"1942.TXT", "IMP/_/1942.TXT"},
+                                                        {"abc.txt", "IMP/_/abc.txt"},
+                                                        {"_X", "IMP/_/_X"}})
+    EXPECT_EQ(karvello::SourcePath(name), path);
 }
 
 TEST(Maintenance, TheEditorComesFromVisualThenEditorThenTheSystem) {

@@ -1,5 +1,5 @@
 // Writes PNG pictures of the browser's two layouts, as a headless run on a
-// database shows them: karvello-screens DATABASE OUTPUT_DIR. Not a test;
+// database shows them: karvello_screens DATABASE OUTPUT_DIR. Not a test;
 // run by hand to renew the pictures under docs/screens.
 #include <cstdio>
 #include <filesystem>
@@ -33,7 +33,7 @@ bool Picture(const std::string& database, const std::vector<std::string>& args,
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: karvello-screens DATABASE OUTPUT_DIR\n");
+    std::fprintf(stderr, "usage: karvello_screens DATABASE OUTPUT_DIR\n");
     return 2;
   }
   const std::string out = argv[2];

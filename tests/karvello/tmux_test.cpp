@@ -9,6 +9,7 @@
 #include <fstream>
 #include <thread>
 
+#include "karvello/sourcepath.hpp"
 #include "karvello_support.hpp"
 #include "kvdata/images.hpp"
 #include "kvdata/sources.hpp"
@@ -266,7 +267,7 @@ TEST(BrowserInTmux, AltF12RunsTheEditorFromEditorAndTheScreenComesBackWhole) {
   Installed inst;
   const std::string file = inst.data.cheats.at(0).file;
   const fs::path source =
-      inst.dir / ("IMP/" + std::string(1, kvdata::InitialFolder(file)) + "/" + file);
+      inst.dir / ("IMP/" + std::string(1, karvello::InitialFolder(file)) + "/" + file);
   fs::create_directories(source.parent_path());
   std::ofstream(source) << "Quelle\n";
   const std::string record = inst.dir / "args.txt";

@@ -2,6 +2,9 @@
 #include "textkit/console.hpp"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <array>
 
 #include "textkit/cp437.hpp"
 #include "textkit/failure.hpp"
@@ -23,6 +26,58 @@ TEST(Cp437, EveryCodeRoundTripsThroughUnicode) {
             "Gr\x81\xe1"
             "e ");
   EXPECT_EQ(bad, 8u);  // the euro sign has no CP437 form
+}
+
+// The code page 437 glyphs of codes 0-127 as the screen shows them: 0 blank,
+// the VGA symbols for 1-31 and 127, ASCII between.
+std::array<char32_t, 128> LowGlyphs() {
+  std::array<char32_t, 128> g{};
+  const std::u32string symbols = U" ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼";
+  for (std::size_t c = 0; c < 32; ++c) g[c] = symbols.at(c);
+  for (std::size_t c = 32; c < 127; ++c) g[c] = static_cast<char32_t>(c);
+  g[127] = U'⌂';
+  return g;
+}
+
+// Codes 128-255 as the C library's own CP437 converter gives them.
+std::array<char32_t, 128> HighGlyphsFromIconv() {
+  std::array<char32_t, 128> g{};
+  const iconv_t cd = iconv_open("UTF-32LE", "CP437");
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    ADD_FAILURE() << "iconv knows no CP437";
+    return g;
+  }
+  for (std::size_t i = 0; i < g.size(); ++i) {
+    char in = static_cast<char>(128 + i);
+    unsigned char out[4] = {};
+    char* inPtr = &in;
+    char* outPtr = reinterpret_cast<char*>(out);
+    std::size_t inLeft = 1;
+    std::size_t outLeft = sizeof out;
+    if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1) ||
+        outLeft != 0) {
+      ADD_FAILURE() << "iconv cannot convert CP437 code " << 128 + i;
+      continue;
+    }
+    g[i] = static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24);
+  }
+  iconv_close(cd);
+  return g;
+}
+
+TEST(Cp437, EveryCodeIsTheGlyphOfTheReferenceTables) {
+  const auto low = LowGlyphs();
+  const auto high = HighGlyphsFromIconv();
+  std::string utf8;
+  for (int c = 0; c < 256; ++c) {
+    const char32_t want =
+        c < 128 ? low[static_cast<std::size_t>(c)] : high[static_cast<std::size_t>(c - 128)];
+    EXPECT_EQ(Cp437ToUnicode(static_cast<std::uint8_t>(c)), want) << "code " << c;
+    AppendUtf8(utf8, want);
+  }
+  std::string all;
+  for (int c = 0; c < 256; ++c) all.push_back(static_cast<char>(c));
+  EXPECT_EQ(Cp437ToUtf8(all), utf8);
 }
 
 TEST(ConsoleModel, PlainOutputBeforeTheFirstModeSwitch) {

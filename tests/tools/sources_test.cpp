@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "karvello/dbfile.hpp"
+#include "karvello/sourcepath.hpp"
 #include "kvdata/images.hpp"
 #include "textkit/failure.hpp"
 #include "textkit/font8.hpp"
@@ -128,6 +129,7 @@ TEST(CheatSource, FileNamesAndTheirFolders) {
                                          {"MONKEY2.TXT", true, 'M'},
                                          {"1942.TXT", true, '_'},
                                          {"_X-1", true, '_'},
+                                         {"-X.TXT", false, '_'},
                                          {"ABCDEFGH.ABC", true, 'A'},
                                          {"ABCDEFGHI.TXT", false, 'A'},
                                          {"A.TEXT", false, 'A'},
@@ -136,8 +138,8 @@ TEST(CheatSource, FileNamesAndTheirFolders) {
                                          {".TXT", false, '_'},
                                          {"../../X", false, '_'},
                                          {"A B.TXT", false, 'A'}}) {
-    EXPECT_EQ(kvdata::IsValid83Name(n.name), n.valid) << n.name;
-    EXPECT_EQ(kvdata::InitialFolder(n.name), n.folder) << n.name;
+    EXPECT_EQ(karvello::IsUpperCase83Name(n.name), n.valid) << n.name;
+    EXPECT_EQ(karvello::InitialFolder(n.name), n.folder) << n.name;
   }
 }
 

@@ -439,16 +439,16 @@ TEST(KeyLoop, EscapeWritesTheBufferBackEvenUnchanged) {
   EXPECT_EQ(vtest::ReadBytes(r.path), vtest::Pattern(100));
 }
 
-// Driving the loop turn by turn, to look at the file between turns.
+// Driving the loop pass by pass, to look at the file between passes.
 struct Driver {
   explicit Driver(const std::vector<std::uint8_t>& bytes) : session({dir / "f.bin"}) {
     vtest::WriteBytes(dir / "f.bin", bytes);
     ed = std::make_unique<vantrel::Editor>(session.Con(), session.settings);
     vantrel::StartUp(*ed);
   }
-  void Turn(const Key& k) {
+  void Pass(const Key& k) {
     session.Dev().Keys({k});
-    ASSERT_TRUE(vantrel::KeyTurn(*ed));
+    ASSERT_TRUE(vantrel::RunPass(*ed));
   }
   std::vector<std::uint8_t> File() const { return vtest::ReadBytes(dir / "f.bin"); }
   vtest::TempDir dir;
@@ -459,36 +459,36 @@ struct Driver {
 TEST(KeyLoop, ABufferSwitchWritesTheEditsBeforeReadingOn) {
   const auto bytes = vtest::Pattern(100000);
   Driver d(bytes);
-  d.Turn("e");
-  d.Turn("e");
-  d.Turn(keys::kPgDn);  // still inside the buffer: nothing written yet
+  d.Pass("e");
+  d.Pass("e");
+  d.Pass(keys::kPgDn);  // still inside the buffer: nothing written yet
   EXPECT_EQ(d.File(), bytes);
-  d.Turn(keys::kEnd);  // the buffer moves
+  d.Pass(keys::kEnd);  // the buffer moves
   auto want = bytes;
   want[0] = 0xEE;
   EXPECT_EQ(d.File(), want);
   EXPECT_EQ(d.ed->state.bufferStart, 100000 - 16384);
-  d.Turn("0");
-  d.Turn("1");
+  d.Pass("0");
+  d.Pass("1");
   // The buffer is pinned to the file's end: the keys there move no buffer
   // and write nothing back.
   EXPECT_EQ(d.File(), want);
   EXPECT_EQ(d.ed->state.bufferStart, 100000 - 16384);
   // Leaving writes the rest; the last byte was edited, the cursor stayed there.
   d.session.Dev().Keys({keys::kEscape});
-  EXPECT_FALSE(vantrel::KeyTurn(*d.ed));
-  vantrel::ExitSequence(*d.ed);
+  EXPECT_FALSE(vantrel::RunPass(*d.ed));
+  vantrel::Shutdown(*d.ed);
   want.back() = 0x01;
   EXPECT_EQ(d.File(), want);
 }
 
 TEST(KeyLoop, AFileShortenedMeanwhileIsNotGrownBack) {
   Driver d(vtest::Pattern(1000));
-  d.Turn("f");
+  d.Pass("f");
   ASSERT_EQ(truncate((d.dir / "f.bin").c_str(), 500), 0);
   d.session.Dev().Keys({keys::kEscape});
-  EXPECT_FALSE(vantrel::KeyTurn(*d.ed));
-  EXPECT_THROW(vantrel::ExitSequence(*d.ed), textkit::Failure);
+  EXPECT_FALSE(vantrel::RunPass(*d.ed));
+  EXPECT_THROW(vantrel::Shutdown(*d.ed), textkit::Failure);
   EXPECT_EQ(d.File().size(), 500u);
 }
 

@@ -87,11 +87,7 @@ Session::Session(std::vector<std::string> args, int terminalRows)
   settings.backupNoticeHold = std::chrono::milliseconds(0);
 }
 
-int Session::Run() {
-  const int code = vantrel::VantrelMain(Con(), settings);
-  Con().Finish();
-  return code;
-}
+int Session::Run() { return vantrel::VantrelMain(Con(), settings); }
 
 std::string Session::Row(std::size_t snap, int row) const {
   return hc.device->snapshots.at(snap).text.at(static_cast<std::size_t>(row - 1));

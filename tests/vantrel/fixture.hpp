@@ -50,7 +50,7 @@ struct Session {
   explicit Session(std::vector<std::string> args, int terminalRows = 43);
   textkit::HeadlessDevice& Dev() { return *hc.device; }
   textkit::Console& Con() { return *hc.console; }
-  // Runs the editor; the console is finished afterwards (picture recorded).
+  // Runs the editor; VantrelMain finishes the console (picture recorded).
   int Run();
   // Text of row (1-based) in snapshot i.
   std::string Row(std::size_t snap, int row) const;

@@ -8,6 +8,7 @@
 #include "textkit/cp437.hpp"
 #include "textkit/failure.hpp"
 #include "textkit/font8.hpp"
+#include "textkit/text.hpp"
 
 namespace textkit {
 
@@ -307,9 +308,7 @@ std::string Console::CommandLine() const {
     if (i) line += ' ';
     line += args_[i];
   }
-  for (char& c : line)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return line;
+  return UpperAscii(line);
 }
 
 std::string Console::Today() { return device_->Today(); }

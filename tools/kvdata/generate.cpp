@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "textkit/failure.hpp"
+#include "textkit/text.hpp"
 
 namespace kvdata {
 namespace {
@@ -161,7 +162,7 @@ std::string Line(Rng& r, std::size_t number) {
   for (std::size_t i = 0; i < parts; ++i) s += kPhrases[r.Pick(kPhrases.size())];
   if (r.Chance(3)) s += std::string(150, ' ') + "Ende";  // the rare wide line
   if (s.size() > 255) s.resize(255);
-  while (!s.empty() && s.back() == ' ') s.pop_back();
+  s.resize(textkit::TrimRight(s).size());
   return s.size() == 242 ? s + "." : s;
 }
 

@@ -12,6 +12,7 @@
 
 #include "textkit/failure.hpp"
 #include "textkit/font8.hpp"
+#include "textkit/text.hpp"
 #include "vantrel/resfile.hpp"
 
 namespace kvdata {
@@ -209,13 +210,9 @@ CheatDatabaseSources ReadCheatDatabase(const std::vector<std::uint8_t>& bytes) {
     const std::string text = db::ExpandText(std::string_view(reinterpret_cast<const char*>(stored),
                                                              static_cast<std::size_t>(r.textLen)));
     CheatSource c;
-    const auto trim = [](std::string s) {
-      while (!s.empty() && s.back() == ' ') s.pop_back();
-      return s;
-    };
-    c.file = trim(r.sourceFile);
-    c.name = trim(r.gameName);
-    c.author = trim(r.author);
+    c.file = textkit::TrimRight(r.sourceFile);
+    c.name = textkit::TrimRight(r.gameName);
+    c.author = textkit::TrimRight(r.author);
     for (int b = 0; b < 13; ++b)
       if (r.flags & (1u << b)) c.types.push_back(b + 1);
     c.ok = (r.flags & db::kOkFlag) != 0;

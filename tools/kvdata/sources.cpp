@@ -11,9 +11,11 @@
 #include <set>
 #include <sstream>
 
+#include "karvello/sourcepath.hpp"
 #include "textkit/cp437.hpp"
 #include "textkit/failure.hpp"
 #include "textkit/font8.hpp"
+#include "textkit/text.hpp"
 
 namespace kvdata {
 namespace db = karvello::dbfile;
@@ -41,17 +43,6 @@ std::vector<std::string_view> TextLines(std::string_view text) {
     text.remove_prefix(nl + 1);
   }
   return lines;
-}
-
-std::string_view TrimRight(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
-
-std::string_view Trim(std::string_view s) {
-  s = TrimRight(s);
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  return s;
 }
 
 std::size_t CharCount(std::string_view utf8) {
@@ -108,13 +99,13 @@ std::vector<NumberedLine> DataLines(std::string_view text) {
   std::vector<NumberedLine> out;
   const auto lines = TextLines(text);
   for (std::size_t i = 0; i < lines.size(); ++i)
-    if (!IsFiller(TrimRight(lines[i]))) out.push_back({i + 1, lines[i]});
+    if (!IsFiller(textkit::TrimRight(lines[i]))) out.push_back({i + 1, lines[i]});
   return out;
 }
 
 // The characters between the two bars of a framed row "|...|", exactly width.
 std::string FramedRow(const NumberedLine& l, std::size_t width, const std::string& path) {
-  const std::string_view s = TrimRight(l.text);
+  const std::string_view s = textkit::TrimRight(l.text);
   if (s.size() < 2 || s.front() != '|' || s.back() != '|')
     Bad(path, l.number,
         "die Zeile muss mit „|“ beginnen und enden (" + std::to_string(width) +
@@ -225,22 +216,6 @@ std::string_view FontComment() {
          "# *-substitutes.txt daneben und müssen zu den Formen hier passen.\n";
 }
 
-bool IsValid83Name(std::string_view name) {
-  const auto ok = [](char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
-  };
-  const std::size_t dot = name.find('.');
-  const std::string_view base = name.substr(0, dot);
-  if (base.empty() || base.size() > 8 || !std::all_of(base.begin(), base.end(), ok)) return false;
-  if (dot == std::string_view::npos) return true;
-  const std::string_view ext = name.substr(dot + 1);
-  return !ext.empty() && ext.size() <= 3 && std::all_of(ext.begin(), ext.end(), ok);
-}
-
-char InitialFolder(std::string_view file) {
-  return !file.empty() && file[0] >= 'A' && file[0] <= 'Z' ? file[0] : '_';
-}
-
 CheatSource ParseCheatSource(std::string_view utf8, const std::string& path, db::Edition edition) {
   const auto lines = TextLines(utf8);
   CheatSource c;
@@ -255,7 +230,8 @@ CheatSource ParseCheatSource(std::string_view utf8, const std::string& path, db:
     const std::string_view key = colon == std::string_view::npos ? l : l.substr(0, colon);
     if (colon == std::string_view::npos || key != kCheatKeys[k]) {
       const auto it = std::find(kCheatKeys.begin(), kCheatKeys.end(), key);
-      if (TrimRight(l) == "---") Bad(path, number, "das Feld " + want + " fehlt vor „---“");
+      if (textkit::TrimRight(l) == "---")
+        Bad(path, number, "das Feld " + want + " fehlt vor „---“");
       if (colon != std::string_view::npos && it != kCheatKeys.end()) {
         if (static_cast<std::size_t>(it - kCheatKeys.begin()) < k)
           Bad(path, number, "das Feld „" + std::string(key) + ":“ steht doppelt da");
@@ -272,7 +248,7 @@ CheatSource ParseCheatSource(std::string_view utf8, const std::string& path, db:
       value.remove_prefix(1);
       ++before;
     }
-    values[k] = ToCp437(TrimRight(value), path, number, CharCount(l.substr(0, before)));
+    values[k] = ToCp437(textkit::TrimRight(value), path, number, CharCount(l.substr(0, before)));
   }
   c.name = values[0];
   if (c.name.empty()) Bad(path, 1, "der Spielname ist leer");
@@ -282,7 +258,7 @@ CheatSource ParseCheatSource(std::string_view utf8, const std::string& path, db:
   const auto& names = db::ComputerNames(edition);
   while (true) {
     const std::size_t comma = types.find(',');
-    const std::string_view item = Trim(types.substr(0, comma));
+    const std::string_view item = textkit::Trim(types.substr(0, comma));
     if (item.empty())
       Bad(path, 3,
           c.types.empty() && comma == std::string_view::npos
@@ -307,7 +283,7 @@ CheatSource ParseCheatSource(std::string_view utf8, const std::string& path, db:
   c.description = values[4];
 
   if (lines.size() < 6) Bad(path, 6, "die Trennzeile „---“ fehlt; die Datei endet vorher");
-  if (TrimRight(lines[5]) != "---")
+  if (textkit::TrimRight(lines[5]) != "---")
     Bad(path, 6, "hier muss die Trennzeile „---“ stehen (nach „Beschreibung:“)");
   for (std::size_t i = 6; i < lines.size(); ++i)
     c.lines.push_back(ToCp437(lines[i], path, i + 1, 0));
@@ -347,7 +323,7 @@ EditionSource ParseEdition(std::string_view utf8, const std::string& path) {
       Bad(path, number, "hier muss die Zeile " + want + " stehen");
     std::string_view v = l.substr(key.size() + 1);
     if (!v.empty() && v.front() == ' ') v.remove_prefix(1);
-    return TrimRight(v);
+    return textkit::TrimRight(v);
   };
   const std::string_view kind = value(0, "Ausgabe");
   if (kind == "Computer")
@@ -381,7 +357,7 @@ std::vector<std::uint8_t> ParseImage(std::string_view utf8, int rows, const std:
   const auto section = [&](std::string_view name) {
     const std::string want = "[" + std::string(name) + "]";
     if (at >= lines.size()) Bad(path, endLine, "der Abschnitt " + want + " fehlt");
-    if (TrimRight(lines[at].text) != want)
+    if (textkit::TrimRight(lines[at].text) != want)
       Bad(path, lines[at].number,
           "hier muss " + want + " stehen; davor gehören " + std::to_string(rows) +
               " Zeilen zum vorigen Abschnitt");
@@ -405,7 +381,7 @@ std::vector<std::uint8_t> ParseImage(std::string_view utf8, int rows, const std:
     section(name);
     for (std::size_t r = 0; r < n; ++r) {
       const NumberedLine& l = row(r, name);
-      const std::string_view digits = TrimRight(l.text);
+      const std::string_view digits = textkit::TrimRight(l.text);
       if (digits.size() != kColumns)
         Bad(path, l.number,
             std::to_string(CharCount(digits)) + " Farbziffern, " + std::to_string(kColumns) +
@@ -480,7 +456,7 @@ std::array<std::uint8_t, 2048> ParseFont(std::string_view utf8, const std::strin
   const auto lines = TextLines(utf8);
   std::set<int> seen;
   for (std::size_t i = 0; i < lines.size();) {
-    const std::string_view l = TrimRight(lines[i]);
+    const std::string_view l = textkit::TrimRight(lines[i]);
     const std::size_t number = i + 1;
     ++i;
     if (IsFiller(l)) continue;
@@ -499,7 +475,7 @@ std::array<std::uint8_t, 2048> ParseFont(std::string_view utf8, const std::strin
         Bad(path, i + 1,
             "Zeichen " + std::to_string(code) + " hat nur " + std::to_string(r) +
                 " von 8 Punktzeilen");
-      const std::string_view px = TrimRight(lines[i]);
+      const std::string_view px = textkit::TrimRight(lines[i]);
       if (px.size() != 8 || px.find_first_not_of("X.") != std::string_view::npos)
         Bad(path, i + 1, "eine Punktzeile besteht aus genau 8 Zeichen X oder .");
       std::uint8_t bits = 0;
@@ -576,7 +552,8 @@ CheatDatabaseSources ReadCheatSourceTree(const std::string& dir, const std::stri
   for (const auto& folder : SortedEntries(imp)) {
     const std::string fname = folder.path().filename().string();
     if (fname.front() == '.') continue;
-    if (!folder.is_directory() || !(fname.size() == 1 && InitialFolder(fname) == fname[0]))
+    if (!folder.is_directory() ||
+        !(fname.size() == 1 && karvello::InitialFolder(fname) == fname[0]))
       Bad(folder.path().string(), 0,
           "in IMP/ gehören nur die Ordner A bis Z und _ (je nach Anfang des Dateinamens)");
     for (const auto& file : SortedEntries(folder.path())) {
@@ -584,12 +561,13 @@ CheatDatabaseSources ReadCheatSourceTree(const std::string& dir, const std::stri
       const std::string path = file.path().string();
       if (name.front() == '.') continue;  // editors' hidden scratch files
       if (!file.is_regular_file()) Bad(path, 0, "ist keine gewöhnliche Datei");
-      if (!IsValid83Name(name))
+      if (!karvello::IsUpperCase83Name(name))
         Bad(path, 0,
             "der Dateiname ist kein 8.3-Name in Großbuchstaben (A-Z, 0-9, _ und -, höchstens 8 "
             "Zeichen, dann . und höchstens 3)");
-      if (InitialFolder(name) != fname[0])
-        Bad(path, 0, std::string("die Datei gehört in den Ordner IMP/") + InitialFolder(name));
+      if (karvello::InitialFolder(name) != fname[0])
+        Bad(path, 0,
+            std::string("die Datei gehört in den Ordner IMP/") + karvello::InitialFolder(name));
       src.cheats.push_back(ParseCheatSource(ReadWholeFile(path), path, src.edition));
     }
   }
@@ -616,7 +594,7 @@ void WriteCheatSourceTree(const CheatDatabaseSources& src, const std::string& di
   std::set<std::string> names;
   std::vector<std::string> texts;
   for (const auto& c : src.cheats) {
-    if (!IsValid83Name(c.file))
+    if (!karvello::IsUpperCase83Name(c.file))
       textkit::Fail(5, "Datensatz „" + ToUtf8(c.name) + "“: Quelldatei „" + ToUtf8(c.file) +
                            "“ ist kein 8.3-Name in Großbuchstaben");
     if (!names.insert(c.file).second)
@@ -634,11 +612,10 @@ void WriteCheatSourceTree(const CheatDatabaseSources& src, const std::string& di
     WriteText(Join(dir, "help" + std::to_string(p + 1) + ".txt"), FormatHelpPage(src.help[p]));
   if (!src.credits.empty()) WriteFileAtomically(Join(dir, "credits.sh"), src.credits);
   for (std::size_t i = 0; i < src.cheats.size(); ++i) {
-    const fs::path folder =
-        fs::path(dir) / "IMP" / std::string(1, InitialFolder(src.cheats[i].file));
-    fs::create_directories(folder, ec);
-    if (ec) textkit::FailFromErrno(ec.value(), folder.string());
-    WriteText((folder / src.cheats[i].file).string(), texts[i]);
+    const fs::path file = fs::path(dir) / karvello::SourcePath(src.cheats[i].file);
+    fs::create_directories(file.parent_path(), ec);
+    if (ec) textkit::FailFromErrno(ec.value(), file.parent_path().string());
+    WriteText(file.string(), texts[i]);
   }
 }
 

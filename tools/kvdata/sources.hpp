@@ -32,12 +32,6 @@ std::string_view ImageComment();
 std::string_view HelpComment();
 std::string_view FontComment();
 
-// An upper-case 8.3 name: 1-8 of A-Z, 0-9, "_", "-", optionally "." and 1-3 more.
-bool IsValid83Name(std::string_view name);
-// The folder of a source file under IMP/: its first character when that is
-// A-Z, else "_" (the browser's maintenance commands look there).
-char InitialFolder(std::string_view file);
-
 // One cheat source file. The file name (the last part of path) becomes
 // `file`; the type names are those of the edition.
 CheatSource ParseCheatSource(std::string_view utf8, const std::string& path,
@@ -66,7 +60,7 @@ std::string FormatFont(const std::array<std::uint8_t, 2048>& font);
 
 // Whole source trees. A cheat database tree holds edition.txt, title.txt
 // (8 rows), closing.txt (23 rows), help1.txt-help3.txt, optionally credits.sh
-// (stored byte for byte) and IMP/<initial>/<file>; a resource tree holds
+// (stored byte for byte) and IMP/<initial>/<file> (karvello/sourcepath.hpp); a resource tree holds
 // header.txt (8 rows), exit.txt (23 rows), help1.txt and help2.txt. The font
 // is read from fontPath, or from karvello.font / vantrel.font in the tree
 // when fontPath is empty.

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <cstdio>
 
+#include "textkit/text.hpp"
+
 namespace vantrel {
 namespace {
 
 constexpr std::string_view kHexDigits = "0123456789ABCDEF";
-
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
 // Whole groups of three: a byte list of n groups is 3n - 1 or 3n long, so
 // the old program's rounding of length / 3 is the same as this.
@@ -27,13 +27,6 @@ double RoundToSingle(double x) {
 
 }  // namespace
 
-std::string TrimBlanks(std::string_view text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(' ');
-  return std::string(text.substr(first, last - first + 1));
-}
-
 std::string HexNumberToByteList(std::string_view hex) {
   std::string x = hex.empty() ? std::string("00") : std::string(hex);
   if (x.size() % 2 == 1) x.insert(0, 1, '0');
@@ -46,7 +39,7 @@ std::string HexNumberToByteList(std::string_view hex) {
 }
 
 std::string ByteListToHexNumber(std::string_view byteList) {
-  const std::string b = TrimBlanks(byteList);
+  const std::string_view b = textkit::Trim(byteList);
   const std::size_t n = GroupCount(b.size());
   std::string out;
   for (std::size_t i = 1; i <= n; ++i) {
@@ -86,8 +79,7 @@ CharsAndBytes ByteListToChars(std::string_view byteList, const std::array<char, 
   CharsAndBytes out;
   const std::size_t n = GroupCount(byteList.size());
   for (std::size_t i = 0; i < n; ++i) {
-    std::string pair(byteList.substr(3 * i, 2));
-    for (char& c : pair) c = Upper(c);
+    const std::string pair = textkit::UpperAscii(byteList.substr(3 * i, 2));
     const double v = HexDigitsToValue(pair);
     // Only well-formed pairs name a byte; anything else names none.
     if (pair.size() != 2 || pair.find_first_not_of(kHexDigits) != std::string::npos) continue;
@@ -102,7 +94,7 @@ double HexDigitsToValue(std::string_view hex) {
   double sum = 0;
   double weight = 1;
   for (std::size_t i = hex.size(); i-- > 0;) {
-    const auto at = kHexDigits.find(Upper(hex[i]));
+    const auto at = kHexDigits.find(textkit::UpperAscii(hex[i]));
     const double digit = at == std::string_view::npos ? -1.0 : static_cast<double>(at);
     if (digit != 0) sum = RoundToSingle(sum + digit * weight);
     weight *= 16;

@@ -17,6 +17,13 @@
 #include "vantrel/searchdlg.hpp"
 #include "vantrel/sheight.hpp"
 
+#ifndef VANTREL_DEV_FALLBACK
+#define VANTREL_DEV_FALLBACK 0
+#endif
+#ifndef VANTREL_DEV_PATH
+#define VANTREL_DEV_PATH ""
+#endif
+
 namespace vantrel {
 namespace {
 
@@ -25,7 +32,7 @@ namespace keys = textkit::keys;
 constexpr const char* kMakerLine = "\xA9 1996 Das Vantrel-Team";
 // Kept in the program's data, where version tools look for it; nothing reads it.
 [[gnu::used]] const char* const kTagInData = kVersionTag;
-constexpr int kDrainLimit = 4096;  // keys dropped at most per turn
+constexpr int kDrainLimit = 4096;  // keys dropped at most per pass
 
 void PrintBanner(textkit::Console& con) {
   con.PrintLine("");
@@ -46,12 +53,38 @@ void PrintUsage(textkit::Console& con) {
 
 void Run(Editor& ed) {
   StartUp(ed);
-  while (KeyTurn(ed)) {
+  while (RunPass(ed)) {
   }
-  ExitSequence(ed);
+  Shutdown(ed);
+}
+
+// The run and its one handler; the edited file is closed when this returns.
+int RunToTheEnd(textkit::Console& con, const Settings& settings) {
+  Editor ed(con, settings);
+  try {
+    try {
+      Run(ed);
+      return 0;
+    } catch (const textkit::Failure& f) {
+      FatalExit(ed, FailureMessage(f.code));
+    } catch (const std::bad_alloc&) {
+      FatalExit(ed, FailureMessage(7));
+    } catch (const std::exception&) {
+      FatalExit(ed, FailureMessage(0));
+    }
+  } catch (const textkit::ProgramEnd& end) {
+    return end.exitCode;
+  }
 }
 
 }  // namespace
+
+Settings DefaultSettings() {
+  Settings s;
+  s.devFallback = VANTREL_DEV_FALLBACK != 0;
+  s.devPath = VANTREL_DEV_PATH;
+  return s;
+}
 
 bool HelpRequested(const std::string& commandLine) {
   const std::string line = " " + commandLine + " ";
@@ -78,21 +111,9 @@ std::string ShownFileName(const std::string& fileName) {
 }
 
 int VantrelMain(textkit::Console& con, const Settings& settings) {
-  Editor ed(con, settings);
-  try {
-    try {
-      Run(ed);
-      return 0;
-    } catch (const textkit::Failure& f) {
-      FatalExit(ed, FailureMessage(f.code));
-    } catch (const std::bad_alloc&) {
-      FatalExit(ed, FailureMessage(7));
-    } catch (const std::exception&) {
-      FatalExit(ed, FailureMessage(0));
-    }
-  } catch (const textkit::ProgramEnd& end) {
-    return end.exitCode;
-  }
+  const int exitCode = RunToTheEnd(con, settings);
+  con.Finish();
+  return exitCode;
 }
 
 void StartUp(Editor& ed) {
@@ -140,7 +161,7 @@ void DrawMainScreen(Editor& ed) {
   textkit::PrintAt(con, 3, 11, 15, 2, ShownFileName(ed.state.fileName));
 }
 
-bool KeyTurn(Editor& ed) {
+bool RunPass(Editor& ed) {
   EditorState& st = ed.state;
   const std::int64_t inBuffer = st.cursorOffset - st.bufferStart;
   if (inBuffer < 0 || inBuffer >= kBufferSize) textkit::Fail(51, "cursor outside the buffer");
@@ -152,7 +173,7 @@ bool KeyTurn(Editor& ed) {
   }
   DrawCursor(ed);
   const textkit::Key key = ed.con.WaitKey();
-  // One turn handles one key: what was typed ahead meanwhile is dropped. A
+  // One pass handles one key: what was typed ahead meanwhile is dropped. A
   // pending termination answers Escape forever, so it ends the dropping.
   for (int i = 0; i < kDrainLimit && !textkit::TerminationRequested(); ++i)
     if (ed.con.ReadKeyNoWait().empty()) break;
@@ -236,7 +257,7 @@ void ApplyKey(Editor& ed, textkit::Key key) {
   if (st.cursorOffset < 0) st.cursorOffset = 0;
 }
 
-void ExitSequence(Editor& ed) {
+void Shutdown(Editor& ed) {
   textkit::Console& con = ed.con;
   FlushBuffer(ed);
   ed.file.Close();

@@ -6,6 +6,7 @@
 
 #include "textkit/failure.hpp"
 #include "textkit/mprint.hpp"
+#include "textkit/text.hpp"
 
 namespace vantrel {
 namespace {
@@ -183,9 +184,7 @@ void EnterTypedKey(Editor& ed, textkit::Key& key) {
   const auto code = static_cast<unsigned char>(key[0]);
   bool set = false;
   if (st.asciiMode == 0) {
-    const char upper =
-        code >= 'a' && code <= 'z' ? static_cast<char>(code - 32) : static_cast<char>(code);
-    const auto m = ed.tables.hexDigitSet.find(upper);
+    const auto m = ed.tables.hexDigitSet.find(textkit::UpperAscii(static_cast<char>(code)));
     if (code != 0 && m != std::string::npos) {
       // Keeps the other digit and sets the one under the cursor.
       st.cursorByte =

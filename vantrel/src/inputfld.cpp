@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "vantrel/convert.hpp"
+#include "textkit/text.hpp"
 
 namespace vantrel {
 namespace {
@@ -45,7 +45,7 @@ void RemoveAt(Field& f, int index) {  // 1-based; a blank comes in at the end
 FieldResult Leave(textkit::Console& con, const std::pair<int, int>& shape, std::string text,
                   int exit) {
   con.ShowCursor(false, shape.first, shape.second);
-  return {TrimBlanks(text), exit};
+  return {std::string(textkit::Trim(text)), exit};
 }
 
 void TypeChar(textkit::Console& con, const FieldLayout& layout, Field& f, char c) {

@@ -46,8 +46,7 @@ std::vector<std::uint8_t> ReadAtMost(const std::string& path, std::int64_t offse
 
 std::string ExecutablePath(const Settings& s) {
   std::string own = textkit::OwnPath();
-  if (s.developmentFallback && own == textkit::kNoPath && !s.developmentExe.empty())
-    own = s.developmentExe;
+  if (s.devFallback && own == textkit::kNoPath && !s.devPath.empty()) own = s.devPath;
   return own;
 }
 

@@ -2,6 +2,7 @@
 #include "vantrel/searchdlg.hpp"
 
 #include "textkit/mprint.hpp"
+#include "textkit/text.hpp"
 #include "vantrel/convert.hpp"
 #include "vantrel/inputfld.hpp"
 #include "vantrel/panel.hpp"
@@ -171,7 +172,7 @@ DialogValue ConfirmField(int field, const std::string& text,
       break;
   }
   t[2] = list;
-  if (TrimBlanks(list) == "00" && t[0].empty() && t[1].empty() && t[3].empty()) {
+  if (textkit::Trim(list) == "00" && t[0].empty() && t[1].empty() && t[3].empty()) {
     v.outcome = DialogValue::Outcome::kCancel;
     return v;
   }

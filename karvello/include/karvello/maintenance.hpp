@@ -1,9 +1,9 @@
 // The maintenance commands on the selected game's source file beside the
-// executable, IMP/<initial>/<SourceFile>: Alt+F12 edits it ("q"), Alt+F11
-// deletes it after asking ("del /p", here rm -i). The program runs directly
-// with the path as one argument, never through a shell, and only for a
-// SourceFile that is a plain 8.3 name: a crafted database can neither reach
-// outside IMP/ nor pass an option.
+// executable, IMP/<initial>/<SourceFile> (sourcepath.hpp): Alt+F12 edits it
+// ("q"), Alt+F11 deletes it after asking ("del /p", here rm -i). The program
+// runs directly with the path as one argument, never through a shell, and
+// only for a SourceFile that is a plain 8.3 name (IsPlain83Name): a crafted
+// database can neither reach outside IMP/ nor pass an option.
 #pragma once
 
 #include <string>
@@ -18,10 +18,6 @@ inline constexpr std::string_view kEditWord = "q";
 inline constexpr std::string_view kDeleteWord = "del /p";
 
 void RunMaintenanceCommand(Browser& b, std::string_view word);
-
-// 1 to 8 letters, digits, "_" or "-" (not first), then optionally "." and 1
-// to 3 more.
-bool SafeSourceName(std::string_view name);
 
 // The editors to try in turn: $VISUAL, then $EDITOR (each split into words
 // at blanks; an unset or blank one is left out), then "editor", then "vi".

@@ -62,7 +62,4 @@ std::string DecimalToHex(const DecimalValue& v);
 // The value as plain decimal digits ("-5", "4660").
 std::string DecimalText(const DecimalValue& v);
 
-// Blanks removed at both ends.
-std::string TrimBlanks(std::string_view text);
-
 }  // namespace vantrel

@@ -10,19 +10,20 @@
 
 namespace vantrel {
 
-// Runs the editor on the console; returns the exit code (0, or 16 after FatalExit).
+// Runs the editor on the console and finishes the console (the picture left
+// behind); returns the exit code (0, or 16 after FatalExit).
 int VantrelMain(textkit::Console& con, const Settings& settings);
 
-// The start-up sequence up to the first key-loop turn; ends the program
+// The start-up sequence up to the first pass of the key loop; ends the program
 // (textkit::ProgramEnd) for the usage text and a cancelled file choice.
 void StartUp(Editor& ed);
-// One key-loop turn: draw, wait for one key, drop keys typed ahead, apply
+// One pass of the key loop: draw, wait for one key, drop keys typed ahead, apply
 // it, clamp, status line, follow. Returns false once the key was Escape.
-bool KeyTurn(Editor& ed);
+bool RunPass(Editor& ed);
 // Applies one key (the table of the loop) and clamps the cursor.
 void ApplyKey(Editor& ed, textkit::Key key);
 // Writes the buffer back, closes the file, restores the display, exit image.
-void ExitSequence(Editor& ed);
+void Shutdown(Editor& ed);
 
 void DrawMainScreen(Editor& ed);
 

@@ -35,7 +35,7 @@ struct EditorState {
   std::int64_t windowTop = 0;     // 0-based offset of window line 0; a multiple of 16
   std::int64_t paintedTop = 0;    // windowTop at the end of the last DrawWindow
   std::int64_t bufferStart = 0;   // 0-based file offset of buffer[0]
-  int cursorInBuffer = 0;         // cursorOffset - bufferStart, set each key-loop turn
+  int cursorInBuffer = 0;         // cursorOffset - bufferStart, set each pass of the key loop
   std::array<std::uint8_t, kBufferSize> buffer{};  // the file from bufferStart; edits live here
   int nibbleWeight = 16;        // 16: cursor on the high hex digit, 1: on the low one
   int asciiMode = 0;            // 0: typed keys are hex digits, 1: characters
@@ -70,8 +70,8 @@ struct ResourceIndex {
 // Build settings and test hooks; never read from the environment.
 struct Settings {
   std::string progDir;                     // directory of VANTREL.DAT ending in "/"; empty: own dir
-  bool developmentFallback = false;        // use developmentExe when the own path is unknown
-  std::string developmentExe;              // the executable's path inside the development tree
+  bool devFallback = false;                // use devPath when the own path is unknown
+  std::string devPath;                     // the executable's path inside the development tree
   std::optional<std::uint64_t> freeSpace;  // free bytes for the backup check; empty: statvfs
   // Called with the chosen path after the backup, before the file is opened.
   std::function<void(const std::string&)> afterFileChoice;
@@ -83,6 +83,9 @@ struct Settings {
   // How long the message that no backup was made stays on view (a key ends it).
   std::chrono::milliseconds backupNoticeHold{1500};
 };
+
+// The settings this build was configured with.
+Settings DefaultSettings();
 
 // Everything one run of the editor owns.
 struct Editor {
