@@ -13,14 +13,22 @@ struct TerminalOptions {
   std::string printer;  // empty: the default queue through "lp"; else a file or device
 };
 
-// A console on the process's terminal (standard input and output). Installs
-// the signal handlers that restore the terminal; the full-screen mode starts
-// at the first mode switch.
+// A console on the process's terminal (standard input and output); it sets
+// nothing up. Until the first mode switch (SetTextRows, SetTextMode, ...) it
+// writes plain lines. The full screen starts at the first mode switch, and
+// only then, on a terminal, are the signal handlers installed: they restore
+// the terminal at a crash signal, at std::terminate and at exit, and turn
+// SIGHUP, SIGTERM and SIGINT into a termination request (below). Before that,
+// and without a terminal, these signals keep the actions they had (by
+// default they end the process).
 std::unique_ptr<Console> MakeTerminalConsole(std::vector<std::string> args,
                                              TerminalOptions options = {});
 
-// True once SIGHUP or SIGTERM has arrived; the program then ends as on
-// Escape. ReadKey returns Escape once such a signal is pending.
+// True once SIGHUP, SIGTERM or SIGINT has reached the full screen, or the
+// terminal has hung up; the program then ends as on Escape: every key read
+// returns Escape from then on. On the full screen these signals are let
+// through only while a key read looks for input, so one sent during other
+// work counts from the next key read on.
 bool TerminationRequested();
 
 }  // namespace textkit

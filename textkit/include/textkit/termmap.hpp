@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "textkit/console.hpp"
-#include "textkit/png.hpp"
+#include "textkit/egacolour.hpp"
 
 namespace textkit {
 

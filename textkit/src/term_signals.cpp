@@ -1,0 +1,148 @@
+// Signals and terminal restore of the terminal device.
+#include "term_signals.hpp"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <iterator>
+
+#include "textkit/terminal.hpp"
+
+// Last: curses.h defines macros with common names (timeout, erase, clear).
+#include <curses.h>
+
+namespace textkit {
+namespace {
+
+// ---- Process-wide state of the signal handlers ---------------------------
+// Two flags, the bytes that restore the terminal (sgr0 cnorm rmkx rmcup,
+// computed when the full screen starts), the bytes that give the terminal its
+// own cursor style back while we have set one, and the terminal modes that
+// the shell had.
+volatile std::sig_atomic_t gTerminationRequested = 0;  // SIGHUP, SIGTERM or SIGINT came
+volatile std::sig_atomic_t gFullScreen = 0;            // ncurses owns the terminal
+char gRestoreBytes[512];
+std::size_t gRestoreLength = 0;
+char gCursorResetBytes[32];
+std::size_t gCursorResetLength = 0;
+volatile std::sig_atomic_t gCursorStyled = 0;  // a cursor style of ours is on
+termios gShellModes{};
+volatile std::sig_atomic_t gHaveShellModes = 0;
+bool gHandlersInstalled = false;  // installed once a process
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
+struct sigaction gPreviousCrashAction[std::size(kCrashSignals)];
+std::terminate_handler gPreviousTerminate = nullptr;
+
+// Async-signal-safe: write only.
+void WriteRaw(const char* bytes, std::size_t length) {
+  std::size_t done = 0;
+  while (done < length) {
+    const ssize_t n = write(STDOUT_FILENO, bytes + done, length - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+// Async-signal-safe: write and tcsetattr only.
+void RestoreTerminalNow() {
+  if (!gFullScreen) return;
+  gFullScreen = 0;
+  ResetCursorStyleNow();
+  WriteRaw(gRestoreBytes, gRestoreLength);
+  if (gHaveShellModes) tcsetattr(STDIN_FILENO, TCSANOW, &gShellModes);
+}
+
+void OnTerminationSignal(int) { gTerminationRequested = 1; }
+
+// Restores the terminal, then lets the signal do what it did before (the
+// default: end with a core; under the sanitizers: their report).
+void OnCrashSignal(int sig) {
+  RestoreTerminalNow();
+  for (std::size_t i = 0; i < std::size(kCrashSignals); ++i)
+    if (kCrashSignals[i] == sig) sigaction(sig, &gPreviousCrashAction[i], nullptr);
+  raise(sig);
+}
+
+void OnTerminate() {
+  RestoreTerminalNow();
+  if (gPreviousTerminate) gPreviousTerminate();
+  std::abort();
+}
+
+// At exit, outside any signal handler: ncurses' own endwin ends the full
+// screen, as at a normal end.
+void RestoreAtExit() {
+  if (gFullScreen && !isendwin()) {
+    ResetCursorStyleNow();
+    endwin();
+  }
+  gFullScreen = 0;
+}
+
+// The bytes into a fixed buffer of the handlers, as many as fit.
+template <std::size_t N>
+void Keep(std::string_view bytes, char (&buffer)[N], std::size_t& length) {
+  length = std::min(bytes.size(), N);
+  std::memcpy(buffer, bytes.data(), length);
+}
+
+}  // namespace
+
+void InstallHandlers() {
+  if (gHandlersInstalled) return;
+  gHandlersInstalled = true;
+  struct sigaction sa {};
+  sigemptyset(&sa.sa_mask);
+  sa.sa_handler = OnTerminationSignal;
+  sa.sa_flags = 0;  // no SA_RESTART: a waiting read wakes up
+  for (int sig : {SIGHUP, SIGTERM, SIGINT}) sigaction(sig, &sa, nullptr);
+  sa.sa_handler = OnCrashSignal;
+  sa.sa_flags = SA_NODEFER;
+  for (std::size_t i = 0; i < std::size(kCrashSignals); ++i)
+    sigaction(kCrashSignals[i], &sa, &gPreviousCrashAction[i]);
+  gPreviousTerminate = std::set_terminate(OnTerminate);
+  std::atexit(RestoreAtExit);
+}
+
+void SaveShellModes() {
+  if (tcgetattr(STDIN_FILENO, &gShellModes) == 0) gHaveShellModes = 1;
+}
+
+void SetRestoreBytes(std::string_view bytes) { Keep(bytes, gRestoreBytes, gRestoreLength); }
+
+void SetCursorResetBytes(std::string_view bytes) {
+  Keep(bytes, gCursorResetBytes, gCursorResetLength);
+}
+
+void SetFullScreen(bool on) { gFullScreen = on ? 1 : 0; }
+
+void SetCursorStyled(bool styled) { gCursorStyled = styled ? 1 : 0; }
+
+// The shell gets the terminal with its own cursor style, not ours.
+// Async-signal-safe.
+void ResetCursorStyleNow() {
+  if (!gCursorStyled) return;
+  gCursorStyled = 0;
+  WriteRaw(gCursorResetBytes, gCursorResetLength);
+}
+
+void RequestTermination() { gTerminationRequested = 1; }
+
+bool TerminationRequested() { return gTerminationRequested != 0; }
+
+sigset_t BlockTerminalSignals() {
+  sigset_t block;
+  sigemptyset(&block);
+  for (int sig : {SIGHUP, SIGTERM, SIGINT, SIGWINCH}) sigaddset(&block, sig);
+  sigset_t waitMask;
+  sigprocmask(SIG_BLOCK, &block, &waitMask);
+  for (int sig : {SIGHUP, SIGTERM, SIGINT, SIGWINCH}) sigdelset(&waitMask, sig);
+  return waitMask;
+}
+
+}  // namespace textkit
