@@ -1,5 +1,5 @@
 // The terminal device's work that needs no screen: the printer, other
-// programs, the date. The full screen is tested for real in tests/e2e.
+// programs, the date. The full screen is tested for real in tests/terminal.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
