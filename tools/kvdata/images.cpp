@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "textkit/failure.hpp"
+#include "textkit/fileio.hpp"
 #include "textkit/font8.hpp"
 #include "textkit/text.hpp"
 #include "vantrel/resfile.hpp"
@@ -303,26 +304,9 @@ ResourceSources MinimalResourceSources() {
 }
 
 void WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::string tmp = path + ".XXXXXX";
-  const int fd = mkstemp(tmp.data());
-  if (fd < 0) textkit::FailFromErrno(errno, path);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      const int err = errno;
-      close(fd);
-      unlink(tmp.c_str());
-      textkit::FailFromErrno(err, path);
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  fchmod(fd, 0644);
-  if (close(fd) != 0 || std::rename(tmp.c_str(), path.c_str()) != 0) {
-    const int err = errno;
-    unlink(tmp.c_str());
-    textkit::FailFromErrno(err, path);
-  }
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (const textkit::ReplaceResult r = textkit::ReplaceFile(path, text, 0644); r.err != 0)
+    textkit::FailFromErrno(r.err, path);
 }
 
 }  // namespace kvdata
