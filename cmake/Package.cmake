@@ -34,8 +34,13 @@ add_custom_target(kv_changelog ALL DEPENDS ${kv_doc}/changelog.Debian.gz)
 install(FILES ${kv_doc}/copyright ${kv_doc}/changelog.Debian.gz DESTINATION share/doc/karvello)
 install(FILES cmake/debian/lintian-overrides DESTINATION share/lintian/overrides RENAME karvello)
 
+# A package must take the system's C++ runtime; cpack in such a tree says why not.
 if(KV_STATIC_RUNTIME)
-  message(STATUS "No Debian package from this build: KV_STATIC_RUNTIME links the C++ runtime in")
+  set(kv_refusal "No Debian package from this build: KV_STATIC_RUNTIME links the C++ runtime in")
+  message(STATUS "${kv_refusal}")
+  file(WRITE ${CMAKE_BINARY_DIR}/CPackRefusal.cmake "message(FATAL_ERROR \"${kv_refusal}\")\n")
+  set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/CPackRefusal.cmake)
+  include(CPack)
   return()
 endif()
 
