@@ -1,9 +1,13 @@
-# Short commands around CMake. `make run` builds and starts the browser on
-# the shipped sample database; `make test` builds and runs every test, once
-# plainly and once under the address and undefined-behaviour sanitizers;
-# `make fuzz` builds the fuzz targets with clang and runs each of them.
-# All first check for the Debian packages they need (.ci/packages).
+# Short commands around CMake. `make run` builds the browser and its data
+# files and starts it on the shipped sample database; `make build` builds
+# the programs, data files and man pages; `make test` builds and runs every
+# test, once plainly and once under the address and undefined-behaviour
+# sanitizers; `make fuzz` builds the fuzz targets with clang and runs each
+# of them. All first check for the Debian packages they need (.ci/packages).
+# Each kind of build has a tree of its own, so that none of them undoes
+# another's configuration and a second run rebuilds only what changed.
 BUILD ?= build
+TEST_BUILD ?= build-test
 ASAN_BUILD ?= build-asan
 RELEASE_BUILD ?= build-release
 FUZZ_BUILD ?= build-fuzz
@@ -14,6 +18,10 @@ FUZZ_WORK ?= $(FUZZ_BUILD)/corpus
 FUZZ_TARGETS ?=
 SOURCES = $(shell find textkit karvello vantrel tools tests bench fuzz -name '*.cpp' -o -name '*.hpp')
 NEED = .ci/need-packages
+# The build reports its own progress; make's directory lines from the
+# recursive makes below CMake say nothing.
+MAKEFLAGS += --no-print-directory
+CONFIGURE_BUILD = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKV_TESTS=OFF
 
 .PHONY: all build run vantrel test test-plain test-asan package fuzz fuzz-build format format-check clean
 
@@ -21,10 +29,14 @@ all: build
 
 build:
 	$(NEED) run
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	$(CONFIGURE_BUILD)
 	cmake --build $(BUILD) -j$(JOBS)
 
-run: build
+# Only what the browser needs: itself and the data files (kvbuild makes them).
+run:
+	$(NEED) run
+	$(CONFIGURE_BUILD)
+	cmake --build $(BUILD) -j$(JOBS) --target karvello kv_data
 	$(BUILD)/bin/karvello
 
 test:
@@ -32,9 +44,9 @@ test:
 	$(MAKE) format-check test-plain test-asan
 
 test-plain:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKV_TESTS=ON -DKV_WERROR=ON
-	cmake --build $(BUILD) -j$(JOBS)
-	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
+	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKV_TESTS=ON -DKV_WERROR=ON
+	cmake --build $(TEST_BUILD) -j$(JOBS)
+	ctest --test-dir $(TEST_BUILD) --output-on-failure -j$(JOBS)
 
 test-asan:
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=ON -DKV_TESTS=ON -DKV_WERROR=ON
@@ -42,10 +54,12 @@ test-asan:
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS)
 
-# The Debian package of a Release build: $(RELEASE_BUILD)/karvello_*.deb.
+# The Debian package of a Release build: $(RELEASE_BUILD)/karvello_*.deb,
+# with the distribution's hardening flags and the system's C++ runtime.
 package:
 	$(NEED) run package
-	cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release -DKV_TESTS=OFF
+	cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release -DKV_TESTS=OFF -DKV_HARDENING=ON \
+	  -DKV_STATIC_RUNTIME=OFF
 	cmake --build $(RELEASE_BUILD) -j$(JOBS)
 	cd $(RELEASE_BUILD) && cpack -G DEB
 
@@ -68,4 +82,4 @@ format-check:
 	@clang-format --dry-run --Werror $(SOURCES)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) $(FUZZ_BUILD)

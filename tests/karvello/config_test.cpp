@@ -72,6 +72,34 @@ TEST(ConfigPlace, AWritableProgramDirectoryKeepsTheSelectionBesideTheProgram) {
   EXPECT_FALSE(fs::exists(in.home + "/.config"));
 }
 
+// An installed tree (the install step's marker beside the program) is the
+// package manager's even where this user, root say, could write to it: the
+// selection goes to the user's directory. Only a regular file marks it.
+TEST(ConfigPlace, AnInstalledTreeKeepsTheSelectionInTheUsersDirectoryWhereverItMayWrite) {
+  struct Case {
+    const char* what;
+    void (*make)(const std::string& marker);
+    bool perUser;
+  };
+  const std::vector<Case> cases = {
+      {"marker file", [](const std::string& m) { kvtest::WriteBytes(m, {}); }, true},
+      {"no marker", [](const std::string&) {}, false},
+      {"a directory of that name", [](const std::string& m) { fs::create_directory(m); }, false},
+      {"a link of that name", [](const std::string& m) { fs::create_symlink("KARVELLO.DAT", m); },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Install in;
+    c.make(in.prog + karvello::kInstalledMarker);
+    EXPECT_EQ(karvello::IsInstalledTree(in.prog), c.perUser);
+    const auto run = in.Run(in.root / "xdg");
+    EXPECT_EQ(run->exitCode, 0);
+    EXPECT_EQ(fs::exists(in.root / "xdg/karvello/KARVELLO.CFG"), c.perUser);
+    EXPECT_EQ(fs::exists(in.prog + "KARVELLO.CFG"), !c.perUser);
+  }
+}
+
 // Installed where the user cannot write: the run ends normally and the
 // selection goes to the user's directory, made for it.
 TEST(ConfigPlace, AReadOnlyProgramDirectoryKeepsTheSelectionInTheUsersDirectory) {

@@ -1,6 +1,7 @@
 // config: where the computer selection is kept, and reading and writing it.
-// KARVELLO.CFG lies beside the executable where that directory is writable;
-// otherwise in the user's configuration directory. One place for each run.
+// KARVELLO.CFG lies beside the executable where that directory is writable
+// and not an installed tree; otherwise in the user's configuration
+// directory. One place for each run.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,9 @@
 namespace karvello {
 
 inline constexpr const char* kCfgName = "KARVELLO.CFG";
+// The file that the install step puts beside the installed programs (and a
+// build tree or a copy of one lacks); its name comes from the build.
+inline constexpr const char* kInstalledMarker = KV_INSTALLED_MARKER;
 
 // The user's directory for the selection: $XDG_CONFIG_HOME/karvello/, or
 // ~/.config/karvello/ when that is unset, empty or not absolute; ends in
@@ -16,8 +20,11 @@ inline constexpr const char* kCfgName = "KARVELLO.CFG";
 // home directory is known.
 std::string UserConfigDir(const std::string& xdgConfigHome, const std::string& home);
 
-// KARVELLO.CFG in progDir when the program may write there, else in
-// UserConfigDir.
+// Whether progDir holds the install marker (a regular file, not a link).
+bool IsInstalledTree(const std::string& progDir);
+
+// KARVELLO.CFG in progDir when the program may write there and progDir is
+// not an installed tree, else in UserConfigDir.
 std::string ConfigPath(const std::string& progDir, const std::string& xdgConfigHome,
                        const std::string& home);
 
