@@ -12,8 +12,9 @@
 // Before the first mode switch it writes plain lines to standard output. The
 // full screen starts at the first mode switch on the alternate screen; at the
 // end the shown page is printed into the normal screen as the picture that
-// the program leaves behind. Without a terminal (a pipe, CI) it keeps to the
-// model: keys read as Escape, so a program ends at its first key read, and
+// the program leaves behind. Without a terminal (a pipe, CI) the program ends
+// with a message at its first mode switch; with the test switch
+// KV_HEADLESS_OK=1 it keeps to the model instead: keys read as Escape, so a program ends at its first key read, and
 // the picture is printed as plain UTF-8.
 #include <langinfo.h>
 #include <signal.h>
@@ -41,6 +42,13 @@
 
 namespace textkit {
 namespace {
+
+// The test switch: without a terminal the model alone is kept, keys read as
+// Escape.
+bool HeadlessAllowed() {
+  const char* value = std::getenv("KV_HEADLESS_OK");
+  return value && std::string_view(value) == "1";
+}
 
 bool IsLinuxConsole() {
   const char* term = std::getenv("TERM");
@@ -70,7 +78,16 @@ class TerminalDevice final : public Device {
   }
 
   void RequireScreen() override {
-    if (!tty_) return;  // no terminal: the model alone, as ever
+    if (!tty_) {
+      // A pipe or a file: a full-screen program would run unseen. The tests
+      // and tools that drive it without a terminal say so.
+      if (HeadlessAllowed()) return;
+      std::fputs(
+          "Kein Terminal: Standardeingabe und -ausgabe müssen ein Terminal sein, "
+          "keine Bildschirmausgabe möglich.\n",
+          stderr);
+      throw ProgramEnd{kExitNoScreen};
+    }
     const std::string missing = ScreenMissing();
     if (missing.empty()) return;
     std::fputs((missing + "\n").c_str(), stderr);

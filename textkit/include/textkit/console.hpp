@@ -223,7 +223,9 @@ class Console {
 
   // Ends the program (ProgramEnd with kExitNoScreen, a message on standard
   // error) when the terminal cannot show the full screen; the first mode
-  // switch checks the same. Output that is no terminal passes.
+  // switch checks the same. Standard input or output that is no terminal
+  // ends it too, unless KV_HEADLESS_OK=1 is set (the tests' switch: then the
+  // model alone is kept and every key reads as Escape).
   void RequireScreen();
 
   // Restores the terminal and leaves the picture; also done by the destructor.
