@@ -24,6 +24,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -104,7 +105,7 @@ class TerminalDevice final : public Device {
     if (std::string_view(nl_langinfo(CODESET)) != "UTF-8") std::setlocale(LC_CTYPE, "C.UTF-8");
     InstallHandlers();
     SaveShellModes();
-    SetRestoreBytes(caps_->sgr0 + caps_->cnorm + caps_->rmkx + caps_->rmcup);
+    SetRestoreBytes(caps_->pasteOff + caps_->sgr0 + caps_->cnorm + caps_->rmkx + caps_->rmcup);
     waitMask_ = BlockTerminalSignals();
     // In this order: ncurses' screen, the input modes (keypad and meta
     // write to the terminal at once), then the output's set-up with the
@@ -135,17 +136,25 @@ class TerminalDevice final : public Device {
     if (!started_) return tty_ ? input_.ReadBeforeFullScreen(waitMs) : keys::kEscape;
     if (!render_->On()) return keys::kEscape;
     if (Clock::now() - shownAt_ >= kFrameInterval) Present(m);
+    const auto redraw = [&] {
+      render_->OnResize();
+      Present(m);
+    };
     const TermKeyReader::Hooks hooks{[] { return TerminationRequested(); },
-                                     [] { RequestTermination(); }, [&] { Present(m); },
-                                     [&] {
-                                       render_->OnResize();
-                                       Present(m);
-                                     }};
+                                     [] { RequestTermination(); },
+                                     [&] { Present(m); },
+                                     redraw,
+                                     [&] { Suspend(m); },
+                                     redraw};
     Key key = input_.Read(waitMs, hooks);
     // The screen was up to date when the wait began.
     if (waitMs != TermKeyReader::kNoWait) shownAt_ = Clock::now();
     return key;
   }
+
+  bool LastKeyPasted() const override { return input_.LastKeyPasted(); }
+
+  void SetBeforeSuspend(std::function<void()> hook) override { beforeSuspend_ = std::move(hook); }
 
   void Beep() override {
     if (render_->On())
@@ -226,6 +235,18 @@ class TerminalDevice final : public Device {
   // signals, the one from before.
   const sigset_t* ChildMask() const { return render_->On() ? &waitMask_ : nullptr; }
 
+  // Ctrl+Z or SIGTSTP: the program's own safety first (it may fail, and
+  // then nothing has changed yet), the terminal back as at the end, the
+  // stop; after fg the full screen again, drawn whole.
+  void Suspend(const ScreenModel& m) {
+    if (beforeSuspend_) beforeSuspend_();
+    if (!render_->Lend()) return;
+    std::fflush(stdout);
+    StopProcess();
+    render_->TakeBack();
+    Present(m);
+  }
+
   void EndFullScreen() {
     if (!render_->On()) return;
     render_->Close();
@@ -243,6 +264,7 @@ class TerminalDevice final : public Device {
   TermKeyReader input_;
   Clock::time_point shownAt_;  // when the screen was last brought up to date
   Printer printer_;
+  std::function<void()> beforeSuspend_;
 };
 
 }  // namespace

@@ -17,6 +17,7 @@ struct TermCaps {
   std::string cnorm, rmkx, smcup, rmcup, clear;
   std::string cursorStyle;     // "Ss": the cursor's style (DECSCUSR), with a parameter
   bool cursorAddress = false;  // "cup": without it no full screen
+  std::string pasteOn, pasteOff;  // "BE", "BD": bracketed paste; empty where unknown
 };
 
 // The entry of $TERM; nullopt when TERM is unset or unknown. Call only while
