@@ -182,19 +182,20 @@ bool RunPass(Editor& ed) {
   DrawCursor(ed);
   if (textkit::TerminationRequested()) st.pastedAhead.clear();
   textkit::Key key;
-  if (st.pastedAhead.empty()) {
-    key = ed.con.WaitKey();
-  } else {
+  if (!st.pastedAhead.empty()) {
+    // The rest of a paste, before anything typed after it.
     key = textkit::Key(1, st.pastedAhead.front());
     st.pastedAhead.erase(0, 1);
-  }
-  // One pass handles one key: what was typed ahead meanwhile is dropped,
-  // but a paste is kept whole for the passes after. A pending termination
-  // answers Escape forever, so it ends the dropping.
-  for (int i = 0; i < kDrainLimit && !textkit::TerminationRequested(); ++i) {
-    const textkit::Key ahead = ed.con.ReadKeyNoWait();
-    if (ahead.empty()) break;
-    if (ed.con.LastKeyPasted() && ahead.size() == 1) st.pastedAhead += ahead;
+  } else {
+    key = ed.con.WaitKey();
+    // One pass handles one key: what was typed ahead meanwhile is dropped,
+    // but a paste is kept whole for the passes after. A pending termination
+    // answers Escape forever, so it ends the dropping.
+    for (int i = 0; i < kDrainLimit && !textkit::TerminationRequested(); ++i) {
+      const textkit::Key ahead = ed.con.ReadKeyNoWait();
+      if (ahead.empty()) break;
+      if (ed.con.LastKeyPasted() && ahead.size() == 1) st.pastedAhead += ahead;
+    }
   }
   ApplyKey(ed, key);
   DrawStatusLine(ed);
