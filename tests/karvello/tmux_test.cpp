@@ -440,21 +440,20 @@ TEST(BrowserInTmux, SuspendRedrawPasteAndCtrlCFromTheComputerDialog) {
   const auto dialog = pane.Lines();
   pane.Send({"C-z"});
   ASSERT_TRUE(kvtest::TmuxPane::WaitUntil([&] { return kvtest::ProcessState(pid) == 'T'; },
-                                  std::chrono::seconds(5)));
+                                          std::chrono::seconds(5)));
   EXPECT_EQ(pane.Query("#{alternate_on}"), "0");
   EXPECT_EQ(pane.Query("#{cursor_flag}"), "1");
   pane.Send({"-l", "fg"});
   pane.Send({"Enter"});
-  EXPECT_TRUE(kvtest::TmuxPane::WaitUntil([&] { return pane.Lines() == dialog; },
-                                  std::chrono::seconds(5)));
+  EXPECT_TRUE(
+      kvtest::TmuxPane::WaitUntil([&] { return pane.Lines() == dialog; }, std::chrono::seconds(5)));
   EXPECT_EQ(pane.Query("#{alternate_on}"), "1");
 
   { std::ofstream(pane.Tty()) << "\x1b[30;5HMUELL MUELL" << std::flush; }
   ASSERT_TRUE(pane.WaitRow(30, "MUELL"));
   pane.Send({"C-l"});
-  EXPECT_TRUE(kvtest::TmuxPane::WaitUntil([&] { return pane.Lines() == dialog; },
-                                  std::chrono::seconds(5)));
-
+  EXPECT_TRUE(
+      kvtest::TmuxPane::WaitUntil([&] { return pane.Lines() == dialog; }, std::chrono::seconds(5)));
 
   pane.Send({"C-c"});
   ASSERT_TRUE(kvtest::TmuxPane::WaitUntil([&] { return pane.Query("#{alternate_on}") == "0"; },

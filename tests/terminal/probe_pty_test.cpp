@@ -584,14 +584,12 @@ TEST(ProbeCommand, TheTerminalIsLentAndTheScreenComesBack) {
 
 // Runs the probe without a terminal: stdin from /dev/null, stdout a pipe.
 // headless: with the test switch that lets the full screen run unseen.
-std::pair<int, std::string> RunInPipe(const std::vector<std::string>& args,
-                                      bool headless = false) {
+std::pair<int, std::string> RunInPipe(const std::vector<std::string>& args, bool headless = false) {
   std::vector<std::string> command{TKPROBE_PATH};
   command.insert(command.end(), args.begin(), args.end());
   std::vector<std::string> env = {"TERM=xterm-256color", "LC_ALL=C.UTF-8"};
   if (headless) env.push_back("KV_HEADLESS_OK=1");
-  const kvtest::Captured run =
-      kvtest::CaptureOutput(command, {.stdinFromNull = true, .env = env});
+  const kvtest::Captured run = kvtest::CaptureOutput(command, {.stdinFromNull = true, .env = env});
   EXPECT_TRUE(run.started) << "no pipe or no child process";
   return {run.exitCode, run.out};
 }

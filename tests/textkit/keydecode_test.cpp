@@ -115,6 +115,8 @@ TEST(KeyDecode, PastedAnswers) {
                                          {Ch(0x7F), ""},
                                          {Ch(0x85), ""},
                                          {Ch(U'\u20ac'), ""},
+                                         {Ch(U'\u263a'), ""},  // CP437 code 1
+                                         {Ch(U'\u2302'), ""},  // CP437 code 127
                                          {Code(KEY_UP), ""},
                                          {kNothing, ""}})
     EXPECT_EQ(PastedKey(c.in), c.out) << c.in.value;

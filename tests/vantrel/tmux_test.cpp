@@ -265,15 +265,15 @@ TEST(Tmux, SuspendRedrawAndCtrlCFromADialog) {
     EXPECT_NE(kvtest::ProcessState(job), 'T');
   };
   suspendAndBack(Status(1));
-  EXPECT_TRUE(kvtest::TmuxPane::WaitUntil([&] { return p.Screen() == screen; },
-                                          std::chrono::seconds(5)));
+  EXPECT_TRUE(
+      kvtest::TmuxPane::WaitUntil([&] { return p.Screen() == screen; }, std::chrono::seconds(5)));
 
   // Garbage behind the editor's back, then Ctrl+L: the same screen again.
   { std::ofstream(p.Tty()) << "\x1b[20;5HMUELL MUELL MUELL" << std::flush; }
   ASSERT_TRUE(p.WaitFor("MUELL"));
   p.Send("C-l");
-  EXPECT_TRUE(kvtest::TmuxPane::WaitUntil([&] { return p.Screen() == screen; },
-                                          std::chrono::seconds(5)));
+  EXPECT_TRUE(
+      kvtest::TmuxPane::WaitUntil([&] { return p.Screen() == screen; }, std::chrono::seconds(5)));
 
   // From the search dialog: it comes back open; Ctrl+C then ends all.
   ASSERT_TRUE(p.Key("F2", " HEX-Nummer:"));

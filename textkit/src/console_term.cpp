@@ -14,8 +14,8 @@
 // end the shown page is printed into the normal screen as the picture that
 // the program leaves behind. Without a terminal (a pipe, CI) the program ends
 // with a message at its first mode switch; with the test switch
-// KV_HEADLESS_OK=1 it keeps to the model instead: keys read as Escape, so a program ends at its first key read, and
-// the picture is printed as plain UTF-8.
+// KV_HEADLESS_OK=1 it keeps to the model instead: keys read as Escape, so a program ends at its
+// first key read, and the picture is printed as plain UTF-8.
 #include <langinfo.h>
 #include <signal.h>
 #include <unistd.h>

@@ -107,7 +107,10 @@ Key PastedKey(const TermInput& in) {
   if (in.kind != TermInput::Kind::kChar) return {};
   if (in.value == '\t') return Key(1, ' ');
   if (in.value < 0x20 || in.value == 0x7F || (in.value >= 0x80 && in.value < 0xA0)) return {};
-  return CharKey(static_cast<char32_t>(in.value));
+  // Glyphs such as ☺ stand for CP437 control codes: no text either.
+  Key key = CharKey(static_cast<char32_t>(in.value));
+  if (key.size() == 1 && (static_cast<unsigned char>(key[0]) < 0x20 || key[0] == 0x7F)) return {};
+  return key;
 }
 
 KeyCodeMap StandardKeyCodes() {

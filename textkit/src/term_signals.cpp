@@ -31,7 +31,7 @@ char gRestoreBytes[512];
 std::size_t gRestoreLength = 0;
 char gCursorResetBytes[32];
 std::size_t gCursorResetLength = 0;
-volatile std::sig_atomic_t gCursorStyled = 0;  // a cursor style of ours is on
+volatile std::sig_atomic_t gCursorStyled = 0;      // a cursor style of ours is on
 volatile std::sig_atomic_t gSuspendRequested = 0;  // SIGTSTP came
 volatile std::sig_atomic_t gContinued = 0;         // SIGCONT came: the screen may be stale
 termios gShellModes{};

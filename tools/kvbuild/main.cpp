@@ -97,9 +97,9 @@ int Run(std::vector<std::string> args) {
   }
   const std::string command = args[0];
   if (!KnownCommand(command))
-    return Unknown(command.size() > 1 && command[0] == '-' ? "unbekannte Option"
-                                                           : "unbekannter Befehl",
-                   command);
+    return Unknown(
+        command.size() > 1 && command[0] == '-' ? "unbekannte Option" : "unbekannter Befehl",
+        command);
   args.erase(args.begin());
   std::string font;
   if ((command == "karvello" || command == "vantrel") && args.size() >= 2 && args[0] == "--font") {
@@ -109,7 +109,8 @@ int Run(std::vector<std::string> args) {
   // A word with a dash where a path is expected is an option kvbuild does
   // not know; a path that starts with a dash is given as ./-name.
   for (const std::string& a : args)
-    if (a.size() > 1 && a[0] == '-' && command != "generate") return Unknown("unbekannte Option", a);
+    if (a.size() > 1 && a[0] == '-' && command != "generate")
+      return Unknown("unbekannte Option", a);
   if (command == "karvello" && args.size() == 2) {
     kvdata::WriteFileAtomically(
         args[1], kvdata::BuildCheatDatabase(kvdata::ReadCheatSourceTree(args[0], font)));
