@@ -2,7 +2,8 @@
 // as raw bytes from a terminal before the full screen; as a run of answers of
 // ncurses (characters, key codes, and "the wait ran out", which is how the
 // decoder learns that an Escape stood alone); and as a list of tokens (known
-// key sequences, characters) whose bytes must decode back to their keys.
+// key sequences, characters) whose bytes must decode back to their keys. The
+// answers are also read as the inside of a bracketed paste.
 #include <curses.h>
 
 #include <set>
@@ -118,6 +119,18 @@ void CursesAnswers(std::string_view text) {
   }
 }
 
+// The same answers inside a bracketed paste: only text comes out, one
+// character a key, never a control character that would act as a key.
+void PastedAnswers(std::string_view text) {
+  for (const TermInput& in : Answers(text)) {
+    const Key key = textkit::PastedKey(in);
+    if (key.empty()) continue;
+    KV_REQUIRE(key.size() == 1, Show(key));
+    const auto c = static_cast<unsigned char>(key[0]);
+    KV_REQUIRE(c >= 32 && c != 127, "control character pasted: " + Show(key));
+  }
+}
+
 // Tokens: printable ASCII and control characters but Escape stand for
 // themselves; 128 and up pick a known sequence, or past them a CP437 code
 // typed as its UTF-8 glyph.
@@ -153,6 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   RawBytes(text);
   CursesAnswers(text);
+  PastedAnswers(text);
   Tokens(text);
   return 0;
 }

@@ -39,11 +39,13 @@ struct Installed {
 };
 
 // The program in its directory's parent, standard error with its output.
+// headless: the test switch that lets the programs run without a terminal.
 kvtest::Captured Piped(const Installed& in, const std::string& program,
-                       const std::vector<std::string>& args) {
-  std::vector<std::string> cmd = {"sh",           "-c",  "cd \"$0\" && exec \"$@\" 2>&1",
-                                  in.dir.Path(),  "env", "XDG_CONFIG_HOME=" + in.xdg,
-                                  in.Exe(program)};
+                       const std::vector<std::string>& args, bool headless = false) {
+  std::vector<std::string> cmd = {"sh",          "-c",  "cd \"$0\" && exec \"$@\" 2>&1",
+                                  in.dir.Path(), "env", "XDG_CONFIG_HOME=" + in.xdg};
+  if (headless) cmd.push_back("KV_HEADLESS_OK=1");
+  cmd.push_back(in.Exe(program));
   cmd.insert(cmd.end(), args.begin(), args.end());
   kvtest::CaptureOptions options;
   options.stdinFromNull = true;
@@ -60,11 +62,14 @@ TEST(CommandLine, HelpVersionAndUnknownOptions) {
   };
   const std::vector<Case> cases = {
       {"karvello", {"--help"}, 0, "Karvello V8.40", "Usage: KARVELLO [-CGA] [-EGA]"},
+      {"karvello", {"-h"}, 0, "Karvello V8.40", "Usage: KARVELLO [-CGA] [-EGA]"},
       {"karvello", {"--version"}, 0, "Karvello 8.40", ""},
       {"karvello", {"-x"}, 2, "karvello: unbekannte Option \"-x\" (Hilfe: karvello --help)", ""},
       {"karvello", {"-CGA", "--farbe"}, 2, "karvello: unbekannte Option \"--farbe\"", ""},
       {"karvello", {"--frage?"}, 0, "Karvello V8.40", "Usage:"},  // "?" anywhere: the usage
       {"vantrel", {"--help"}, 0, "", "USAGE: VANTREL <Filename>"},
+      {"vantrel", {"-h"}, 0, "", "USAGE: VANTREL <Filename>"},
+      {"vantrel", {"data.bin", "-h"}, 0, "", "USAGE: VANTREL <Filename>"},
       {"vantrel", {"--version"}, 0, "Vantrel 8.21", ""},
       {"vantrel",
        {"--bunt"},
@@ -98,15 +103,55 @@ TEST(CommandLine, HelpVersionAndUnknownOptions) {
   }
 }
 
-// The modes and other words keep their meaning: the browser runs (in a
-// pipe it ends at its first key) and saves its selection.
+// The modes and other words keep their meaning: the browser runs (with the
+// test switch in a pipe it ends at its first key) and saves its selection.
 TEST(CommandLine, TheBrowsersOwnWordsAreNoUnknownOptions) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"-cga"}, {"-EGA", "wort"}, {"x-CGAy"}}) {
     Installed in;
-    const kvtest::Captured run = Piped(in, "karvello", args);
+    const kvtest::Captured run = Piped(in, "karvello", args, true);
     EXPECT_EQ(run.exitCode, 0) << run.out;
     EXPECT_TRUE(fs::exists(in.bin + "/KARVELLO.CFG"));
+  }
+}
+
+// Without a terminal on standard input or output (a pipe, /dev/null) both
+// programs say so and end with code 3 before anything is written; `karvello
+// | cat` and `vantrel x </dev/null` as a user types them.
+TEST(Terminal, WithoutATerminalBothProgramsEndWithTheMessage) {
+  const std::string message =
+      "Kein Terminal: Standardeingabe und -ausgabe müssen ein Terminal sein, keine "
+      "Bildschirmausgabe möglich.";
+  for (const char* program : {"karvello", "vantrel"}) {
+    SCOPED_TRACE(program);
+    Installed in;
+    const auto files = in.Files();
+    std::vector<std::string> args;
+    if (std::string(program) == "vantrel") args.push_back(in.edited);
+    const kvtest::Captured run = Piped(in, program, args);
+    EXPECT_EQ(run.exitCode, 3) << run.out;
+    EXPECT_NE(run.out.find(message), std::string::npos) << run.out;
+    EXPECT_EQ(in.Files(), files);
+  }
+  // On a terminal, with only the other end redirected.
+  for (const char* line : {"./karvello | cat", "./vantrel x </dev/null"}) {
+    SCOPED_TRACE(line);
+    Installed in;
+    const auto files = in.Files();
+    kvtest::TmuxPane pane({.socketPrefix = "kvcli", .session = "cli", .dir = {}, .conf = {}});
+    ASSERT_TRUE(pane.Start(80, 43, "xterm-256color",
+                           {"bash", "-c",
+                            "cd '" + in.bin + "' && export XDG_CONFIG_HOME='" + in.xdg + "'; " +
+                                line + "; echo EXIT=${PIPESTATUS[0]}; sleep 600"}));
+    ASSERT_TRUE(kvtest::TmuxPane::WaitUntil(
+        [&] { return pane.Capture().find("EXIT=") != std::string::npos; },
+        std::chrono::seconds(10)));
+    std::string shown = pane.Capture(false, 50);
+    EXPECT_NE(shown.find("EXIT=3"), std::string::npos) << shown;
+    shown.erase(std::remove(shown.begin(), shown.end(), '\n'), shown.end());
+    EXPECT_NE(shown.find(message), std::string::npos) << shown;
+    EXPECT_EQ(pane.Query("#{alternate_on}"), "0");
+    EXPECT_EQ(in.Files(), files);
   }
 }
 

@@ -121,7 +121,7 @@ struct Installed {
 
 // Both the closing screen and nothing of the browser's screen are left in
 // the normal screen once the program has ended.
-void ExpectClosingScreenLeft(BrowserPane& pane, const Installed& inst) {
+void ExpectClosingScreenLeft(kvtest::TmuxPane& pane, const Installed& inst) {
   const auto lines = pane.Lines(false, kHistory);
   std::vector<std::string> trimmed;
   for (const auto& l : lines) trimmed.push_back(RightTrimmed(l));
@@ -398,6 +398,74 @@ TEST(BrowserInTmux, PrintingAtTheEndGoesToLpOrStaysInTheSpoolFile) {
     EXPECT_EQ(sent.back().back(), '\f');
     EXPECT_EQ(fs::exists(work / "karvello.prt"), lpExit != 0);
   }
+}
+
+// Ctrl+Z in the computer dialog stops the browser with the terminal given
+// back, fg brings the dialog back whole; Ctrl+L repaints over garbage;
+// a paste goes into the type-ahead field; Ctrl+C in the dialog ends the
+// browser as Escape does, with the selection saved and exit code 0.
+TEST(BrowserInTmux, SuspendRedrawPasteAndCtrlCFromTheComputerDialog) {
+  Installed inst;
+  // A shell with job control runs it: a job stops, where a process of an
+  // orphaned group would not.
+  kvtest::TmuxPane pane({.socketPrefix = "kvbrowser",
+                         .session = "kv",
+                         .dir = {},
+                         .conf = {"set -g history-limit 2000"}});
+  ASSERT_TRUE(pane.Start(80, 43, "tmux-256color", kvtest::JobShell()));
+  pane.Send({"-l", "cd '" + inst.dir.path() + "' && ./karvello"});
+  pane.Send({"Enter"});
+  ASSERT_TRUE(pane.WaitRow(43, "Cheat 1 von"));
+  const int pid = kvtest::FirstChild(std::stoi(pane.Query("#{pane_pid}")));
+  ASSERT_NE(pid, 0);
+
+  // A paste of the third game's first letters selects a game with them.
+  auto lines = pane.Lines();
+  std::string prefix;
+  for (char32_t c : Chars(lines[19]).substr(57, 4))
+    prefix.push_back(static_cast<char>(c < 128 ? std::tolower(static_cast<int>(c)) : '?'));
+  ASSERT_EQ(prefix.find('?'), std::string::npos) << "the test pastes ASCII only";
+  pane.Paste(prefix);
+  ASSERT_TRUE(pane.WaitRow(13, prefix));
+
+  // A new selection: the first computer off.
+  pane.Send({"F2"});
+  ASSERT_TRUE(pane.WaitRow(43, "ESC: Abbruch"));
+  pane.Send({"Space"});
+  pane.Send({"Enter"});
+  ASSERT_TRUE(pane.WaitRow(43, "Cheat 1 von"));
+
+  pane.Send({"F2"});
+  ASSERT_TRUE(pane.WaitRow(43, "ESC: Abbruch"));
+  const auto dialog = pane.Lines();
+  pane.Send({"C-z"});
+  ASSERT_TRUE(kvtest::TmuxPane::WaitUntil([&] { return kvtest::ProcessState(pid) == 'T'; },
+                                          std::chrono::seconds(5)));
+  EXPECT_EQ(pane.Query("#{alternate_on}"), "0");
+  EXPECT_EQ(pane.Query("#{cursor_flag}"), "1");
+  pane.Send({"-l", "fg"});
+  pane.Send({"Enter"});
+  EXPECT_TRUE(
+      kvtest::TmuxPane::WaitUntil([&] { return pane.Lines() == dialog; }, std::chrono::seconds(5)));
+  EXPECT_EQ(pane.Query("#{alternate_on}"), "1");
+
+  { std::ofstream(pane.Tty()) << "\x1b[30;5HMUELL MUELL" << std::flush; }
+  ASSERT_TRUE(pane.WaitRow(30, "MUELL"));
+  pane.Send({"C-l"});
+  EXPECT_TRUE(
+      kvtest::TmuxPane::WaitUntil([&] { return pane.Lines() == dialog; }, std::chrono::seconds(5)));
+
+  pane.Send({"C-c"});
+  ASSERT_TRUE(kvtest::TmuxPane::WaitUntil([&] { return pane.Query("#{alternate_on}") == "0"; },
+                                          std::chrono::seconds(5)));
+  // The status of the job that fg brought back.
+  pane.Send({"-l", "echo STATUS=$((0+$?))"});
+  pane.Send({"Enter"});
+  EXPECT_TRUE(kvtest::TmuxPane::WaitUntil(
+      [&] { return pane.Capture(false, kHistory).find("STATUS=0") != std::string::npos; },
+      std::chrono::seconds(5)));
+  ExpectClosingScreenLeft(pane, inst);
+  EXPECT_EQ(kvtest::ReadBytes(inst.dir / "KARVELLO.CFG"), (std::vector<std::uint8_t>{254, 0}));
 }
 
 }  // namespace

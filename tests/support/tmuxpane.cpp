@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <iterator>
 #include <thread>
 #include <utility>
 
@@ -121,6 +122,27 @@ bool TmuxPane::Start(int cols, int rows, const std::string& term,
   int code = -1;
   Tmux(cmd, &code);
   return code == 0;
+}
+
+void TmuxPane::Paste(const std::string& text) {
+  Tmux({"set-buffer", "-b", "kvpaste", "--", text});
+  Tmux({"paste-buffer", "-p", "-d", "-b", "kvpaste", "-t", options_.session});
+}
+
+std::vector<std::string> JobShell() { return {"bash", "--norc", "--noprofile", "-i"}; }
+
+int FirstChild(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  int child = 0;
+  return in >> child ? child : 0;
+}
+
+char ProcessState(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The state follows the command name in parentheses, which may hold blanks.
+  const auto close = all.rfind(')');
+  return close == std::string::npos || close + 2 >= all.size() ? '?' : all[close + 2];
 }
 
 void TmuxPane::Send(const std::vector<std::string>& keys) {

@@ -83,6 +83,12 @@ class TmuxPane {
   // ended and its last output has reached the pane, or "" on a timeout.
   std::string WaitExit();
 
+  // Pastes text as a terminal does: bracketed where the program has asked
+  // for it (tmux's paste-buffer -p), plain otherwise.
+  void Paste(const std::string& text);
+  // The pane's tty, for writing into the pane behind the program's back.
+  std::string Tty() { return Query("#{pane_tty}"); }
+
   const std::string& Session() const { return options_.session; }
 
  private:
@@ -92,5 +98,12 @@ class TmuxPane {
   std::string conf_;
   std::string status_;
 };
+
+// Job control, for a shell started with JobShell(): its first child (the job
+// it runs), 0 when there is none; the state letter of a process in
+// /proc/<pid>/stat ('T' stopped, 'S' sleeping), or '?'.
+std::vector<std::string> JobShell();
+int FirstChild(int pid);
+char ProcessState(int pid);
 
 }  // namespace kvtest

@@ -583,11 +583,13 @@ TEST(ProbeCommand, TheTerminalIsLentAndTheScreenComesBack) {
 }
 
 // Runs the probe without a terminal: stdin from /dev/null, stdout a pipe.
-std::pair<int, std::string> RunInPipe(const std::vector<std::string>& args) {
+// headless: with the test switch that lets the full screen run unseen.
+std::pair<int, std::string> RunInPipe(const std::vector<std::string>& args, bool headless = false) {
   std::vector<std::string> command{TKPROBE_PATH};
   command.insert(command.end(), args.begin(), args.end());
-  const kvtest::Captured run = kvtest::CaptureOutput(
-      command, {.stdinFromNull = true, .env = {"TERM=xterm-256color", "LC_ALL=C.UTF-8"}});
+  std::vector<std::string> env = {"TERM=xterm-256color", "LC_ALL=C.UTF-8"};
+  if (headless) env.push_back("KV_HEADLESS_OK=1");
+  const kvtest::Captured run = kvtest::CaptureOutput(command, {.stdinFromNull = true, .env = env});
   EXPECT_TRUE(run.started) << "no pipe or no child process";
   return {run.exitCode, run.out};
 }
@@ -597,9 +599,15 @@ TEST(ProbePipe, PlainLinesAndThePictureWithoutATerminal) {
   EXPECT_EQ(code, 0);
   EXPECT_EQ(out, "tkprobe: Start (25 Zeilen)\ngelb auf blau äöü\n");
 
-  // The full screen without a terminal: the first key read is Escape, the
-  // picture comes out as plain UTF-8.
+  // The full screen without a terminal is refused at the first mode switch
+  // (the message goes to standard error, not into the pipe).
   std::tie(code, out) = RunInPipe({"25"});
+  EXPECT_EQ(code, 3);
+  EXPECT_EQ(out, "tkprobe: Start (25 Zeilen)\ngelb auf blau äöü\n");
+
+  // With the test switch: the first key read is Escape, the picture comes
+  // out as plain UTF-8.
+  std::tie(code, out) = RunInPipe({"25"}, true);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(out.find('\x1b'), std::string::npos);
   EXPECT_NE(

@@ -192,5 +192,7 @@ int main(int argc, char** argv) {
   } catch (const textkit::Failure& f) {
     std::fprintf(stderr, "tkprobe: Fehler %d (%s)\n", f.code, f.what());
     return 1;
+  } catch (const textkit::ProgramEnd& end) {
+    return end.exitCode;
   }
 }

@@ -4,6 +4,7 @@
 #include <curses.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -94,6 +95,50 @@ TEST(KeyDecode, KeyMapFollowsTheSequencesTheTerminalBinds) {
   EXPECT_EQ(defined.count("\x1b[24;3~"), 0u);  // a conflicting sequence is left alone
   EXPECT_EQ(defined.count("\x1b[Z"), 0u);
   EXPECT_EQ(defined.at("\x1b[4~"), KEY_END);
+}
+
+// Only text is pasted: control characters (a pasted Enter, Escape, Ctrl+C)
+// and key codes are dropped, a Tab is a blank.
+TEST(KeyDecode, PastedAnswers) {
+  struct Case {
+    TermInput in;
+    Key out;
+  };
+  for (const Case& c : std::vector<Case>{{Ch('4'), "4"},
+                                         {Ch(U'\u00e4'), "\x84"},
+                                         {Ch(' '), " "},
+                                         {Ch('\t'), " "},
+                                         {Ch('\r'), ""},
+                                         {Ch('\n'), ""},
+                                         {Ch(27), ""},
+                                         {Ch(3), ""},
+                                         {Ch(0x7F), ""},
+                                         {Ch(0x85), ""},
+                                         {Ch(U'\u20ac'), ""},
+                                         {Ch(U'\u263a'), ""},  // CP437 code 1
+                                         {Ch(U'\u2302'), ""},  // CP437 code 127
+                                         {Code(KEY_UP), ""},
+                                         {kNothing, ""}})
+    EXPECT_EQ(PastedKey(c.in), c.out) << c.in.value;
+}
+
+// The paste's brackets get their own codes, also where the entry binds them
+// (the old definition removed first).
+TEST(KeyDecode, PasteBracketsAreDefinedWithTheirOwnCodes) {
+  std::map<std::string, int> bound = {{"\x1b[200~", 600}};
+  std::vector<std::pair<std::string, int>> calls;
+  MakeKeyDecoder(
+      [&](const char* s) {
+        auto it = bound.find(s);
+        return it == bound.end() ? 0 : it->second;
+      },
+      [&](const char* s, int code) {
+        if (std::string_view(s).starts_with("\x1b[20") && std::strlen(s) == 6)
+          calls.emplace_back(s, code);
+      });
+  const std::vector<std::pair<std::string, int>> want = {
+      {"\x1b[200~", 0}, {"\x1b[200~", kPasteBeginCode}, {"\x1b[201~", kPasteEndCode}};
+  EXPECT_EQ(calls, want);
 }
 
 TEST(KeyDecode, RawBytesBeforeTheFullScreen) {

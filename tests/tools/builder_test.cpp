@@ -151,6 +151,33 @@ TEST(Builder, MisplacedOrBadlyNamedFilesAndAnOldOutputFile) {
   EXPECT_EQ(kvtest::RunBuilder({"--version"}).status, 0);
 }
 
+// -h is --help; a word that is no command or option is named.
+TEST(Builder, HelpAndTheWordItDidNotUnderstand) {
+  kvtest::TempDir t;
+  // The help goes to standard output; the usage after a fault to standard error.
+  const auto help = kvtest::RunBuilder({"-h"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.output, "");
+  struct Case {
+    std::vector<std::string> args;
+    std::string line;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"bauen", "a", "b"}, "kvbuild: unbekannter Befehl \"bauen\" (Hilfe: kvbuild --help)"},
+           {{"-x"}, "kvbuild: unbekannte Option \"-x\" (Hilfe: kvbuild --help)"},
+           {{"karvello", "--schrift", "f", t / "src", t / "K.DAT"},
+            "kvbuild: unbekannte Option \"--schrift\" (Hilfe: kvbuild --help)"},
+           {{"dump-vantrel", "-v", t / "V.DAT"},
+            "kvbuild: unbekannte Option \"-v\" (Hilfe: kvbuild --help)"},
+       }) {
+    SCOPED_TRACE(c.line);
+    const auto r = kvtest::RunBuilder(c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.output, c.line + "\n");
+  }
+  EXPECT_TRUE(kvtest::FilesBelow(t.path).empty());
+}
+
 TEST(Builder, DumpRefusesASourceFileNameThatWouldLeaveIMP) {
   kvdata::CheatDatabaseSources src = kvdata::MinimalCheatSources();
   src.cheats.push_back({"../../X", "Spiel", "", {1}, true, "", {}});

@@ -348,6 +348,24 @@ TEST(KeyLoop, KeysTypedAheadAreDropped) {
   EXPECT_EQ(StatusOffset(r.Dev().snapshots.at(0)), 17);
 }
 
+// A paste arrives in one burst like keys typed ahead, yet every key of it
+// counts: hex digits (blanks skipped) and, after Tab, characters. Typed
+// keys behind it in the same burst are still dropped.
+TEST(KeyLoop, APasteIsTakenWholeWhereTypedKeysAreDropped) {
+  FileRun r(vtest::Pattern(100));
+  r.Dev().Paste("41 42 43 44");
+  r.Dev().Keys({keys::kTab});
+  r.Dev().Paste("ABCD");
+  r.Dev().Burst({"Z", "Y"});
+  r.Dev().Snap();
+  ASSERT_EQ(r.session.Run(), 0);
+  EXPECT_EQ(StatusOffset(r.Dev().snapshots.at(0)), 9);
+  auto want = vtest::Pattern(100);
+  const std::vector<std::uint8_t> typed = {0x41, 0x42, 0x43, 0x44, 'A', 'B', 'C', 'D', 'Z'};
+  std::copy(typed.begin(), typed.end(), want.begin());
+  EXPECT_EQ(vtest::ReadBytes(r.path), want);
+}
+
 struct EditCase {
   const char* what;
   std::vector<std::uint8_t> before;

@@ -34,6 +34,26 @@ class Pane {
     return tmux_.Start(80, 43, "xterm-256color",
                        {"sh", "-c", "cd '" + dir.Path() + "' && " + line});
   }
+  // An interactive shell with job control in the fixture directory; its
+  // lines are typed with Line.
+  bool StartShell() {
+    if (!tmux_.Start(80, 43, "xterm-256color", kvtest::JobShell())) return false;
+    Line("cd '" + dir.Path() + "' && S=$(stty -g)");
+    return true;
+  }
+  void Line(const std::string& text) {
+    tmux_.Send({"-l", text});
+    tmux_.Send({"Enter"});
+  }
+  // The job the shell runs, once it has started.
+  int Job() {
+    int pid = 0;
+    kvtest::TmuxPane::WaitUntil(
+        [&] { return (pid = kvtest::FirstChild(std::stoi(Query("#{pane_pid}")))) != 0; }, kWait);
+    return pid;
+  }
+  void Paste(const std::string& text) { tmux_.Paste(text); }
+  std::string Tty() { return tmux_.Tty(); }
   void Send(const std::string& key) { tmux_.Send({key}); }
   std::vector<std::string> Lines() { return tmux_.Lines(false, 100); }
   std::vector<std::string> Screen() {  // the 43 visible rows
@@ -204,6 +224,90 @@ TEST(Tmux, HangupAndTerminateWriteTheBufferBack) {
     want[0] = 0x77;
     EXPECT_EQ(vtest::ReadBytes(p.dir / "data.bin"), want) << sig;
   }
+}
+
+// Ctrl+Z from the main screen and from the search dialog: the typed byte is
+// written back before the stop, the job is stopped with the terminal in the
+// shell's modes, fg brings the same screen back; Ctrl+L repaints after
+// garbage; Ctrl+C in the dialog ends the editor as Escape does, exit code 0.
+TEST(Tmux, SuspendRedrawAndCtrlCFromADialog) {
+  if (!HaveTmux()) GTEST_SKIP() << "no tmux";
+  Pane p;
+  const auto original = vtest::Pattern(2000);
+  vtest::WriteBytes(p.dir / "data.bin", original);
+  ASSERT_TRUE(p.StartShell());
+  p.Line("./vantrel data.bin");
+  ASSERT_TRUE(p.WaitFor(Status(0)));
+  const int job = p.Job();
+  ASSERT_NE(job, 0);
+  ASSERT_TRUE(p.Key("4", Status(0), 14, 14));
+  ASSERT_TRUE(p.Key("1", Status(1), 16, 14));
+  auto want = original;
+  want[0] = 0x41;
+  const auto screen = p.Screen();
+
+  const auto suspendAndBack = [&](const std::string& shown) {
+    p.Send("C-z");
+    ASSERT_TRUE(p.WaitFor("Stopped"));
+    EXPECT_TRUE(kvtest::TmuxPane::WaitUntil([&] { return kvtest::ProcessState(job) == 'T'; },
+                                            std::chrono::seconds(5)));
+    EXPECT_EQ(p.Query("#{alternate_on}"), "0");
+    EXPECT_EQ(p.Query("#{cursor_flag}"), "1");
+    EXPECT_EQ(p.Query("#{keypad_flag}"), "0");
+    EXPECT_EQ(vtest::ReadBytes(p.dir / "data.bin"), want);  // nothing at risk while stopped
+    // The answer is computed, so the typed line itself does not match.
+    p.Line("[ \"$(stty -g)\" = \"$S\" ] && echo TTY=$((6*7))");
+    EXPECT_TRUE(p.WaitFor("TTY=42"));
+    p.Line("fg");
+    ASSERT_TRUE(p.WaitFor(shown));
+    EXPECT_TRUE(kvtest::TmuxPane::WaitUntil([&] { return p.Query("#{alternate_on}") == "1"; },
+                                            std::chrono::seconds(5)));
+    EXPECT_NE(kvtest::ProcessState(job), 'T');
+  };
+  suspendAndBack(Status(1));
+  EXPECT_TRUE(
+      kvtest::TmuxPane::WaitUntil([&] { return p.Screen() == screen; }, std::chrono::seconds(5)));
+
+  // Garbage behind the editor's back, then Ctrl+L: the same screen again.
+  { std::ofstream(p.Tty()) << "\x1b[20;5HMUELL MUELL MUELL" << std::flush; }
+  ASSERT_TRUE(p.WaitFor("MUELL"));
+  p.Send("C-l");
+  EXPECT_TRUE(
+      kvtest::TmuxPane::WaitUntil([&] { return p.Screen() == screen; }, std::chrono::seconds(5)));
+
+  // From the search dialog: it comes back open; Ctrl+C then ends all.
+  ASSERT_TRUE(p.Key("F2", " HEX-Nummer:"));
+  suspendAndBack(" HEX-Nummer:");
+  ASSERT_TRUE(p.Key("C-c", "ABSCHIEDSBILD"));
+  p.Line("echo EXIT=$?");
+  ASSERT_TRUE(p.WaitFor("EXIT=0"));
+  EXPECT_EQ(vtest::ReadBytes(p.dir / "data.bin"), want);
+}
+
+// A paste is taken whole, where keys typed ahead are dropped: hex digits
+// with blanks and line ends in the hex window, characters in the character
+// column, and the search dialog's field.
+TEST(Tmux, BracketedPasteIsTakenWhole) {
+  if (!HaveTmux()) GTEST_SKIP() << "no tmux";
+  Pane p;
+  const auto original = vtest::Pattern(2000);
+  vtest::WriteBytes(p.dir / "data.bin", original);
+  ASSERT_TRUE(p.Start("./vantrel data.bin; echo EXIT=$?; sleep 600"));
+  ASSERT_TRUE(p.WaitFor(Status(0)));
+  p.Paste("41 42\n43 44\n");
+  ASSERT_TRUE(p.WaitFor(Status(4)));
+  ASSERT_TRUE(p.Key("Tab", Status(4)));
+  p.Paste("ABCD");
+  ASSERT_TRUE(p.WaitFor(Status(8)));
+  ASSERT_TRUE(p.Key("F2", " HEX-Nummer:"));
+  p.Paste("fefe");
+  ASSERT_TRUE(p.WaitFor("fefe"));
+  ASSERT_TRUE(p.Key("Escape", Status(8)));
+  ASSERT_TRUE(p.Key("Escape", "EXIT=0"));
+  auto want = original;
+  const std::vector<std::uint8_t> pasted = {0x41, 0x42, 0x43, 0x44, 'A', 'B', 'C', 'D'};
+  std::copy(pasted.begin(), pasted.end(), want.begin());
+  EXPECT_EQ(vtest::ReadBytes(p.dir / "data.bin"), want);
 }
 
 std::string ReadText(const std::string& path) {

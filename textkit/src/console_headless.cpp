@@ -23,6 +23,12 @@ void HeadlessDevice::Type(std::string_view cp437) {
   for (char c : cp437) Burst({Key(1, c)});
 }
 
+void HeadlessDevice::Paste(std::string_view cp437) {
+  std::vector<Key> keys;
+  for (char c : cp437) keys.push_back(Key(1, c));
+  script_.push_back(Step{false, std::move(keys), true});
+}
+
 void HeadlessDevice::Snap() { script_.push_back(Step{true, {}}); }
 
 bool HeadlessDevice::ScriptDone() const { return step_ >= script_.size(); }
@@ -40,6 +46,7 @@ void HeadlessDevice::Present(const ScreenModel& m) {
 }
 
 Key HeadlessDevice::ReadKey(const ScreenModel& m, bool wait) {
+  lastPasted_ = false;
   for (;;) {
     if (gapPending_ && !wait) {
       gapPending_ = false;
@@ -65,6 +72,7 @@ Key HeadlessDevice::ReadKey(const ScreenModel& m, bool wait) {
     }
     if (inStep_ < s.keys.size()) {
       idlePolls_ = 0;
+      lastPasted_ = s.pasted;
       return s.keys[inStep_++];
     }
     // Burst used up: the next poll of this pass sees no key.

@@ -12,9 +12,10 @@
 // Before the first mode switch it writes plain lines to standard output. The
 // full screen starts at the first mode switch on the alternate screen; at the
 // end the shown page is printed into the normal screen as the picture that
-// the program leaves behind. Without a terminal (a pipe, CI) it keeps to the
-// model: keys read as Escape, so a program ends at its first key read, and
-// the picture is printed as plain UTF-8.
+// the program leaves behind. Without a terminal (a pipe, CI) the program ends
+// with a message at its first mode switch; with the test switch
+// KV_HEADLESS_OK=1 it keeps to the model instead: keys read as Escape, so a program ends at its
+// first key read, and the picture is printed as plain UTF-8.
 #include <langinfo.h>
 #include <signal.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +43,13 @@
 
 namespace textkit {
 namespace {
+
+// The test switch: without a terminal the model alone is kept, keys read as
+// Escape.
+bool HeadlessAllowed() {
+  const char* value = std::getenv("KV_HEADLESS_OK");
+  return value && std::string_view(value) == "1";
+}
 
 bool IsLinuxConsole() {
   const char* term = std::getenv("TERM");
@@ -70,7 +79,16 @@ class TerminalDevice final : public Device {
   }
 
   void RequireScreen() override {
-    if (!tty_) return;  // no terminal: the model alone, as ever
+    if (!tty_) {
+      // A pipe or a file: a full-screen program would run unseen. The tests
+      // and tools that drive it without a terminal say so.
+      if (HeadlessAllowed()) return;
+      std::fputs(
+          "Kein Terminal: Standardeingabe und -ausgabe müssen ein Terminal sein, "
+          "keine Bildschirmausgabe möglich.\n",
+          stderr);
+      throw ProgramEnd{kExitNoScreen};
+    }
     const std::string missing = ScreenMissing();
     if (missing.empty()) return;
     std::fputs((missing + "\n").c_str(), stderr);
@@ -87,7 +105,7 @@ class TerminalDevice final : public Device {
     if (std::string_view(nl_langinfo(CODESET)) != "UTF-8") std::setlocale(LC_CTYPE, "C.UTF-8");
     InstallHandlers();
     SaveShellModes();
-    SetRestoreBytes(caps_->sgr0 + caps_->cnorm + caps_->rmkx + caps_->rmcup);
+    SetRestoreBytes(caps_->pasteOff + caps_->sgr0 + caps_->cnorm + caps_->rmkx + caps_->rmcup);
     waitMask_ = BlockTerminalSignals();
     // In this order: ncurses' screen, the input modes (keypad and meta
     // write to the terminal at once), then the output's set-up with the
@@ -118,17 +136,25 @@ class TerminalDevice final : public Device {
     if (!started_) return tty_ ? input_.ReadBeforeFullScreen(waitMs) : keys::kEscape;
     if (!render_->On()) return keys::kEscape;
     if (Clock::now() - shownAt_ >= kFrameInterval) Present(m);
+    const auto redraw = [&] {
+      render_->OnResize();
+      Present(m);
+    };
     const TermKeyReader::Hooks hooks{[] { return TerminationRequested(); },
-                                     [] { RequestTermination(); }, [&] { Present(m); },
-                                     [&] {
-                                       render_->OnResize();
-                                       Present(m);
-                                     }};
+                                     [] { RequestTermination(); },
+                                     [&] { Present(m); },
+                                     redraw,
+                                     [&] { Suspend(m); },
+                                     redraw};
     Key key = input_.Read(waitMs, hooks);
     // The screen was up to date when the wait began.
     if (waitMs != TermKeyReader::kNoWait) shownAt_ = Clock::now();
     return key;
   }
+
+  bool LastKeyPasted() const override { return input_.LastKeyPasted(); }
+
+  void SetBeforeSuspend(std::function<void()> hook) override { beforeSuspend_ = std::move(hook); }
 
   void Beep() override {
     if (render_->On())
@@ -209,6 +235,18 @@ class TerminalDevice final : public Device {
   // signals, the one from before.
   const sigset_t* ChildMask() const { return render_->On() ? &waitMask_ : nullptr; }
 
+  // Ctrl+Z or SIGTSTP: the program's own safety first (it may fail, and
+  // then nothing has changed yet), the terminal back as at the end, the
+  // stop; after fg the full screen again, drawn whole.
+  void Suspend(const ScreenModel& m) {
+    if (beforeSuspend_) beforeSuspend_();
+    if (!render_->Lend()) return;
+    std::fflush(stdout);
+    StopProcess();
+    render_->TakeBack();
+    Present(m);
+  }
+
   void EndFullScreen() {
     if (!render_->On()) return;
     render_->Close();
@@ -226,6 +264,7 @@ class TerminalDevice final : public Device {
   TermKeyReader input_;
   Clock::time_point shownAt_;  // when the screen was last brought up to date
   Printer printer_;
+  std::function<void()> beforeSuspend_;
 };
 
 }  // namespace

@@ -97,6 +97,22 @@ const KeyCodeMap& StandardCodes() {
 
 std::span<const KeySequence> KnownKeySequences() { return kSequences; }
 
+std::span<const KeySequence> PasteSequences() {
+  static constexpr KeySequence kPaste[] = {{"\x1b[200~", kPasteBeginCode},
+                                           {"\x1b[201~", kPasteEndCode}};
+  return kPaste;
+}
+
+Key PastedKey(const TermInput& in) {
+  if (in.kind != TermInput::Kind::kChar) return {};
+  if (in.value == '\t') return Key(1, ' ');
+  if (in.value < 0x20 || in.value == 0x7F || (in.value >= 0x80 && in.value < 0xA0)) return {};
+  // Glyphs such as ☺ stand for CP437 control codes: no text either.
+  Key key = CharKey(static_cast<char32_t>(in.value));
+  if (key.size() == 1 && (static_cast<unsigned char>(key[0]) < 0x20 || key[0] == 0x7F)) return {};
+  return key;
+}
+
 KeyCodeMap StandardKeyCodes() {
   KeyCodeMap m;
   for (int f = 1; f <= 10; ++f) m[KEY_F(f)] = ExtKey(58 + f);
@@ -138,6 +154,12 @@ KeyDecoder MakeKeyDecoder(const std::function<int(const char*)>& keyDefined,
       code = s.code;
     }
     if (code > 0) d.codes[code] = standard.at(s.code);
+  }
+  // The paste's brackets get codes of their own, whatever the entry says.
+  for (const KeySequence& s : PasteSequences()) {
+    const std::string bytes(s.bytes);
+    if (keyDefined(bytes.c_str()) != 0) defineKey(bytes.c_str(), 0);
+    defineKey(bytes.c_str(), s.code);
   }
   return d;
 }

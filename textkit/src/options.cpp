@@ -9,7 +9,8 @@
 namespace textkit {
 
 bool HelpOption(const std::vector<std::string>& args) {
-  return std::find(args.begin(), args.end(), "--help") != args.end();
+  return std::any_of(args.begin(), args.end(),
+                     [](const std::string& a) { return a == "--help" || a == "-h"; });
 }
 
 bool VersionOption(const std::vector<std::string>& args) {

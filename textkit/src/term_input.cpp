@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <ctime>
 
+#include "term_signals.hpp"
+
 // Last: curses.h defines macros with common names (timeout, erase, clear).
 #include <curses.h>
 
@@ -17,6 +19,13 @@ namespace {
 
 constexpr int kEscDelayMs = 25;  // ncurses' wait for the rest of a sequence after ESC
 constexpr auto kMetaWait = std::chrono::milliseconds(10);  // on top of it, for Esc F11/F12
+// A paste whose end bracket does not come within this is over: keys typed
+// after it must act as keys again.
+constexpr int kPasteSilenceMs = 1000;
+
+const Key kCtrlC{"\x03"};
+const Key kCtrlL{"\x0c"};
+const Key kCtrlZ{"\x1a"};
 
 }  // namespace
 
@@ -37,15 +46,33 @@ void TermKeyReader::StartFullScreen(const sigset_t& waitMask) {
 Key TermKeyReader::Read(int waitMs, const Hooks& hooks) {
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(waitMs, 0));
   int emptyReads = 0;
+  lastPasted_ = false;
   for (;;) {
     if (hooks.stopRequested()) {
       pending_.clear();
       return keys::kEscape;
     }
+    if (TakeSuspendRequest()) hooks.suspend();
+    if (TakeContinued()) hooks.redraw();
     if (!pending_.empty()) {
-      Key k = pending_.front();
+      PendingKey k = pending_.front();
       pending_.pop_front();
-      return k;
+      if (!k.pasted) {
+        if (k.key == kCtrlC) {
+          RequestTermination();
+          continue;
+        }
+        if (k.key == kCtrlZ) {
+          hooks.suspend();
+          continue;
+        }
+        if (k.key == kCtrlL) {
+          hooks.redraw();
+          continue;
+        }
+      }
+      lastPasted_ = k.pasted;
+      return k.key;
     }
     wint_t ch = 0;
     const int rc = wget_wch(stdscr, &ch);
@@ -57,8 +84,19 @@ Key TermKeyReader::Read(int waitMs, const Hooks& hooks) {
       emptyReads = 0;
       const TermInput in{rc == KEY_CODE_YES ? TermInput::Kind::kKeyCode : TermInput::Kind::kChar,
                          static_cast<std::uint32_t>(ch)};
+      if (in.kind == TermInput::Kind::kKeyCode &&
+          (in.value == kPasteBeginCode || in.value == kPasteEndCode)) {
+        // An Escape typed just before the paste is a key of its own.
+        for (Key& k : DecodeInput(decoder_, TermInput{})) pending_.push_back({std::move(k)});
+        inPaste_ = in.value == kPasteBeginCode;
+        continue;
+      }
+      if (inPaste_) {
+        if (Key k = PastedKey(in); !k.empty()) pending_.push_back({std::move(k), true});
+        continue;
+      }
       if (in.kind == TermInput::Kind::kChar && ch == 27) escapeSince_ = Clock::now();
-      for (Key& k : DecodeInput(decoder_, in)) pending_.push_back(std::move(k));
+      for (Key& k : DecodeInput(decoder_, in)) pending_.push_back({std::move(k)});
       continue;
     }
     if (decoder_.escapePending) {
@@ -69,7 +107,7 @@ Key TermKeyReader::Read(int waitMs, const Hooks& hooks) {
                         std::chrono::duration_cast<std::chrono::milliseconds>(left).count()) +
                     1) != Wake::kTimeout)
         continue;
-      for (Key& k : DecodeInput(decoder_, TermInput{})) pending_.push_back(std::move(k));
+      for (Key& k : DecodeInput(decoder_, TermInput{})) pending_.push_back({std::move(k)});
       continue;
     }
     // Nothing has arrived. Without waiting, a zero wait still lets the
@@ -81,6 +119,11 @@ Key TermKeyReader::Read(int waitMs, const Hooks& hooks) {
       sleepMs = left <= Clock::duration::zero()
                     ? 0
                     : static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+    }
+    if (inPaste_ && sleepMs != 0) {
+      // Inside a paste the rest is on its way; silence ends it.
+      if (WaitInput(kPasteSilenceMs) != Wake::kInput) inPaste_ = false;
+      continue;
     }
     if (sleepMs != 0) hooks.beforeSleep();
     const Wake w = WaitInput(sleepMs);

@@ -28,6 +28,8 @@ class TermKeyReader {
     std::function<void()> hungUp;         // the terminal is gone
     std::function<void()> beforeSleep;    // about to sleep until input comes
     std::function<void()> resized;        // the terminal has a new size
+    std::function<void()> suspend;        // Ctrl+Z or SIGTSTP: stop until fg
+    std::function<void()> redraw;         // Ctrl+L, or continued after a stop: draw all
   };
 
   // ncurses' input modes and the key table of the terminal, once ncurses
@@ -39,8 +41,12 @@ class TermKeyReader {
 
   // The next key on the full screen. waitMs: kNoWait answers empty at once
   // when no key has arrived, kForever waits for one, more than 0 waits at
-  // most so many milliseconds.
+  // most so many milliseconds. Ctrl+C, Ctrl+Z and Ctrl+L are no keys of the
+  // programs: they end (as a termination signal does), suspend and redraw,
+  // from any screen, inside the read.
   Key Read(int waitMs, const Hooks& hooks);
+  // Whether the key last handed out by Read came from a bracketed paste.
+  bool LastKeyPasted() const { return lastPasted_; }
 
   // The next key before the full screen, in non-canonical mode for the
   // length of the read, waitMs as for Read. Escape once the terminal has
@@ -54,9 +60,16 @@ class TermKeyReader {
   Wake WaitInput(int ms);
   bool ReadRawBytes(int ms);
 
+  struct PendingKey {
+    Key key;
+    bool pasted = false;
+  };
+
   sigset_t waitMask_{};
   KeyDecoder decoder_;
-  std::deque<Key> pending_;  // decoded, not yet handed out
+  std::deque<PendingKey> pending_;  // decoded, not yet handed out
+  bool inPaste_ = false;            // between the brackets of a paste
+  bool lastPasted_ = false;
   Clock::time_point escapeSince_;
   std::string rawBytes_;  // before the full screen: bytes not yet decoded
   bool hungUp_ = false;

@@ -83,6 +83,7 @@ class CursesRenderer final : public TermRenderer {
     endwin();
     doupdate();
     SetUpColours();
+    InputModes(true);
     // Nothing is shown yet: the first frame is written when the program
     // first reads a key, with the screen it has drawn by then.
     Invalidate();
@@ -196,6 +197,7 @@ class CursesRenderer final : public TermRenderer {
 
   bool Lend() override {
     if (!screen_ || isendwin()) return false;
+    InputModes(false);
     def_prog_mode();
     ResetCursorStyleNow();
     styleShown_ = CursorLook::kOwn;
@@ -205,6 +207,7 @@ class CursesRenderer final : public TermRenderer {
 
   void TakeBack() override {
     reset_prog_mode();
+    InputModes(true);
     clearok(curscr, TRUE);
     Invalidate();
   }
@@ -212,6 +215,7 @@ class CursesRenderer final : public TermRenderer {
   void Close() override {
     if (!screen_) return;
     if (!isendwin()) {
+      InputModes(false);
       ResetCursorStyleNow();
       endwin();
     }
@@ -252,6 +256,13 @@ class CursesRenderer final : public TermRenderer {
     CellLook look = kUnknownCell;
     cchar_t cell{};
   };
+
+  // The terminal's input modes of the full screen (bracketed paste), on
+  // while we own it and off at every hand-over.
+  void InputModes(bool on) {
+    if (caps_->pasteOn.empty()) return;
+    WriteToTerminal(on ? caps_->pasteOn : caps_->pasteOff);
+  }
 
   // ---- Colours and cells -----------------------------------------------------
 

@@ -2,6 +2,7 @@
 #include "term_signals.hpp"
 
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,10 +31,13 @@ char gRestoreBytes[512];
 std::size_t gRestoreLength = 0;
 char gCursorResetBytes[32];
 std::size_t gCursorResetLength = 0;
-volatile std::sig_atomic_t gCursorStyled = 0;  // a cursor style of ours is on
+volatile std::sig_atomic_t gCursorStyled = 0;      // a cursor style of ours is on
+volatile std::sig_atomic_t gSuspendRequested = 0;  // SIGTSTP came
+volatile std::sig_atomic_t gContinued = 0;         // SIGCONT came: the screen may be stale
 termios gShellModes{};
 volatile std::sig_atomic_t gHaveShellModes = 0;
 bool gHandlersInstalled = false;  // installed once a process
+constexpr int kJobControlSignals[] = {SIGTSTP, SIGCONT};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
 struct sigaction gPreviousCrashAction[std::size(kCrashSignals)];
 std::terminate_handler gPreviousTerminate = nullptr;
@@ -58,6 +62,23 @@ void RestoreTerminalNow() {
 }
 
 void OnTerminationSignal(int) { gTerminationRequested = 1; }
+
+void OnSuspendSignal(int) { gSuspendRequested = 1; }
+
+void OnContinueSignal(int) { gContinued = 1; }
+
+// Job control: the stop is the device's work (the terminal given back
+// first), so SIGTSTP only sets a flag; SIGCONT after a stop we did not make
+// ourselves (SIGSTOP) asks for the screen to be drawn again.
+void InstallJobControlHandlers() {
+  struct sigaction sa {};
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;
+  sa.sa_handler = OnSuspendSignal;
+  sigaction(SIGTSTP, &sa, nullptr);
+  sa.sa_handler = OnContinueSignal;
+  sigaction(SIGCONT, &sa, nullptr);
+}
 
 // Restores the terminal, then lets the signal do what it did before (the
 // default: end with a core; under the sanitizers: their report).
@@ -101,6 +122,7 @@ void InstallHandlers() {
   sa.sa_handler = OnTerminationSignal;
   sa.sa_flags = 0;  // no SA_RESTART: a waiting read wakes up
   for (int sig : {SIGHUP, SIGTERM, SIGINT}) sigaction(sig, &sa, nullptr);
+  InstallJobControlHandlers();
   sa.sa_handler = OnCrashSignal;
   sa.sa_flags = SA_NODEFER;
   for (std::size_t i = 0; i < std::size(kCrashSignals); ++i)
@@ -139,10 +161,51 @@ sigset_t BlockTerminalSignals() {
   sigset_t block;
   sigemptyset(&block);
   for (int sig : {SIGHUP, SIGTERM, SIGINT, SIGWINCH}) sigaddset(&block, sig);
+  for (int sig : kJobControlSignals) sigaddset(&block, sig);
   sigset_t waitMask;
   sigprocmask(SIG_BLOCK, &block, &waitMask);
   for (int sig : {SIGHUP, SIGTERM, SIGINT, SIGWINCH}) sigdelset(&waitMask, sig);
+  for (int sig : kJobControlSignals) sigdelset(&waitMask, sig);
   return waitMask;
+}
+
+bool TakeSuspendRequest() {
+  if (!gSuspendRequested) return false;
+  gSuspendRequested = 0;
+  return true;
+}
+
+bool TakeContinued() {
+  if (!gContinued) return false;
+  gContinued = 0;
+  return true;
+}
+
+void StopProcess() {
+  // The default action stops the whole process group, as the shell expects
+  // of a job (a parent such as make stops with us). Our handler is back
+  // once the job goes on; the SIGCONT of that start is ours, not a stale
+  // screen.
+  struct sigaction dfl {};
+  sigemptyset(&dfl.sa_mask);
+  dfl.sa_handler = SIG_DFL;
+  sigaction(SIGTSTP, &dfl, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, SIGTSTP);
+  sigset_t before;
+  sigprocmask(SIG_UNBLOCK, &only, &before);
+  kill(0, SIGTSTP);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  // The SIGCONT that started us again waits, blocked: taken here.
+  sigset_t cont;
+  sigemptyset(&cont);
+  sigaddset(&cont, SIGCONT);
+  const timespec none{0, 0};
+  while (sigtimedwait(&cont, nullptr, &none) == SIGCONT) {
+  }
+  InstallJobControlHandlers();
+  gSuspendRequested = 0;
 }
 
 }  // namespace textkit

@@ -1,6 +1,7 @@
 // Signals and terminal restore of the terminal device: the termination
 // signals (SIGHUP, SIGTERM, SIGINT) set a flag that the key reads answer with
-// Escape; a crash signal, std::terminate and exit give the terminal back to
+// Escape; SIGTSTP and SIGCONT set flags for the suspend and the redraw after
+// it; a crash signal, std::terminate and exit give the terminal back to
 // the shell first (the shell's modes, our cursor style off, the normal
 // screen). A signal handler, an atexit function and the terminate handler
 // can reach nothing but globals, so this is the one place where terminal
@@ -51,5 +52,15 @@ void RequestTermination();
 // returned is the one before, with these signals let through; setting it
 // (sigprocmask SIG_SETMASK) unblocks them again.
 sigset_t BlockTerminalSignals();
+
+// Job control. SIGTSTP (from outside) sets a suspend request and SIGCONT a
+// note that the screen may have been overwritten; the key read takes them
+// (true once per signal). They are blocked with the termination signals.
+bool TakeSuspendRequest();
+bool TakeContinued();
+
+// Stops the process group as the default SIGTSTP does and returns once the
+// job goes on (fg). The terminal must have been given back before.
+void StopProcess();
 
 }  // namespace textkit

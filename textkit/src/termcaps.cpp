@@ -39,6 +39,9 @@ std::optional<TermCaps> ReadTermCaps() {
   c.clear = Str("clear");
   c.cursorStyle = Str("Ss");
   c.cursorAddress = !Str("cup").empty();
+  c.pasteOn = Str("BE");
+  c.pasteOff = Str("BD");
+  if (c.pasteOn.empty() || c.pasteOff.empty()) c.pasteOn = c.pasteOff = {};
   del_curterm(cur_term);
   return c;
 }

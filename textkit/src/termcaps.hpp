@@ -15,8 +15,9 @@ struct TermCaps {
   int pairs = 0;    // "pairs"
   std::string setaf, setab, sgr0, bold, rev;
   std::string cnorm, rmkx, smcup, rmcup, clear;
-  std::string cursorStyle;     // "Ss": the cursor's style (DECSCUSR), with a parameter
-  bool cursorAddress = false;  // "cup": without it no full screen
+  std::string cursorStyle;        // "Ss": the cursor's style (DECSCUSR), with a parameter
+  bool cursorAddress = false;     // "cup": without it no full screen
+  std::string pasteOn, pasteOff;  // "BE", "BD": bracketed paste; empty where unknown
 };
 
 // The entry of $TERM; nullopt when TERM is unset or unknown. Call only while

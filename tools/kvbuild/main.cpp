@@ -69,9 +69,25 @@ int Usage() {
   return 2;
 }
 
+// A word that is no command or option of kvbuild: named, with the way to
+// the help.
+int Unknown(const char* what, const std::string& word) {
+  std::string shown;
+  // Control characters are not sent to the terminal.
+  for (const char c : word) shown.push_back((c >= 0 && c < 32) || c == 127 ? '?' : c);
+  std::fprintf(stderr, "kvbuild: %s \"%s\" (Hilfe: kvbuild --help)\n", what, shown.c_str());
+  return 2;
+}
+
+bool KnownCommand(const std::string& word) {
+  for (const char* c : {"karvello", "vantrel", "dump-karvello", "dump-vantrel", "generate"})
+    if (word == c) return true;
+  return false;
+}
+
 int Run(std::vector<std::string> args) {
   if (args.empty()) return Usage();
-  if (args[0] == "--help") {
+  if (args[0] == "--help" || args[0] == "-h") {
     std::fputs(kUsage, stdout);
     return 0;
   }
@@ -80,12 +96,21 @@ int Run(std::vector<std::string> args) {
     return 0;
   }
   const std::string command = args[0];
+  if (!KnownCommand(command))
+    return Unknown(
+        command.size() > 1 && command[0] == '-' ? "unbekannte Option" : "unbekannter Befehl",
+        command);
   args.erase(args.begin());
   std::string font;
   if ((command == "karvello" || command == "vantrel") && args.size() >= 2 && args[0] == "--font") {
     font = args[1];
     args.erase(args.begin(), args.begin() + 2);
   }
+  // A word with a dash where a path is expected is an option kvbuild does
+  // not know; a path that starts with a dash is given as ./-name.
+  for (const std::string& a : args)
+    if (a.size() > 1 && a[0] == '-' && command != "generate")
+      return Unknown("unbekannte Option", a);
   if (command == "karvello" && args.size() == 2) {
     kvdata::WriteFileAtomically(
         args[1], kvdata::BuildCheatDatabase(kvdata::ReadCheatSourceTree(args[0], font)));

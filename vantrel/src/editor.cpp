@@ -61,6 +61,11 @@ void Run(Editor& ed) {
 // The run and its one handler; the edited file is closed when this returns.
 int RunToTheEnd(textkit::Console& con, const Settings& settings) {
   Editor ed(con, settings);
+  // The hook of StartUp must not outlive the editor it writes back.
+  struct HookGuard {
+    textkit::Console& con;
+    ~HookGuard() { con.SetBeforeSuspend({}); }
+  } guard{con};
   try {
     try {
       Run(ed);
@@ -149,6 +154,9 @@ void StartUp(Editor& ed) {
   LoadBuffer(ed, 0);
   st.repaintPending = true;
   st.nibbleWeight = 16;
+  // Typed bytes are written back before a suspend: nothing is at risk
+  // while the program is stopped.
+  con.SetBeforeSuspend([&ed] { FlushBuffer(ed); });
 }
 
 void DrawMainScreen(Editor& ed) {
@@ -172,11 +180,23 @@ bool RunPass(Editor& ed) {
     st.repaintPending = false;
   }
   DrawCursor(ed);
-  const textkit::Key key = ed.con.WaitKey();
-  // One pass handles one key: what was typed ahead meanwhile is dropped. A
-  // pending termination answers Escape forever, so it ends the dropping.
-  for (int i = 0; i < kDrainLimit && !textkit::TerminationRequested(); ++i)
-    if (ed.con.ReadKeyNoWait().empty()) break;
+  if (textkit::TerminationRequested()) st.pastedAhead.clear();
+  textkit::Key key;
+  if (!st.pastedAhead.empty()) {
+    // The rest of a paste, before anything typed after it.
+    key = textkit::Key(1, st.pastedAhead.front());
+    st.pastedAhead.erase(0, 1);
+  } else {
+    key = ed.con.WaitKey();
+    // One pass handles one key: what was typed ahead meanwhile is dropped,
+    // but a paste is kept whole for the passes after. A pending termination
+    // answers Escape forever, so it ends the dropping.
+    for (int i = 0; i < kDrainLimit && !textkit::TerminationRequested(); ++i) {
+      const textkit::Key ahead = ed.con.ReadKeyNoWait();
+      if (ahead.empty()) break;
+      if (ed.con.LastKeyPasted() && ahead.size() == 1) st.pastedAhead += ahead;
+    }
+  }
   ApplyKey(ed, key);
   DrawStatusLine(ed);
   FollowCursor(ed);

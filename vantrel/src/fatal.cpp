@@ -37,7 +37,8 @@ std::string FailureMessage(int code) {
 
 void FatalExit(Editor& ed, const std::string& message) {
   textkit::Console& con = ed.con;
-  ed.file.Abandon();  // closed unflushed
+  con.SetBeforeSuspend({});  // nothing is written back, not at a suspend either
+  ed.file.Abandon();         // closed unflushed
   if (!con.Model().fullScreen) {
     // Still on the normal terminal: the message is a plain line, like the banner.
     con.SetColour(15, 0);

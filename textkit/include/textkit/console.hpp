@@ -13,6 +13,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -146,6 +147,10 @@ class Device {
   // without a key. A device without a clock waits for the key.
   virtual Key ReadKeyWithin(const ScreenModel& m, int ms) { return ReadKey(m, ms != 0); }
   virtual void Beep() = 0;
+  // Whether the key last read came from a paste (bracketed paste).
+  virtual bool LastKeyPasted() const { return false; }
+  // Called before the process stops at a suspend (Ctrl+Z); empty: none.
+  virtual void SetBeforeSuspend(std::function<void()> hook) { (void)hook; }
   // Rows of the terminal before any mode is set.
   virtual int TerminalRows() = 0;
   // Whether the terminal shows colours (video mode 3) or not (7).
@@ -209,6 +214,12 @@ class Console {
   // (empty then).
   Key WaitKeyFor(std::chrono::milliseconds limit);
   void Beep();
+  // Whether the key last read was pasted, not typed: a paste is taken whole,
+  // where keys typed ahead may be dropped.
+  bool LastKeyPasted() const { return device_->LastKeyPasted(); }
+  // What the program makes safe before the terminal's user suspends it
+  // (Ctrl+Z, SIGTSTP); it may fail as any operation does. Empty: nothing.
+  void SetBeforeSuspend(std::function<void()> hook) { device_->SetBeforeSuspend(std::move(hook)); }
   // Shows the model now. Reading a key shows it too; this is for work that
   // runs long before the next key (a copy, a search) and reports on screen.
   void Present();
@@ -223,7 +234,9 @@ class Console {
 
   // Ends the program (ProgramEnd with kExitNoScreen, a message on standard
   // error) when the terminal cannot show the full screen; the first mode
-  // switch checks the same. Output that is no terminal passes.
+  // switch checks the same. Standard input or output that is no terminal
+  // ends it too, unless KV_HEADLESS_OK=1 is set (the tests' switch: then the
+  // model alone is kept and every key reads as Escape).
   void RequireScreen();
 
   // Restores the terminal and leaves the picture; also done by the destructor.

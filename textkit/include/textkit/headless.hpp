@@ -30,6 +30,7 @@ class HeadlessDevice : public Device {
   void Burst(std::vector<Key> keys);
   void Keys(const std::vector<Key>& keys);  // each key its own burst
   void Type(std::string_view cp437);        // each character its own burst
+  void Paste(std::string_view cp437);       // one burst, each key marked as pasted
   // A snapshot of the screen, taken once the program has been idle for a
   // few polls (every key before it handled and drawn).
   void Snap();
@@ -63,6 +64,7 @@ class HeadlessDevice : public Device {
   void Start(const ScreenModel& m) override;
   void Present(const ScreenModel& m) override;
   Key ReadKey(const ScreenModel& m, bool wait) override;
+  bool LastKeyPasted() const override { return lastPasted_; }
   void Beep() override;
   int TerminalRows() override;
   bool HasColour() override;
@@ -78,6 +80,7 @@ class HeadlessDevice : public Device {
   struct Step {
     bool snap = false;
     std::vector<Key> keys;
+    bool pasted = false;
   };
   std::vector<Step> script_;
   std::size_t step_ = 0;     // current step of the script
@@ -85,6 +88,7 @@ class HeadlessDevice : public Device {
   bool gapPending_ = false;  // one empty answer owed between bursts
   int idlePolls_ = 0;
   int escapesGiven_ = 0;
+  bool lastPasted_ = false;
 };
 
 // A console on a fresh headless device; the device stays reachable.

@@ -56,6 +56,18 @@ KeyDecoder MakeKeyDecoder(const std::function<int(const char*)>& keyDefined,
 // Kind::kNone (the wait ran out) releases a pending Escape.
 std::vector<Key> DecodeInput(KeyDecoder& decoder, const TermInput& in);
 
+// Bracketed paste: the codes the key table gives the paste's brackets
+// (ESC [ 200 ~ and ESC [ 201 ~), beyond every code of ncurses' own.
+inline constexpr int kPasteBeginCode = 0x7E00;
+inline constexpr int kPasteEndCode = 0x7E01;
+std::span<const KeySequence> PasteSequences();
+
+// One answer inside a paste: the key it pastes, or empty. Only text is
+// pasted: line ends and other control characters are dropped (a pasted
+// Enter, Tab or Escape must not act as a key), a Tab becomes a blank, key
+// codes are dropped.
+Key PastedKey(const TermInput& in);
+
 // Decodes raw terminal bytes at text[pos], advancing pos past one key: a
 // known sequence, one UTF-8 character, or a single byte. A lone ESC at the
 // end is Escape. Returns empty for input that makes no PC key (an unknown

@@ -7,7 +7,7 @@
 
 namespace textkit {
 
-// "--help" among the arguments (as given, not upper-cased).
+// "--help" or "-h" among the arguments (as given, not upper-cased).
 bool HelpOption(const std::vector<std::string>& args);
 // "--version" among the arguments.
 bool VersionOption(const std::vector<std::string>& args);

@@ -46,6 +46,7 @@ struct EditorState {
   std::string searchString;     // bytes to search for; empty until a search is set
   int foundLength = 0;          // bytes to mark after a search hit; 0 = none
   bool repaintPending = false;  // repaint the window at the next key-loop turn
+  std::string pastedAhead;      // keys of a paste not yet applied: a paste is taken whole
   std::string statusNote;       // shown in the status line instead until the next key
 };
 
