@@ -29,6 +29,8 @@ int OpenRegular(const std::string& path, int access) {
     ::close(fd);
     textkit::Fail(75, path + ": not a regular file (" + std::to_string(err) + ")");
   }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   return fd;
 }
 
