@@ -76,8 +76,10 @@ TEST(CommandLine, HelpVersionAndUnknownOptions) {
        2,
        "vantrel: unbekannte Option \"--bunt\" (Hilfe: vantrel --help)",
        ""},
-      {"vantrel", {"data.bin", "-r"}, 2, "vantrel: unbekannte Option \"-r\"", ""},
-      {"vantrel", {"data.bin", "-r", "/?"}, 0, "", "USAGE: VANTREL <Filename>"},
+      {"vantrel", {"data.bin", "-x"}, 2, "vantrel: unbekannte Option \"-x\"", ""},
+      {"vantrel", {"data.bin", "-x", "/?"}, 0, "", "USAGE: VANTREL <Filename>"},
+      {"vantrel", {"--help"}, 0, "", "  -r, --nur-lesen  die Datei nur ansehen"},
+      {"vantrel", {"-r", "data.bin", "-x"}, 2, "vantrel: unbekannte Option \"-x\"", ""},
   };
   for (const auto& c : cases) {
     std::string what = c.program;

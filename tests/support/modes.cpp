@@ -1,4 +1,4 @@
-// Read-only directories that hold for root too.
+// Read-only directories and files that hold for root too.
 #include "modes.hpp"
 
 #include <linux/capability.h>
@@ -30,11 +30,12 @@ void SetCaps(Caps& c) {
 
 }  // namespace
 
-ReadOnlyDir::ReadOnlyDir(std::string path) : path_(std::move(path)) {
+BindingMode::BindingMode(std::string path, unsigned mode) : path_(std::move(path)) {
   struct stat st {};
-  if (stat(path_.c_str(), &st) != 0) throw std::runtime_error("no directory " + path_);
+  if (stat(path_.c_str(), &st) != 0) throw std::runtime_error("nothing at " + path_);
   mode_ = st.st_mode & 07777;
-  if (chmod(path_.c_str(), 0555) != 0) throw std::runtime_error("chmod failed: " + path_);
+  if (chmod(path_.c_str(), static_cast<mode_t>(mode)) != 0)
+    throw std::runtime_error("chmod failed: " + path_);
   if (geteuid() == 0) {
     Caps c = GetCaps();
     savedEffective_ = c.data[0].effective;
@@ -44,7 +45,7 @@ ReadOnlyDir::ReadOnlyDir(std::string path) : path_(std::move(path)) {
   }
 }
 
-ReadOnlyDir::~ReadOnlyDir() {
+BindingMode::~BindingMode() {
   try {
     if (dropped_) {
       Caps c = GetCaps();

@@ -16,9 +16,11 @@
 #include <tuple>
 
 #include "fixture.hpp"
+#include "modes.hpp"
 #include "textkit/cp437.hpp"
 #include "textkit/failure.hpp"
 #include "vantrel/fatal.hpp"
+#include "vantrel/fileselect.hpp"
 #include "vantrel/hexwin.hpp"
 #include "vantrel/resfile.hpp"
 
@@ -26,6 +28,7 @@ namespace {
 
 namespace keys = textkit::keys;
 using textkit::Key;
+using vtest::Driver;
 using vtest::FileRun;
 using vtest::Join;
 using vtest::StatusOffset;
@@ -37,6 +40,22 @@ std::string Everything(const textkit::HeadlessDevice& d) {
   std::string all = d.plainOutput;
   for (const auto& r : d.picture) all += r + "\n";
   return all;
+}
+
+// Sets a file's modification time a year back and returns it: a write in
+// the test's second would otherwise go unseen.
+std::filesystem::file_time_type AgeFile(const std::string& path) {
+  std::filesystem::last_write_time(
+      path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 365));
+  return std::filesystem::last_write_time(path);
+}
+
+// What another program does to the file: one byte written in place.
+void PokeByte(const std::string& path, off_t at, std::uint8_t value) {
+  const int fd = open(path.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(pwrite(fd, &value, 1, at), 1);
+  close(fd);
 }
 
 TEST(StartUp, UsageTextForHelpRequestsOnly) {
@@ -447,32 +466,68 @@ TEST(KeyLoop, BufferSizedFilesAreWrittenBackWhole) {
   }
 }
 
-TEST(KeyLoop, EscapeWritesTheBufferBackEvenUnchanged) {
-  FileRun r(vtest::Pattern(100));
-  std::filesystem::last_write_time(
-      r.path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 365));
-  const auto before = std::filesystem::last_write_time(r.path);
+// A file nobody typed into is never written: paging over many buffers, a
+// search and Escape leave its bytes and its modification time as they were.
+TEST(KeyLoop, BrowsingNeverWritesTheFile) {
+  FileRun r(vtest::Pattern(100000));
+  const auto before = AgeFile(r.path);
+  r.Dev().Keys(Join({Times(80, keys::kPgDn),
+                     {keys::kEnd, keys::kHome},
+                     Times(40, keys::kDown),
+                     {keys::kF3, keys::kEscape},
+                     Times(60, keys::kPgDn),
+                     {keys::kPgUp}}));
+  r.Dev().Snap();
   ASSERT_EQ(r.session.Run(), 0);
-  EXPECT_GT(std::filesystem::last_write_time(r.path), before);
-  EXPECT_EQ(vtest::ReadBytes(r.path), vtest::Pattern(100));
+  EXPECT_GT(StatusOffset(r.Snap(0)), 16384);  // the buffer did move
+  EXPECT_EQ(std::filesystem::last_write_time(r.path), before);
+  EXPECT_EQ(vtest::ReadBytes(r.path), vtest::Pattern(100000));
 }
 
-// Driving the loop pass by pass, to look at the file between passes.
-struct Driver {
-  explicit Driver(const std::vector<std::uint8_t>& bytes) : session({dir / "f.bin"}) {
-    vtest::WriteBytes(dir / "f.bin", bytes);
-    ed = std::make_unique<vantrel::Editor>(session.Con(), session.settings);
-    vantrel::StartUp(*ed);
-  }
-  void Pass(const Key& k) {
-    session.Dev().Keys({k});
-    ASSERT_TRUE(vantrel::RunPass(*ed));
-  }
-  std::vector<std::uint8_t> File() const { return vtest::ReadBytes(dir / "f.bin"); }
-  vtest::TempDir dir;
-  vtest::Session session;
-  std::unique_ptr<vantrel::Editor> ed;
-};
+// Only typed bytes go back: a byte that another program changed beside them
+// keeps its new value, at a buffer move and at the end.
+TEST(KeyLoop, OnlyTypedBytesAreWrittenBack) {
+  const auto bytes = vtest::Pattern(100000);
+  Driver d(bytes);
+  d.Pass("a");
+  d.Pass("b");  // offset 0 typed
+  d.Pass(keys::kRight);
+  d.Pass(keys::kRight);
+  d.Pass("c");
+  d.Pass("d");  // offset 2 typed, offset 1 not
+  PokeByte(d.Path(), 1, 0x5A);
+  PokeByte(d.Path(), 3, 0x5B);
+  d.Pass(keys::kEnd);  // the buffer moves: the typed bytes go back
+  auto want = bytes;
+  want[0] = 0xAB;
+  want[1] = 0x5A;
+  want[2] = 0xCD;
+  want[3] = 0x5B;
+  EXPECT_EQ(d.File(), want);
+  d.Pass("1");
+  PokeByte(d.Path(), 99998, 0x77);
+  d.session.Dev().Keys({keys::kEscape});
+  EXPECT_FALSE(vantrel::RunPass(*d.ed));
+  vantrel::Shutdown(*d.ed);
+  want[99998] = 0x77;
+  want[99999] = static_cast<std::uint8_t>(0x10 | (bytes[99999] & 0x0F));
+  EXPECT_EQ(d.File(), want);
+}
+
+TEST(TypedRanges, NeighboursMergeAndCountsFromAnIndex) {
+  vantrel::TypedRanges t;
+  for (const int i : {5, 7, 6, 9, 5, 4, 100, 0}) vantrel::MarkTyped(t, i);
+  ASSERT_EQ(t.size(), 4u);
+  const std::vector<std::pair<int, int>> want = {{0, 1}, {4, 8}, {9, 10}, {100, 101}};
+  for (std::size_t i = 0; i < want.size(); ++i)
+    EXPECT_EQ(std::pair(t[i].from, t[i].to), want[i]) << i;
+  EXPECT_EQ(vantrel::TypedFrom(t, 0), 7);
+  EXPECT_EQ(vantrel::TypedFrom(t, 6), 4);
+  EXPECT_EQ(vantrel::TypedFrom(t, 101), 0);
+  vantrel::MarkTyped(t, 8);  // closes the gap between two ranges
+  EXPECT_EQ(t.size(), 3u);
+  EXPECT_EQ(std::pair(t[1].from, t[1].to), std::pair(4, 10));
+}
 
 TEST(KeyLoop, ABufferSwitchWritesTheEditsBeforeReadingOn) {
   const auto bytes = vtest::Pattern(100000);
@@ -500,14 +555,54 @@ TEST(KeyLoop, ABufferSwitchWritesTheEditsBeforeReadingOn) {
   EXPECT_EQ(d.File(), want);
 }
 
+// Another program changes the length: the typed bytes that still lie inside
+// are written, the rest are counted, the file keeps the length it got.
 TEST(KeyLoop, AFileShortenedMeanwhileIsNotGrownBack) {
   Driver d(vtest::Pattern(1000));
-  d.Pass("f");
-  ASSERT_EQ(truncate((d.dir / "f.bin").c_str(), 500), 0);
+  for (const Key& k : {Key("f"), Key("f"), Key(keys::kEnd), Key("1"), Key(keys::kLeft)}) d.Pass(k);
+  d.Pass(keys::kLeft);
+  d.Pass("2");  // offsets 0, 998 and 999 typed
+  ASSERT_EQ(truncate(d.Path().c_str(), 500), 0);
   d.session.Dev().Keys({keys::kEscape});
   EXPECT_FALSE(vantrel::RunPass(*d.ed));
-  EXPECT_THROW(vantrel::Shutdown(*d.ed), textkit::Failure);
-  EXPECT_EQ(d.File().size(), 500u);
+  try {
+    vantrel::Shutdown(*d.ed);
+    ADD_FAILURE() << "no failure";
+  } catch (const textkit::Failure& f) {
+    EXPECT_EQ(f.code, vantrel::kErrorLengthChanged);
+  }
+  auto want = vtest::Pattern(500);
+  want[0] = 0xFF;
+  EXPECT_EQ(d.File(), want);
+  const vantrel::LengthChange& c = d.ed->lengthChange;
+  EXPECT_EQ(std::tuple(c.before, c.now, c.written, c.notWritten), std::tuple(1000, 500, 1, 2));
+}
+
+TEST(KeyLoop, ALengthChangeIsToldWithTheCountsOfTypedBytes) {
+  struct Case {
+    vantrel::LengthChange change;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {{1000, 500, 1, 2},
+       {"Ein anderes Programm hat die L\x84nge der Datei ge\x84ndert:",
+        "vorher 1000 Bytes, jetzt 500 Bytes.",
+        "1 getipptes Byte wurde noch in die Datei geschrieben.",
+        "2 getippte Bytes lagen hinter dem neuen Dateiende und wurden nicht geschrieben."}},
+      {{1, 4096, 2, 0},
+       {"Ein anderes Programm hat die L\x84nge der Datei ge\x84ndert:",
+        "vorher 1 Byte, jetzt 4096 Bytes.",
+        "2 getippte Bytes wurden noch in die Datei geschrieben.",
+        "Kein getipptes Byte ging verloren."}},
+      {{20, 0, 0, 1},
+       {"Ein anderes Programm hat die L\x84nge der Datei ge\x84ndert:",
+        "vorher 20 Bytes, jetzt 0 Bytes.", "0 getippte Bytes wurden noch in die Datei geschrieben.",
+        "1 getipptes Byte lag hinter dem neuen Dateiende und wurde nicht geschrieben."}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(vantrel::LengthChangedLines(c.change), c.lines);
+    for (const auto& l : c.lines) EXPECT_LE(l.size(), 80u);
+  }
 }
 
 TEST(KeyLoop, HelpPageInABoxUntilAKey) {
@@ -619,7 +714,67 @@ TEST(FatalExit, AFileTooLargeToLabelIsRefusedUnchanged) {
   std::filesystem::remove(path);
 }
 
-TEST(FatalExit, AFileThatCannotBeOpenedForWritingIsLeftAlone) {
+// A file that cannot be written, or -r: the file is viewed. Moving works,
+// typed keys beep with a note, no backup is made, nothing is written.
+TEST(ReadOnly, ViewedWhenAskedForOrWhenTheFileCannotBeWritten) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> extra;  // arguments beside the name
+    bool before;                     // extra before the name
+    bool readOnlyMode;               // mode 0444, binding for root too
+    std::string note;                // status line before the first key
+  };
+  const Case cases[] = {
+      {"-r", {"-r"}, true, false, vantrel::ReadOnlyNote(vantrel::WriteAccess::kGranted, true)},
+      {"--nur-lesen after the name",
+       {"--nur-lesen"},
+       false,
+       false,
+       vantrel::ReadOnlyNote(vantrel::WriteAccess::kGranted, true)},
+      {"mode 0444",
+       {},
+       false,
+       true,
+       vantrel::ReadOnlyNote(vantrel::WriteAccess::kNoPermission, false)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    vtest::TempDir dir;
+    const std::string path = dir / "f.bin";
+    const auto bytes = vtest::Pattern(50000);
+    vtest::WriteBytes(path, bytes);
+    const auto age = AgeFile(path);
+    std::vector<std::string> args = {path};
+    args.insert(c.before ? args.begin() : args.end(), c.extra.begin(), c.extra.end());
+    vtest::Session s(args);
+    std::optional<kvtest::ReadOnlyFile> mode;
+    if (c.readOnlyMode) mode.emplace(path);
+    s.Dev().Snap();
+    s.Dev().Keys({"4", "1"});
+    s.Dev().Snap();
+    s.Dev().Keys({keys::kTab, "x", keys::kEnd});
+    s.Dev().Snap();
+    const int code = s.Run();
+    mode.reset();
+    ASSERT_EQ(code, 0);
+    EXPECT_EQ(s.Dev().beeps, 3);
+    EXPECT_EQ(vtest::CellText(s.Dev().snapshots[0], 43, 1, static_cast<int>(c.note.size())),
+              c.note);
+    const std::string keyNote = vantrel::kReadOnlyKeyNote;
+    EXPECT_EQ(vtest::CellText(s.Dev().snapshots[1], 43, 1, static_cast<int>(keyNote.size())),
+              keyNote);
+    EXPECT_EQ(s.Dev().snapshots[1].model.cursorCol, 13);  // the cursor stayed on the high digit
+    EXPECT_EQ(StatusOffset(s.Dev().snapshots[2]), 49999);
+    EXPECT_EQ(vtest::CellText(s.Dev().snapshots[2], 43, vantrel::kReadOnlyMarkColumn, 11),
+              vantrel::kReadOnlyMark);
+    EXPECT_EQ(vtest::CellText(s.Dev().snapshots[1], 14, 13, 2), vantrel::Hex4(bytes[0]).substr(2));
+    EXPECT_EQ(vtest::ReadBytes(path), bytes);
+    EXPECT_EQ(std::filesystem::last_write_time(path), age);
+    EXPECT_FALSE(std::filesystem::exists(dir / "f.BAK"));
+  }
+}
+
+TEST(ReadOnly, AnImmutableFileIsViewedUnchanged) {
   FileRun r(vtest::Pattern(10));
   const int fd = open(r.path.c_str(), O_RDONLY);
   int flags = 0;
@@ -629,13 +784,74 @@ TEST(FatalExit, AFileThatCannotBeOpenedForWritingIsLeftAlone) {
     close(fd);
     GTEST_SKIP() << "cannot make a file immutable here";
   }
+  r.Dev().Keys({"7"});
   const int code = r.session.Run();
   flags &= ~FS_IMMUTABLE_FL;
   ioctl(fd, FS_IOC_SETFLAGS, &flags);
   close(fd);
-  EXPECT_EQ(code, 16);
-  EXPECT_EQ(r.Dev().picture.at(0).substr(0, 25), "Fehler beim Dateizugriff!");
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(r.Dev().beeps, 1);
   EXPECT_EQ(vtest::ReadBytes(r.path), vtest::Pattern(10));
+  EXPECT_FALSE(std::filesystem::exists(r.dir / "f.BAK"));
+}
+
+// One editor per file: a second one on the same file is told and may view
+// it or leave. It never replaces the first one's backup and never writes.
+TEST(Lock, ASecondEditorIsToldAndNeverTouchesTheFileOrTheBackup) {
+  const auto bytes = vtest::Pattern(100000);
+  Driver first(bytes);
+  first.Pass("1");
+  first.Pass("2");
+  first.Pass(keys::kEnd);  // offset 0 written back at the buffer move
+  auto want = bytes;
+  want[0] = 0x12;
+  ASSERT_EQ(first.File(), want);
+  const std::string backup = first.dir / "f.BAK";
+  ASSERT_EQ(vtest::ReadBytes(backup), bytes);
+  const auto backupAge = AgeFile(backup);
+
+  for (const bool view : {true, false}) {
+    SCOPED_TRACE(view ? "view" : "leave");
+    vtest::Session second({first.Path()});
+    second.Dev().Snap();
+    second.Dev().Keys({"x", view ? keys::kEnter : keys::kEscape});
+    second.Dev().Snap();
+    second.Dev().Keys({keys::kPgDn, "5", "5"});
+    ASSERT_EQ(second.Run(), 0);
+    const auto& box = second.Dev().snapshots.at(0);
+    const std::string title = vantrel::kLockedTitle;
+    const std::string choice = vantrel::kLockedChoice;
+    EXPECT_EQ(vtest::CellText(box, 11, 13, static_cast<int>(title.size())), title);
+    EXPECT_EQ(vtest::CellText(box, 12, 13, static_cast<int>(choice.size())), choice);
+    EXPECT_EQ(box.model.At(box.model.shownPage, 11, 13).attr, 0x4F);
+    if (view) {
+      const std::string note = vantrel::ReadOnlyNote(vantrel::WriteAccess::kLocked, false);
+      EXPECT_EQ(vtest::CellText(second.Dev().snapshots.at(1), 43, 1, static_cast<int>(note.size())),
+                note);
+      EXPECT_EQ(second.Dev().beeps, 2);
+    } else {
+      EXPECT_EQ(Everything(second.Dev()).find("Segment:"), std::string::npos);
+      EXPECT_EQ(second.Dev().beeps, 0);
+    }
+    EXPECT_EQ(vtest::ReadBytes(backup), bytes);
+    EXPECT_EQ(std::filesystem::last_write_time(backup), backupAge);
+    EXPECT_EQ(first.File(), want);
+  }
+
+  // The first one goes on and ends with all its bytes in the file.
+  first.Pass("3");
+  first.Pass("4");
+  first.session.Dev().Keys({keys::kEscape});
+  EXPECT_FALSE(vantrel::RunPass(*first.ed));
+  vantrel::Shutdown(*first.ed);
+  want.back() = 0x34;
+  EXPECT_EQ(first.File(), want);
+  // Its lock went with it: the next editor edits again.
+  vtest::Session next({first.Path()});
+  next.Dev().Keys({"9"});
+  ASSERT_EQ(next.Run(), 0);
+  EXPECT_EQ(next.Dev().beeps, 0);
+  EXPECT_EQ(vtest::ReadBytes(first.Path())[0], 0x92);
 }
 
 }  // namespace

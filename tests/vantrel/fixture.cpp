@@ -114,6 +114,25 @@ FileRun::FileRun(const std::vector<std::uint8_t>& bytes, std::string name)
   WriteBytes(path, bytes);
 }
 
+namespace {
+std::vector<std::string> WithExtra(std::string path, std::vector<std::string> extra) {
+  extra.insert(extra.begin(), std::move(path));
+  return extra;
+}
+}  // namespace
+
+Driver::Driver(const std::vector<std::uint8_t>& bytes, std::vector<std::string> extra)
+    : session(WithExtra(dir / "f.bin", std::move(extra))) {
+  WriteBytes(Path(), bytes);
+  ed = std::make_unique<vantrel::Editor>(session.Con(), session.settings);
+  vantrel::StartUp(*ed);
+}
+
+void Driver::Pass(const textkit::Key& k) {
+  session.Dev().Keys({k});
+  if (!vantrel::RunPass(*ed)) throw std::runtime_error("the key loop ended");
+}
+
 std::vector<textkit::Key> Chars(const std::string& s) {
   std::vector<textkit::Key> out;
   for (const char c : s) out.emplace_back(1, c);

@@ -71,6 +71,19 @@ struct FileRun {
   Session session;
 };
 
+// The editor started on a file f.bin of these bytes and driven pass by
+// pass, to look at the file between passes. Extra arguments come after the name.
+struct Driver {
+  explicit Driver(const std::vector<std::uint8_t>& bytes, std::vector<std::string> extra = {});
+  // One pass of the key loop on this key; throws when the loop ended.
+  void Pass(const textkit::Key& k);
+  std::string Path() const { return dir / "f.bin"; }
+  std::vector<std::uint8_t> File() const { return ReadBytes(Path()); }
+  TempDir dir;
+  Session session;
+  std::unique_ptr<vantrel::Editor> ed;
+};
+
 // Key scripts: each character of s as a key, n times one key, lists joined.
 std::vector<textkit::Key> Chars(const std::string& s);
 std::vector<textkit::Key> Times(int n, const textkit::Key& k);

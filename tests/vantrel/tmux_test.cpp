@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "fixture.hpp"
+#include "modes.hpp"
 #include "tmuxpane.hpp"
 
 namespace {
@@ -418,6 +419,119 @@ TEST(Tmux, TheBackupBoxReachesTheTerminalBeforeTheEditor) {
   EXPECT_LT(box, message);
   EXPECT_LT(message, editor);
   EXPECT_EQ(vtest::ReadBytes(p.dir / "data.BAK"), vtest::Pattern(5000));
+}
+
+// Two editors on one file, as two users would start them: the second is
+// told and views the file; its keys beep, it writes nothing, and it never
+// replaces the first one's backup. The first one's bytes all arrive.
+TEST(Tmux, ASecondEditorOnTheSameFileViewsItOnly) {
+  if (!HaveTmux()) GTEST_SKIP() << "no tmux";
+  Pane first;
+  const auto original = vtest::Pattern(50000);
+  const std::string data = first.dir / "data.bin";
+  vtest::WriteBytes(data, original);
+  ASSERT_TRUE(first.Start("./vantrel data.bin; echo EXIT=$?; sleep 600"));
+  ASSERT_TRUE(first.WaitFor(Status(0)));
+  ASSERT_TRUE(first.Key("1", Status(0), 14, 14));
+  ASSERT_TRUE(first.Key("2", Status(1), 16, 14));
+  ASSERT_TRUE(first.Key("End", Status(49999)));  // the buffer moves: offset 0 is written
+  auto want = original;
+  want[0] = 0x12;
+  ASSERT_TRUE(kvtest::TmuxPane::WaitUntil([&] { return vtest::ReadBytes(data) == want; },
+                                          std::chrono::seconds(5)));
+
+  Pane second;
+  const std::string raw = second.dir / "raw.out";
+  ASSERT_TRUE(second.Start("read go; ./vantrel '" + data + "'; echo EXIT=$?; sleep 600"));
+  second.Pipe(raw);
+  second.Send("Enter");
+  ASSERT_TRUE(second.WaitFor("Die Datei ist schon in einem anderen Vantrel offen."));
+  EXPECT_TRUE(second.Shows("Enter: nur lesen ansehen    Esc: beenden"));
+  ASSERT_TRUE(second.Key("Enter", "Nur lesen: die Datei ist in einem anderen Vantrel offen"));
+  ASSERT_TRUE(second.Key("PgDn", " Nur lesen "));
+  ASSERT_TRUE(second.Key("7", "Nur lesen: die Datei wird nicht ge\u00e4ndert"));
+  ASSERT_TRUE(second.Key("Escape", "EXIT=0"));
+  EXPECT_NE(ReadText(raw).find('\a'), std::string::npos);  // the typed key beeped
+  EXPECT_EQ(vtest::ReadBytes(first.dir / "data.BAK"), original);
+  EXPECT_EQ(vtest::ReadBytes(data), want);
+
+  ASSERT_TRUE(first.Key("3", Status(49999)));
+  ASSERT_TRUE(first.Key("4", Status(49999), 59, 40));
+  ASSERT_TRUE(first.Key("Escape", "EXIT=0"));
+  want.back() = 0x34;
+  EXPECT_EQ(vtest::ReadBytes(data), want);
+  EXPECT_EQ(vtest::ReadBytes(first.dir / "data.BAK"), original);
+}
+
+// Another program shortens the file while it is edited: at the end the
+// typed bytes still inside are written, the user is told how many were not,
+// and the editor ends with code 4.
+TEST(Tmux, ALengthChangedByAnotherProgramIsToldAndEndsWithCode4) {
+  if (!HaveTmux()) GTEST_SKIP() << "no tmux";
+  Pane p;
+  const std::string data = p.dir / "data.bin";
+  vtest::WriteBytes(data, vtest::Pattern(2000));
+  ASSERT_TRUE(p.Start("./vantrel data.bin; echo EXIT=$?; sleep 600"));
+  ASSERT_TRUE(p.WaitFor(Status(0)));
+  ASSERT_TRUE(p.Key("f", Status(0), 14, 14));
+  ASSERT_TRUE(p.Key("e", Status(1), 16, 14));
+  ASSERT_TRUE(p.Key("End", Status(1999), 59, 40));
+  ASSERT_TRUE(p.Key("9", Status(1999), 60, 40));
+  ASSERT_EQ(::truncate(data.c_str(), 1000), 0);
+  ASSERT_TRUE(p.Key("Escape", "EXIT=4"));
+  EXPECT_TRUE(p.Shows("Ein anderes Programm hat die L\u00e4nge der Datei ge\u00e4ndert:"));
+  EXPECT_TRUE(p.Shows("vorher 2000 Bytes, jetzt 1000 Bytes."));
+  EXPECT_TRUE(p.Shows("1 getipptes Byte wurde noch in die Datei geschrieben."));
+  EXPECT_TRUE(
+      p.Shows("1 getipptes Byte lag hinter dem neuen Dateiende und wurde nicht geschrieben."));
+  auto want = vtest::Pattern(1000);
+  want[0] = 0xFE;
+  EXPECT_EQ(vtest::ReadBytes(data), want);
+}
+
+// Viewing only, asked for with -r or forced by the file's mode (binding for
+// root too): the status line says so, keys beep, nothing is written, no backup.
+TEST(Tmux, ReadOnlyViewingWritesNothingAndBeeps) {
+  if (!HaveTmux()) GTEST_SKIP() << "no tmux";
+  struct Case {
+    const char* what;
+    bool option;
+    const char* note;
+  };
+  const Case cases[] = {
+      {"-r", true, "Nur lesen (Option -r): nichts wird geschrieben, kein Backup."},
+      {"mode 0444", false, "Nur lesen: keine Schreibrechte f\u00fcr die Datei, kein Backup."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Pane p;
+    const std::string data = p.dir / "data.bin";
+    vtest::WriteBytes(data, vtest::Pattern(3000));
+    fs::last_write_time(data, fs::file_time_type::clock::now() - std::chrono::hours(24));
+    const auto age = fs::last_write_time(data);
+    std::string prefix;
+    if (!c.option) {
+      fs::permissions(data, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+      for (const auto& w : kvtest::ModesBindPrefix()) prefix += w + " ";
+    }
+    const std::string raw = p.dir / "raw.out";
+    ASSERT_TRUE(p.Start("read go; " + prefix + "./vantrel " + (c.option ? "-r " : "") +
+                        "data.bin; echo EXIT=$?; sleep 600"));
+    p.Pipe(raw);
+    p.Send("Enter");
+    ASSERT_TRUE(p.WaitFor(c.note));
+    ASSERT_TRUE(p.Key("Down", " Nur lesen "));
+    EXPECT_TRUE(p.Shows(Status(16)));
+    ASSERT_TRUE(p.Key("a", "Nur lesen: die Datei wird nicht ge\u00e4ndert"));
+    ASSERT_TRUE(p.Key("Tab", Status(16)));
+    ASSERT_TRUE(p.Key("Z", "Nur lesen: die Datei wird nicht ge\u00e4ndert"));
+    ASSERT_TRUE(p.Key("Escape", "EXIT=0"));
+    EXPECT_NE(ReadText(raw).find('\a'), std::string::npos);
+    EXPECT_EQ(vtest::ReadBytes(data), vtest::Pattern(3000));
+    EXPECT_EQ(fs::last_write_time(data), age);
+    EXPECT_FALSE(fs::exists(p.dir / "data.BAK"));
+    fs::permissions(data, fs::perms::owner_write, fs::perm_options::add);
+  }
 }
 
 TEST(Tmux, UsageTextByteForByte) {

@@ -15,37 +15,127 @@ EditFile::~EditFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-void EditFile::Open(const std::string& path) {
-  if (fd_ >= 0) Close();
+namespace {
+
+// The descriptor of an existing regular file, or -1 with errno. Never
+// blocks: a FIFO put at the name meanwhile is refused, not waited on.
+int OpenRegular(const std::string& path, int access) {
   // No O_CREAT: a file that vanished since it was chosen must not come back empty.
-  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) textkit::FailFromErrno(errno, path);
+  const int fd = ::open(path.c_str(), access | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return -1;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     const int err = errno;
     ::close(fd);
     textkit::Fail(75, path + ": not a regular file (" + std::to_string(err) + ")");
   }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+// A write lock on the whole file, however long it grows. False when another
+// open file description holds a conflicting lock.
+bool LockWhole(int fd, const std::string& path) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 0;
+  if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return true;
+  if (errno == EAGAIN || errno == EACCES) return false;
+  // A file system without locks: the file is edited unguarded, as before.
+  if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP || errno == ENOSYS) return true;
+  textkit::FailFromErrno(errno, path);
+}
+
+}  // namespace
+
+void EditFile::Take(int fd, const std::string& path, bool writable) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    textkit::FailFromErrno(err, path);
+  }
   fd_ = fd;
+  writable_ = writable;
   length_ = static_cast<std::int64_t>(st.st_size);
   path_ = path;
+}
+
+void EditFile::Open(const std::string& path) {
+  if (fd_ >= 0) Close();
+  const int fd = OpenRegular(path, O_RDWR);
+  if (fd < 0) textkit::FailFromErrno(errno, path);
+  Take(fd, path, true);
+}
+
+WriteAccess EditFile::OpenForEditing(const std::string& path) {
+  if (fd_ >= 0) Close();
+  const int fd = OpenRegular(path, O_RDWR);
+  if (fd < 0) {
+    if (errno == EACCES || errno == EPERM) return WriteAccess::kNoPermission;
+    if (errno == EROFS) return WriteAccess::kReadOnlySystem;
+    if (errno == ETXTBSY) return WriteAccess::kRunning;
+    textkit::FailFromErrno(errno, path);
+  }
+  try {
+    if (!LockWhole(fd, path)) {
+      ::close(fd);
+      return WriteAccess::kLocked;
+    }
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  Take(fd, path, true);
+  return WriteAccess::kGranted;
+}
+
+void EditFile::OpenForViewing(const std::string& path) {
+  if (fd_ >= 0) Close();
+  const int fd = OpenRegular(path, O_RDONLY);
+  if (fd < 0) textkit::FailFromErrno(errno, path);
+  Take(fd, path, false);
+}
+
+void EditFile::ConfirmName(const std::string& path) const {
+  if (fd_ < 0) textkit::Fail(52, "file not open");
+  struct stat named {};
+  struct stat open {};
+  if (::stat(path.c_str(), &named) != 0) textkit::FailFromErrno(errno, path);
+  if (::fstat(fd_, &open) != 0) textkit::FailFromErrno(errno, path_);
+  if (named.st_dev != open.st_dev || named.st_ino != open.st_ino)
+    textkit::Fail(75, path + ": another file took the name");
+}
+
+std::int64_t EditFile::PresentLength() const {
+  if (fd_ < 0) textkit::Fail(52, "file not open");
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) textkit::FailFromErrno(errno, path_);
+  if (S_ISREG(st.st_mode) && st.st_nlink == 0) textkit::Fail(53, path_ + " was deleted");
+  return static_cast<std::int64_t>(st.st_size);
 }
 
 void EditFile::Close() {
   if (fd_ < 0) return;
   const int fd = fd_;
   fd_ = -1;
+  writable_ = false;
   if (::close(fd) != 0 && errno != EINTR) textkit::FailFromErrno(errno, path_);
 }
 
 void EditFile::Abandon() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  writable_ = false;
 }
 
 void EditFile::Adopt(int fd, std::int64_t length) {
   if (fd_ >= 0) Close();
   fd_ = fd;
+  writable_ = true;
   length_ = length;
   path_ = "(adopted)";
 }
@@ -70,6 +160,7 @@ std::size_t EditFile::ReadAt(std::int64_t offset, std::uint8_t* dest, std::size_
 void EditFile::WriteAt(std::int64_t offset, const std::uint8_t* src, std::size_t n) const {
   if (fd_ < 0) textkit::Fail(52, "file not open");
   if (n == 0) return;
+  if (!writable_) textkit::Fail(51, path_ + " is open for viewing only");
   if (offset < 0 || offset > length_ || static_cast<std::int64_t>(n) > length_ - offset)
     textkit::Fail(63, "write outside the file");
   struct stat st {};

@@ -1,6 +1,7 @@
 // editor: start-up, key loop and exit of the hex editor.
 #include "vantrel/editor.hpp"
 
+#include <algorithm>
 #include <new>
 
 #include "textkit/failure.hpp"
@@ -43,11 +44,18 @@ void PrintBanner(textkit::Console& con) {
   con.PrintLine(std::string("Released: ") + kRelease);
 }
 
-void PrintUsage(textkit::Console& con) {
+void PrintUsage(textkit::Console& con, bool withOptions) {
   con.PrintLine("");
   con.PrintLine("USAGE: VANTREL <Filename>");
   con.PrintLine("");
   con.PrintLine("<Filename> mu\xE1 der Name des zu editierenden Files sein.");
+  con.PrintLine("");
+  // The short help requests keep the old text; --help also names the options.
+  if (!withOptions) return;
+  con.PrintLine("Optionen:");
+  con.PrintLine("  -r, --nur-lesen  die Datei nur ansehen: kein Backup, nichts wird geschrieben");
+  con.PrintLine("  --help           diese Hilfe");
+  con.PrintLine("  --version        Name und Version");
   con.PrintLine("");
 }
 
@@ -71,6 +79,7 @@ int RunToTheEnd(textkit::Console& con, const Settings& settings) {
       Run(ed);
       return 0;
     } catch (const textkit::Failure& f) {
+      if (f.code == kErrorLengthChanged) LengthChangedExit(ed);
       FatalExit(ed, FailureMessage(f.code));
     } catch (const std::bad_alloc&) {
       FatalExit(ed, FailureMessage(7));
@@ -98,13 +107,15 @@ bool HelpRequested(const std::string& commandLine) {
 }
 
 const std::string* UnknownOption(const std::vector<std::string>& args) {
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
+  std::size_t words = 0;  // words so far that are not the read-only option
+  for (const std::string& a : args) {
+    if (IsReadOnlyOption(a)) continue;
+    const bool first = words++ == 0;
     if (a == "--help" || a == "--version" || a == "-?") continue;
     // Long options are options wherever they stand; a first word with one
     // dash is the file name.
     if (a.starts_with("--") && a.size() > 2) return &a;
-    if (i > 0 && textkit::LooksLikeOption(a)) return &a;
+    if (!first && textkit::LooksLikeOption(a)) return &a;
   }
   return nullptr;
 }
@@ -135,21 +146,25 @@ void StartUp(Editor& ed) {
     textkit::RejectOption("vantrel", *bad);
   PrintBanner(con);
   if (help) {
-    PrintUsage(con);
+    PrintUsage(con, textkit::HelpOption(con.Args()));
     throw textkit::ProgramEnd{0};
   }
   con.RequireScreen();
   BuildHexTables(ed);
   LoadResourceIndex(ed);
   InitColumns(ed);
-  ed.state.fileName = SelectEditFile(ed);
-  if (ed.settings.afterFileChoice) ed.settings.afterFileChoice(ed.state.fileName);
+  EditorState& st = ed.state;
+  st.readOnly = std::ranges::any_of(con.Args(), IsReadOnlyOption);
+  // Opens the file (locked, or for viewing only) and makes the backup.
+  st.fileName = SelectEditFile(ed);
+  if (ed.settings.afterFileChoice) ed.settings.afterFileChoice(st.fileName);
   SetupScreen(ed);
   DrawMainScreen(ed);
-  ed.file.Open(ed.state.fileName);
+  // The backup was made of the file open here; a file put at its name
+  // meanwhile is not edited in its place.
+  ed.file.ConfirmName(st.fileName);
   if (ed.file.Length() - 1 > kMaxShownOffset)
     FatalExit(ed, "Datei zu gro\xE1 f\x81r die Anzeige (ab 256 TByte)!");
-  EditorState& st = ed.state;
   st.lastOffset = ed.file.Length() - 1;
   LoadBuffer(ed, 0);
   st.repaintPending = true;

@@ -192,6 +192,46 @@ void WriteNewBackup(int src, mode_t mode, const std::string& backup, std::uint64
   }
 }
 
+// Another editor has the file: say so in a box and let the user view it or
+// leave. True to view; a termination request answers Escape.
+bool ViewLockedFile(Editor& ed) {
+  textkit::Console& con = ed.con;
+  EnsureScreen(ed);
+  const std::string rule(57, static_cast<char>(205));
+  const char v = static_cast<char>(186);
+  const auto line = [&](const std::string& text) {
+    std::string cell = "  " + text;
+    cell.resize(57, ' ');
+    return v + cell + v;
+  };
+  textkit::PrintAt(con, 10, 10, 15, 4, static_cast<char>(201) + rule + static_cast<char>(187));
+  textkit::PrintAt(con, 10, 11, 15, 4, line(kLockedTitle));
+  textkit::PrintAt(con, 10, 12, 15, 4, line(kLockedChoice));
+  textkit::PrintAt(con, 10, 13, 15, 4, static_cast<char>(200) + rule + static_cast<char>(188));
+  for (;;) {
+    const textkit::Key key = con.WaitKey();
+    if (key == textkit::keys::kEnter) return true;
+    if (key == textkit::keys::kEscape) return false;
+  }
+}
+
+// Opens the chosen file into ed.file; true when it is open for editing (and
+// so wants a backup), false when it is open for viewing only.
+bool OpenChosenFile(Editor& ed, const std::string& path) {
+  EditorState& st = ed.state;
+  const bool asked = st.readOnly;
+  WriteAccess access = WriteAccess::kGranted;
+  if (!asked) {
+    access = ed.file.OpenForEditing(path);
+    if (access == WriteAccess::kGranted) return true;
+    if (access == WriteAccess::kLocked && !ViewLockedFile(ed)) throw textkit::ProgramEnd{0};
+  }
+  ed.file.OpenForViewing(path);
+  st.readOnly = true;
+  st.statusNote = ReadOnlyNote(access, asked);
+  return false;
+}
+
 }  // namespace
 
 std::string CurrentDirectory() {
@@ -203,9 +243,13 @@ std::string CurrentDirectory() {
   }
 }
 
+bool IsReadOnlyOption(const std::string& arg) { return arg == "-r" || arg == "--nur-lesen"; }
+
 std::string CommandLineCandidate(const textkit::Console& con) {
-  if (con.Args().empty()) return {};
-  const std::string cand = con.Args().front();
+  const auto& args = con.Args();
+  const auto first = std::find_if_not(args.begin(), args.end(), IsReadOnlyOption);
+  if (first == args.end()) return {};
+  const std::string cand = *first;
   if (cand.find_first_of("*?") != std::string::npos || !textkit::FileExists(cand)) return {};
   return cand;
 }
@@ -343,6 +387,23 @@ void MakeBackup(Editor& ed, const std::string& path) {
   if (const int err = CloseError(src); err != 0) textkit::FailFromErrno(err, path);
 }
 
+std::string ReadOnlyNote(WriteAccess why, bool asked) {
+  if (asked) return " Nur lesen (Option -r): nichts wird geschrieben, kein Backup.";
+  switch (why) {
+    case WriteAccess::kNoPermission:
+      return " Nur lesen: keine Schreibrechte f\x81r die Datei, kein Backup.";
+    case WriteAccess::kReadOnlySystem:
+      return " Nur lesen: das Dateisystem ist schreibgesch\x81tzt, kein Backup.";
+    case WriteAccess::kRunning:
+      return " Nur lesen: die Datei ist ein laufendes Programm, kein Backup.";
+    case WriteAccess::kLocked:
+      return " Nur lesen: die Datei ist in einem anderen Vantrel offen, kein Backup.";
+    case WriteAccess::kGranted:
+      break;
+  }
+  return {};
+}
+
 std::string SelectEditFile(Editor& ed) {
   const std::string cand = CommandLineCandidate(ed.con);
   std::string path;
@@ -353,7 +414,9 @@ std::string SelectEditFile(Editor& ed) {
     path = FullPath(cand, CurrentDirectory());
     if (!SameFile(path, cand)) path = RealPath(cand);
   }
-  MakeBackup(ed, path);
+  // The lock comes before the backup: a second editor must not replace the
+  // first one's backup.
+  if (OpenChosenFile(ed, path)) MakeBackup(ed, path);
   return path;
 }
 

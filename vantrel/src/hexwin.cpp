@@ -7,6 +7,7 @@
 #include "textkit/failure.hpp"
 #include "textkit/mprint.hpp"
 #include "textkit/text.hpp"
+#include "vantrel/fatal.hpp"
 
 namespace vantrel {
 namespace {
@@ -102,16 +103,38 @@ void InitColumns(Editor& ed) {
 
 void LoadBuffer(Editor& ed, std::int64_t start) {
   EditorState& st = ed.state;
+  // Typed bytes not yet written would be lost with the old buffer.
+  if (!st.typed.empty()) textkit::Fail(51, "buffer replaced before its typed bytes were written");
   const std::size_t got = ed.file.ReadAt(start, st.buffer.data(), st.buffer.size());
   std::fill(st.buffer.begin() + static_cast<std::ptrdiff_t>(got), st.buffer.end(), 0);
   st.bufferStart = start;
 }
 
 void FlushBuffer(Editor& ed) {
-  const EditorState& st = ed.state;
-  const std::int64_t inside =
-      std::clamp<std::int64_t>(ed.file.Length() - st.bufferStart, 0, kBufferSize);
-  ed.file.WriteAt(st.bufferStart, st.buffer.data(), static_cast<std::size_t>(inside));
+  EditorState& st = ed.state;
+  if (st.typed.empty()) return;  // nothing typed: the file is not touched
+  const std::int64_t before = ed.file.Length();
+  const std::int64_t now = ed.file.PresentLength();
+  if (now != before) ed.file.FollowLength(now);
+  // Typed bytes lie inside the length the editor opened; after another
+  // program shortened the file only those before its new end can go back.
+  const int inside =
+      static_cast<int>(std::clamp<std::int64_t>(now - st.bufferStart, 0, kBufferSize));
+  std::int64_t written = 0;
+  for (const TypedRange& r : st.typed) {
+    const int to = std::min(r.to, inside);
+    if (to <= r.from) continue;
+    ed.file.WriteAt(st.bufferStart + r.from, st.buffer.data() + r.from,
+                    static_cast<std::size_t>(to - r.from));
+    written += to - r.from;
+  }
+  const std::int64_t notWritten = TypedFrom(st.typed, inside);
+  st.typed.clear();
+  if (now != before) {
+    ed.lengthChange = {before, now, written, notWritten};
+    textkit::Fail(kErrorLengthChanged, "the file's length changed from " + std::to_string(before) +
+                                           " to " + std::to_string(now));
+  }
 }
 
 OffsetField LineOffsetText(std::int64_t lineOffset, std::int64_t lastOffset) {
@@ -182,23 +205,29 @@ void EnterTypedKey(Editor& ed, textkit::Key& key) {
   EditorState& st = ed.state;
   if (key.size() != 1) return;
   const auto code = static_cast<unsigned char>(key[0]);
-  bool set = false;
+  int value = -1;
   if (st.asciiMode == 0) {
     const auto m = ed.tables.hexDigitSet.find(textkit::UpperAscii(static_cast<char>(code)));
-    if (code != 0 && m != std::string::npos) {
-      // Keeps the other digit and sets the one under the cursor.
-      st.cursorByte =
+    // Keeps the other digit and sets the one under the cursor.
+    if (code != 0 && m != std::string::npos)
+      value =
           (st.cursorByte & ((17 - st.nibbleWeight) * 15)) + st.nibbleWeight * static_cast<int>(m);
-      set = true;
-    }
   } else if (code >= 32) {
-    st.cursorByte = code;
-    set = true;
+    value = code;
   }
-  if (!set) return;
+  if (value < 0) return;
+  if (st.readOnly) {
+    // The key stays what it was: no other test of the loop takes it.
+    ed.con.Beep();
+    st.statusNote = kReadOnlyKeyNote;
+    return;
+  }
   if (st.cursorInBuffer < 0 || st.cursorInBuffer >= kBufferSize)
     textkit::Fail(51, "cursor outside the buffer");
-  st.buffer[static_cast<std::size_t>(st.cursorInBuffer)] = static_cast<std::uint8_t>(st.cursorByte);
+  st.cursorByte = value;
+  st.buffer[static_cast<std::size_t>(st.cursorInBuffer)] = static_cast<std::uint8_t>(value);
+  // An empty file shows a cursor on a byte it does not have: that one stays in the buffer.
+  if (st.cursorOffset <= st.lastOffset) MarkTyped(st.typed, st.cursorInBuffer);
   key = textkit::keys::kRight;
 }
 
@@ -273,6 +302,9 @@ void DrawStatusLine(Editor& ed) {
   else
     text.resize(80, ' ');
   textkit::PrintAt(ed.con, 1, kStatusRow, 14, 0, text);
+  // In the gap between segment and position, which even 48-bit offsets leave free.
+  if (ed.state.readOnly && ed.state.statusNote.empty())
+    textkit::PrintAt(ed.con, kReadOnlyMarkColumn, kStatusRow, 15, 4, kReadOnlyMark);
 }
 
 }  // namespace vantrel

@@ -1,6 +1,7 @@
-// editfile: the edited file, open for reading and writing from the first
-// buffer load to the exit. Offsets are 64-bit; the file is never created,
-// extended or truncated.
+// editfile: the edited file, open from the file choice to the exit: for
+// reading and writing under a lock that keeps a second editor off it, or for
+// reading only. Offsets are 64-bit; the file is never created, extended or
+// truncated.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +9,15 @@
 #include <string>
 
 namespace vantrel {
+
+// The outcome of asking to edit a file.
+enum class WriteAccess {
+  kGranted,         // open for reading and writing, locked
+  kNoPermission,    // the file's modes (or its flags) forbid writing
+  kReadOnlySystem,  // the file system is mounted read-only
+  kRunning,         // a running program's executable
+  kLocked,          // another editor holds the lock
+};
 
 class EditFile {
  public:
@@ -19,13 +29,29 @@ class EditFile {
   // Opens an existing regular file for reading and writing; failures carry
   // the file error codes (53 not found, 70 permission denied, ...).
   void Open(const std::string& path);
+  // Opens it for reading and writing and takes a write lock on the whole
+  // file (an open file description lock: it lives exactly as long as this
+  // descriptor). A file that cannot be written or is locked is not opened;
+  // any other failure is one.
+  WriteAccess OpenForEditing(const std::string& path);
+  // Opens an existing regular file for reading only; writing it is a failure.
+  void OpenForViewing(const std::string& path);
+  // Fails unless path still names the open file: 53 when it is gone, 75
+  // when another file took its name.
+  void ConfirmName(const std::string& path) const;
   // Closes the file; a failing close (a write the system could not finish)
   // is a failure.
   void Close();
   // Closes the file without looking back: the way out after a failure.
   void Abandon();
   bool IsOpen() const { return fd_ >= 0; }
+  bool Writable() const { return writable_; }
   std::int64_t Length() const { return length_; }  // bytes, as found at Open
+  // The length the file has now; 53 when it was deleted meanwhile.
+  std::int64_t PresentLength() const;
+  // Takes the present length for its own after another program changed it,
+  // so that what still lies inside can be written.
+  void FollowLength(std::int64_t length) { length_ = length; }
 
   // Reads up to n bytes at offset; returns how many there were (fewer at the end).
   std::size_t ReadAt(std::int64_t offset, std::uint8_t* dest, std::size_t n) const;
@@ -38,7 +64,10 @@ class EditFile {
   void Adopt(int fd, std::int64_t length);
 
  private:
+  void Take(int fd, const std::string& path, bool writable);
+
   int fd_ = -1;
+  bool writable_ = false;
   std::int64_t length_ = 0;
   std::string path_;
 };

@@ -31,8 +31,8 @@ void DrawMainScreen(Editor& ed);
 bool HelpRequested(const std::string& commandLine);
 
 // The first argument that is an option the editor does not know: a long
-// option other than --help and --version anywhere, or a word with a dash
-// after the file name; nullptr when there is none.
+// option other than --help, --version and --nur-lesen anywhere, or a word
+// with a dash after the file name (-r excepted); nullptr when there is none.
 const std::string* UnknownOption(const std::vector<std::string>& args);
 
 // The file name as the name panel shows it (CP437): "..." and the last 70

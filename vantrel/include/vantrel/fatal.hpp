@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "vantrel/state.hpp"
 
@@ -11,11 +12,20 @@ namespace vantrel {
 
 inline constexpr int kFatalExitCode = 16;
 inline constexpr int kErrorAboveRoot = 253;  // a relative name that climbs above "/"
+// Another program changed the edited file's length (ed.lengthChange says how).
+inline constexpr int kErrorLengthChanged = 254;
+inline constexpr int kLengthChangedExitCode = 4;
 
 // The message for a failure code.
 std::string FailureMessage(int code);
 
 // Shows the message (CP437) and ends the program: throws textkit::ProgramEnd{16}.
 [[noreturn]] void FatalExit(Editor& ed, const std::string& message);
+
+// The lines that tell what happened to the typed bytes when the length changed.
+std::vector<std::string> LengthChangedLines(const LengthChange& change);
+// Shows them like a fatal message and ends the program with
+// kLengthChangedExitCode; what could be written has been.
+[[noreturn]] void LengthChangedExit(Editor& ed);
 
 }  // namespace vantrel

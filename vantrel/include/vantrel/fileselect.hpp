@@ -10,13 +10,24 @@
 
 namespace vantrel {
 
-// The file to edit as a full path; makes the backup on the way. Ends the
-// program (exit status 0) when the user cancels the requester.
+// The file to edit as a full path. Opens it into ed.file: for editing, under
+// a lock taken before the backup is made, or for viewing only (ed.state.
+// readOnly: asked for, or the file cannot be written, or another editor has
+// it; then no backup). Ends the program (exit status 0) when the user
+// cancels the requester or leaves a file that another editor has.
 std::string SelectEditFile(Editor& ed);
 
-// The first start argument, case kept, when it names an existing regular
-// file without wildcards; else "".
+// -r or --nur-lesen: view the file only.
+bool IsReadOnlyOption(const std::string& arg);
+
+// The first start argument that is not the read-only option, case kept,
+// when it names an existing regular file without wildcards; else "".
 std::string CommandLineCandidate(const textkit::Console& con);
+
+// The status note a file opened for viewing starts with, by its reason.
+std::string ReadOnlyNote(WriteAccess why, bool asked);
+inline constexpr const char* kLockedTitle = "Die Datei ist schon in einem anderen Vantrel offen.";
+inline constexpr const char* kLockedChoice = "Enter: nur lesen ansehen    Esc: beenden";
 
 // The absolute path of name: a name beginning with "/" starts at the root,
 // others are completed against cwd (absolute). "." and ".." are resolved from

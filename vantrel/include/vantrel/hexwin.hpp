@@ -1,7 +1,7 @@
 // hexwin: the file buffer, the 27-line hex window drawn from it, the cursor,
 // the overwriting of bytes, the search-hit marking and the status line.
-// Changed bytes live in the buffer until it is written back, at every buffer
-// move and at the end.
+// Typed bytes live in the buffer until they are written back, at every buffer
+// move, before a search and at the end; nothing else is ever written.
 #pragma once
 
 #include <cstdint>
@@ -17,21 +17,32 @@ void BuildHexTables(Editor& ed);
 void InitColumns(Editor& ed);
 
 // Reads the buffer from file offset start (fewer bytes at the file's end).
+// The typed bytes of the old buffer must have been written back.
 void LoadBuffer(Editor& ed, std::int64_t start);
-// Writes back the bytes of the buffer that lie inside the file, changed or not.
+// Writes back the typed bytes of the buffer, and nothing when none were typed.
+// When another program changed the file's length meanwhile, writes those
+// that still lie inside, records the counts in ed.lengthChange and fails
+// with kErrorLengthChanged.
 void FlushBuffer(Editor& ed);
 
 void DrawWindow(Editor& ed);
 void DrawCursor(Editor& ed);
 void EraseCursor(Editor& ed);
 // Applies a one-byte key to the cursor byte; a key that changed the byte
-// becomes Right, so that the key loop moves on.
+// becomes Right, so that the key loop moves on. While viewing only, a key
+// that would change it beeps and leaves a note instead.
 void EnterTypedKey(Editor& ed, textkit::Key& key);
 void HighlightFound(Editor& ed);
 // Keeps the window on the cursor and the buffer on the window.
 void FollowCursor(Editor& ed);
-// Row 43: segment and position of the cursor, or the status note while one is set.
+// Row 43: segment and position of the cursor (with the read-only mark while
+// viewing only), or the status note while one is set.
 void DrawStatusLine(Editor& ed);
+inline constexpr const char* kReadOnlyMark = " Nur lesen ";
+inline constexpr int kReadOnlyMarkColumn = 35;
+inline constexpr const char* kReadOnlyKeyNote =
+    " Nur lesen: die Datei wird nicht ge\x84ndert, Tasten \x81"
+    "berschreiben nichts.";
 
 // The low 16 bits of value as four upper-case hex digits.
 std::string Hex4(std::int64_t value);

@@ -13,6 +13,7 @@
 
 #include "textkit/console.hpp"
 #include "vantrel/editfile.hpp"
+#include "vantrel/typed.hpp"
 
 namespace vantrel {
 
@@ -37,6 +38,8 @@ struct EditorState {
   std::int64_t bufferStart = 0;   // 0-based file offset of buffer[0]
   int cursorInBuffer = 0;         // cursorOffset - bufferStart, set each pass of the key loop
   std::array<std::uint8_t, kBufferSize> buffer{};  // the file from bufferStart; edits live here
+  TypedRanges typed;            // buffer bytes typed since the buffer was last written back
+  bool readOnly = false;        // viewing only: typed keys beep, nothing is written, no backup
   int nibbleWeight = 16;        // 16: cursor on the high hex digit, 1: on the low one
   int asciiMode = 0;            // 0: typed keys are hex digits, 1: characters
   int cursorByte = 0;           // value 0-255 of the cursor byte as last drawn or edited
@@ -48,6 +51,14 @@ struct EditorState {
   bool repaintPending = false;  // repaint the window at the next key-loop turn
   std::string pastedAhead;      // keys of a paste not yet applied: a paste is taken whole
   std::string statusNote;       // shown in the status line instead until the next key
+};
+
+// What a write-back found when another program had changed the file's length.
+struct LengthChange {
+  std::int64_t before = 0;      // the length the editor opened
+  std::int64_t now = 0;         // the length found at the write-back
+  std::int64_t written = 0;     // typed bytes of that write-back that still lay inside
+  std::int64_t notWritten = 0;  // typed bytes past the new end
 };
 
 // Filled once at start-up, read-only afterwards.
@@ -74,7 +85,8 @@ struct Settings {
   bool devFallback = false;                // use devPath when the own path is unknown
   std::string devPath;                     // the executable's path inside the development tree
   std::optional<std::uint64_t> freeSpace;  // free bytes for the backup check; empty: statvfs
-  // Called with the chosen path after the backup, before the file is opened.
+  // Called with the chosen path after the backup, before the editor makes
+  // sure the name still leads to the file it opened.
   std::function<void(const std::string&)> afterFileChoice;
   // A search or a backup copy that has run this long shows how far it got,
   // refreshed at this interval; a search then also listens for Escape.
@@ -97,7 +109,8 @@ struct Editor {
   EditorState state;
   DisplayTables tables;
   ResourceIndex res;
-  EditFile file;  // the edited file, open from the first buffer load to the exit
+  EditFile file;              // the edited file, open (and locked) from the file choice to the exit
+  LengthChange lengthChange;  // set before the failure that reports it
   std::vector<std::uint8_t> searchChunk;  // the search's one chunk, kept between searches
 };
 
