@@ -1,15 +1,22 @@
 // editor: start-up, key loop and exit of the hex editor.
 #include "vantrel/editor.hpp"
 
+#include <cstdio>
 #include <new>
+#include <optional>
 
+#include "textkit/cp437.hpp"
 #include "textkit/failure.hpp"
 #include "textkit/mprint.hpp"
 #include "textkit/options.hpp"
 #include "textkit/terminal.hpp"
 #include "vantrel/fatal.hpp"
 #include "vantrel/fileselect.hpp"
+#include "vantrel/gotodlg.hpp"
 #include "vantrel/hexwin.hpp"
+#include "vantrel/history.hpp"
+#include "vantrel/inspector.hpp"
+#include "vantrel/jump.hpp"
 #include "vantrel/names.hpp"
 #include "vantrel/panel.hpp"
 #include "vantrel/resource.hpp"
@@ -49,6 +56,19 @@ void PrintUsage(textkit::Console& con) {
   con.PrintLine("");
   con.PrintLine("<Filename> mu\xE1 der Name des zu editierenden Files sein.");
   con.PrintLine("");
+}
+
+// The start offset, read before the screen starts: a bad one ends the
+// program like an unknown option.
+std::optional<JumpSpec> StartOffset(const std::vector<std::string>& args) {
+  const OffsetOption o = FindOffsetOption(args);
+  if (!o.given) return std::nullopt;
+  const JumpParse p = ParseJump(o.value);
+  if (!o.missingValue && p.error == JumpError::kNone) return p.spec;
+  std::string line = "vantrel: -o braucht einen Offset, etwa $1F00, 0x1F00, 1F00h, 7936 oder 50%";
+  if (!o.missingValue) line = "vantrel: -o \"" + o.value + "\":" + JumpErrorText(p.error);
+  std::fputs((textkit::Cp437ToUtf8(line) + "\n").c_str(), stderr);
+  throw textkit::ProgramEnd{textkit::kExitBadOption};
 }
 
 void Run(Editor& ed) {
@@ -126,8 +146,10 @@ void StartUp(Editor& ed) {
     con.PrintLine(std::string("Vantrel ") + kVersion);
     throw textkit::ProgramEnd{0};
   }
-  if (const std::string* bad = help ? nullptr : UnknownOption(con.Args()))
+  const std::vector<std::string> args = WithoutOffsetOption(con.Args());
+  if (const std::string* bad = help ? nullptr : UnknownOption(args))
     textkit::RejectOption("vantrel", *bad);
+  const std::optional<JumpSpec> startOffset = help ? std::nullopt : StartOffset(con.Args());
   PrintBanner(con);
   if (help) {
     PrintUsage(con);
@@ -149,12 +171,21 @@ void StartUp(Editor& ed) {
   LoadBuffer(ed, 0);
   st.repaintPending = true;
   st.nibbleWeight = 16;
+  if (startOffset) {
+    JumpTo(ed, ResolveJump(*startOffset, 0, st.lastOffset));
+    FollowCursor(ed);
+    DrawStatusLine(ed);
+  }
+}
+
+void DrawHeaderRows(Editor& ed) {
+  DrawEditorHeader(ed);
+  textkit::PrintAt(ed.con, 28, 8, 0, 7, kMakerLine);
 }
 
 void DrawMainScreen(Editor& ed) {
   textkit::Console& con = ed.con;
-  DrawEditorHeader(ed);
-  textkit::PrintAt(con, 28, 8, 0, 7, kMakerLine);
+  DrawHeaderRows(ed);
   PanelBox(con, 1, 13, 80, 41, 1, 7);
   PanelBox(con, 1, 10, 80, 12, 2, 7);
   DrawStatusLine(ed);
@@ -171,6 +202,7 @@ bool RunPass(Editor& ed) {
     if (st.foundLength > 0) HighlightFound(ed);
     st.repaintPending = false;
   }
+  DrawInspector(ed);
   DrawCursor(ed);
   const textkit::Key key = ed.con.WaitKey();
   // One pass handles one key: what was typed ahead meanwhile is dropped. A
@@ -178,6 +210,7 @@ bool RunPass(Editor& ed) {
   for (int i = 0; i < kDrainLimit && !textkit::TerminationRequested(); ++i)
     if (ed.con.ReadKeyNoWait().empty()) break;
   ApplyKey(ed, key);
+  if (ed.history.thrownAway) return false;  // the edits are undone in the file; nothing more is written
   DrawStatusLine(ed);
   FollowCursor(ed);
   return key != keys::kEscape;
@@ -252,6 +285,17 @@ void ApplyKey(Editor& ed, textkit::Key key) {
     ShowEditorHelp(ed, 1);
     st.repaintPending = true;
   }
+  if (key == keys::kF4) {
+    GoToDialog(ed);
+    st.repaintPending = true;
+  }
+  if (key == keys::kF5) UndoEdit(ed);
+  if (key == keys::kF6) RedoEdit(ed);
+  if (key == keys::kF7) SwitchInspector(ed);
+  if (key == keys::kShiftF10 || key == keys::kAltQ) {
+    LeaveWithoutEdits(ed);
+    st.repaintPending = true;
+  }
   // Movement first, limits after: Up on the first line lands on offset 0.
   if (st.cursorOffset > st.lastOffset) st.cursorOffset = st.lastOffset;
   if (st.cursorOffset < 0) st.cursorOffset = 0;
@@ -259,7 +303,7 @@ void ApplyKey(Editor& ed, textkit::Key key) {
 
 void Shutdown(Editor& ed) {
   textkit::Console& con = ed.con;
-  FlushBuffer(ed);
+  if (!ed.history.thrownAway) FlushBuffer(ed);
   ed.file.Close();
   con.SetGraphicsMode(4);
   con.SetTextMode();

@@ -22,6 +22,7 @@
 #include "textkit/terminal.hpp"
 #include "vantrel/fatal.hpp"
 #include "vantrel/filereq.hpp"
+#include "vantrel/jump.hpp"
 #include "vantrel/sheight.hpp"
 
 namespace vantrel {
@@ -204,8 +205,9 @@ std::string CurrentDirectory() {
 }
 
 std::string CommandLineCandidate(const textkit::Console& con) {
-  if (con.Args().empty()) return {};
-  const std::string cand = con.Args().front();
+  const std::vector<std::string> args = WithoutOffsetOption(con.Args());
+  if (args.empty()) return {};
+  const std::string cand = args.front();
   if (cand.find_first_of("*?") != std::string::npos || !textkit::FileExists(cand)) return {};
   return cand;
 }

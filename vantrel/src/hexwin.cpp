@@ -7,6 +7,7 @@
 #include "textkit/failure.hpp"
 #include "textkit/mprint.hpp"
 #include "textkit/text.hpp"
+#include "vantrel/history.hpp"
 
 namespace vantrel {
 namespace {
@@ -178,6 +179,10 @@ void EraseCursor(Editor& ed) {
                  std::string(1, ed.tables.displayChar[b]), 0);
 }
 
+void SetBufferByte(Editor& ed, std::int64_t offset, std::uint8_t value) {
+  ed.state.buffer[BufferIndex(ed.state, offset)] = value;
+}
+
 void EnterTypedKey(Editor& ed, textkit::Key& key) {
   EditorState& st = ed.state;
   if (key.size() != 1) return;
@@ -198,7 +203,11 @@ void EnterTypedKey(Editor& ed, textkit::Key& key) {
   if (!set) return;
   if (st.cursorInBuffer < 0 || st.cursorInBuffer >= kBufferSize)
     textkit::Fail(51, "cursor outside the buffer");
-  st.buffer[static_cast<std::size_t>(st.cursorInBuffer)] = static_cast<std::uint8_t>(st.cursorByte);
+  const std::int64_t offset = st.bufferStart + st.cursorInBuffer;
+  const std::uint8_t before = st.buffer[static_cast<std::size_t>(st.cursorInBuffer)];
+  const auto after = static_cast<std::uint8_t>(st.cursorByte);
+  SetBufferByte(ed, offset, after);
+  RecordEdit(ed.history, offset, before, after);
   key = textkit::keys::kRight;
 }
 

@@ -13,6 +13,9 @@
 
 #include "textkit/console.hpp"
 #include "vantrel/editfile.hpp"
+#include "vantrel/history.hpp"
+#include "vantrel/inspector.hpp"
+#include "vantrel/jump.hpp"
 
 namespace vantrel {
 
@@ -98,6 +101,9 @@ struct Editor {
   ResourceIndex res;
   EditFile file;  // the edited file, open from the first buffer load to the exit
   std::vector<std::uint8_t> searchChunk;  // the search's one chunk, kept between searches
+  EditHistory history;      // the bytes typed in this run, for undo, redo and leaving without them
+  GoToState goTo;           // the go-to field's last text
+  InspectorState inspector;  // F7's panel over the header image
 };
 
 }  // namespace vantrel
