@@ -51,6 +51,7 @@ void GoToDialog(Editor& ed) {
   layout.width = kFieldLength;
   layout.fieldClass = FieldClass::kPrintable;
   layout.tabEnds = false;
+  layout.initialIsOffer = true;
   for (;;) {
     con.SetColour(15, 0);
     const FieldResult r = InputField(con, text, layout);
