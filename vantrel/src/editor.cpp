@@ -277,6 +277,14 @@ void ApplyKey(Editor& ed, textkit::Key key) {
       st.repaintPending = true;
     }
   }
+  if (key == keys::kShiftF3) {
+    if (st.searchString.empty()) {
+      key = keys::kF2;
+    } else {
+      SearchPrevious(ed, st.searchString);
+      st.repaintPending = true;
+    }
+  }
   if (key == keys::kF2) {
     SearchDialog(ed);
     st.repaintPending = true;
