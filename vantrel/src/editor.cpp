@@ -71,6 +71,20 @@ std::optional<JumpSpec> StartOffset(const std::vector<std::string>& args) {
   throw textkit::ProgramEnd{textkit::kExitBadOption};
 }
 
+// What --help adds to the old usage text: the option and keys beyond it.
+void PrintMoreUsage(textkit::Console& con) {
+  con.PrintLine("  -o OFFSET, --offset=OFFSET  mit dem Cursor auf OFFSET beginnen:");
+  con.PrintLine("      $1F00, 0x1f00, 1f00h, 7936, +100, -$10 oder 50%");
+  con.PrintLine("");
+  con.PrintLine("Tasten \x81" "ber die Hilfe (F1) hinaus:");
+  con.PrintLine("  Shift+F3   r\x81" "ckw\x84rts suchen");
+  con.PrintLine("  F4         gehe zu Offset");
+  con.PrintLine("  F5, F6     r\x81" "ckg\x84ngig, wiederherstellen");
+  con.PrintLine("  F7         Inspektor ein und aus");
+  con.PrintLine("  Shift+F10, Alt+Q  ohne die \x8Enderungen beenden");
+  con.PrintLine("");
+}
+
 void Run(Editor& ed) {
   StartUp(ed);
   while (RunPass(ed)) {
@@ -153,6 +167,7 @@ void StartUp(Editor& ed) {
   PrintBanner(con);
   if (help) {
     PrintUsage(con);
+    if (textkit::HelpOption(con.Args())) PrintMoreUsage(con);
     throw textkit::ProgramEnd{0};
   }
   con.RequireScreen();

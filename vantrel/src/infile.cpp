@@ -1,11 +1,15 @@
 // infile: chunked search, forward with the C library's byte search and
-// backward with a Horspool search from the end of each chunk.
+// backward with a search from the end of each chunk that tests sixteen
+// places at once by their first and last bytes.
 #include "vantrel/infile.hpp"
 
 #include <string.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 namespace vantrel {
@@ -26,20 +30,35 @@ std::size_t FindBytesBackward(const std::uint8_t* data, std::size_t size,
     const void* at = ::memrchr(data, p[0], size);
     return at ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(at) - data) : size;
   }
-  // Horspool from the end: the window's first byte decides the step, by how
-  // far into the pattern that byte next occurs.
-  std::array<std::size_t, 256> shift;
-  shift.fill(m);
-  for (std::size_t k = m - 1; k >= 1; --k) shift[p[k]] = k;
   const std::uint8_t first = p[0];
-  std::size_t s = size - m;
-  for (;;) {
-    const std::uint8_t c = data[s];
-    if (c == first && std::memcmp(data + s + 1, p + 1, m - 1) == 0) return s;
-    const std::size_t step = shift[c];
-    if (step > s) return size;
-    s -= step;
+  const std::uint8_t lastByte = p[m - 1];
+  const auto matchesAt = [&](std::size_t s) {
+    return data[s] == first && data[s + m - 1] == lastByte &&
+           std::memcmp(data + s + 1, p + 1, m - 2) == 0;
+  };
+  std::size_t starts = size - m + 1;  // places a match can begin, counted from 0
+#if defined(__SSE2__)
+  // Sixteen places at a time, from the end: those whose first and last bytes
+  // both fit are checked whole, the highest first.
+  const __m128i wantFirst = _mm_set1_epi8(static_cast<char>(first));
+  const __m128i wantLast = _mm_set1_epi8(static_cast<char>(lastByte));
+  while (starts >= 16) {
+    const std::size_t from = starts - 16;
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from + m - 1));
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_and_si128(_mm_cmpeq_epi8(a, wantFirst), _mm_cmpeq_epi8(b, wantLast))));
+    while (mask != 0) {
+      const int bit = 31 - __builtin_clz(mask);
+      if (matchesAt(from + static_cast<std::size_t>(bit))) return from + static_cast<std::size_t>(bit);
+      mask &= ~(1u << bit);
+    }
+    starts = from;
   }
+#endif
+  while (starts > 0)
+    if (matchesAt(--starts)) return starts;
+  return size;
 }
 
 std::int64_t InFileBackward(std::int64_t last, const EditFile& file, std::string_view pattern,
