@@ -145,7 +145,8 @@ void Offset(const std::uint8_t* data, std::size_t size) {
   const std::int64_t last = Int48(data + 6) - 1;  // -1: an empty file
   const std::int64_t top = std::max<std::int64_t>(last, 0);
   const std::int64_t cursor = std::min(Int48(data), top);
-  const std::string text(reinterpret_cast<const char*>(data) + 12, std::min<std::size_t>(size - 12, 40));
+  const std::string text(reinterpret_cast<const char*>(data) + 12,
+                         std::min<std::size_t>(size - 12, 40));
   const vantrel::JumpParse p = vantrel::ParseJump(text);
   if (p.error != vantrel::JumpError::kNone) {
     KV_REQUIRE(!vantrel::JumpErrorText(p.error).empty(), "a refused offset has its message");

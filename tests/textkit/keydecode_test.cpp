@@ -37,7 +37,9 @@ TEST(KeyDecode, NcursesAnswersBecomePcKeys) {
       {"Shift+F1 to Shift+F12 as kf13-kf24",
        {Code(KEY_F(13)), Code(KEY_F(15)), Code(KEY_F(22)), Code(KEY_F(23)), Code(KEY_F(24))},
        {keys::kShiftF1, keys::kShiftF3, keys::kShiftF10, keys::kShiftF11, keys::kShiftF12}},
-      {"Alt+Q as Escape then q or Q", {Ch(27), Ch('q'), Ch(27), Ch('Q')}, {keys::kAltQ, keys::kAltQ}},
+      {"Alt+Q as Escape then q or Q",
+       {Ch(27), Ch('q'), Ch(27), Ch('Q')},
+       {keys::kAltQ, keys::kAltQ}},
       {"q alone", {Ch('q')}, {"q"}},
       {"Escape then Shift+F3", {Ch(27), Code(KEY_F(15))}, {keys::kEscape, keys::kShiftF3}},
       {"lone Escape", {Ch(27), kNothing}, {keys::kEscape}},
@@ -73,9 +75,9 @@ TEST(KeyDecode, NcursesAnswersBecomePcKeys) {
 }
 
 TEST(KeyDecode, ShiftedFunctionKeysHaveThePcScanCodes) {
-  const std::vector<Key> shifted = {keys::kShiftF1, keys::kShiftF2, keys::kShiftF3,
-                                    keys::kShiftF4, keys::kShiftF5, keys::kShiftF6,
-                                    keys::kShiftF7, keys::kShiftF8, keys::kShiftF9,
+  const std::vector<Key> shifted = {keys::kShiftF1,  keys::kShiftF2,  keys::kShiftF3,
+                                    keys::kShiftF4,  keys::kShiftF5,  keys::kShiftF6,
+                                    keys::kShiftF7,  keys::kShiftF8,  keys::kShiftF9,
                                     keys::kShiftF10, keys::kShiftF11, keys::kShiftF12};
   const KeyCodeMap codes = StandardKeyCodes();
   for (int f = 1; f <= 12; ++f) {

@@ -29,8 +29,8 @@ TEST(History, BothDigitsOfAByteAreOneStepAndANewEditEndsTheRedo) {
   vantrel::RecordEdit(h, 6, 0x11, 0x22);
   ASSERT_EQ(h.records.size(), 2u);
   EXPECT_EQ(vantrel::RecordAt(h, 0), (EditRecord{5, 0x00, 0xAB}));
-  EXPECT_EQ(sizeof h.records[0], 8u);  // a few bytes per edit
-  h.applied = 1;  // the second undone
+  EXPECT_EQ(sizeof h.records[0], 8u);     // a few bytes per edit
+  h.applied = 1;                          // the second undone
   vantrel::RecordEdit(h, 5, 0xAB, 0xCC);  // not merged: the undone step ends first
   ASSERT_EQ(h.records.size(), 2u);
   EXPECT_EQ(vantrel::RecordAt(h, 1), (EditRecord{5, 0xAB, 0xCC}));
@@ -51,8 +51,8 @@ TEST(Undo, AcrossBufferMovesAndASearchWithTheFilesBytes) {
   FileRun r(start);
   // Bytes far apart, so that the buffer moves between them; the last one
   // gets only its high digit.
-  r.Dev().Keys(Join({GoTo("100"), Chars("aa"), GoTo("100000"), Chars("bbbbbb"), GoTo("199990"),
-                     Chars("c")}));
+  r.Dev().Keys(Join(
+      {GoTo("100"), Chars("aa"), GoTo("100000"), Chars("bbbbbb"), GoTo("199990"), Chars("c")}));
   r.Dev().Snap();
   // A search moves the cursor; undo goes back to each byte it restores.
   r.Dev().Keys(Join({{keys::kHome, keys::kF2}, Chars("bbbbbb"), {keys::kEnter, keys::kEnter}}));
@@ -68,13 +68,16 @@ TEST(Undo, AcrossBufferMovesAndASearchWithTheFilesBytes) {
   const auto& undone = r.Snap(2);
   EXPECT_EQ(StatusOffset(undone), 199990);
   EXPECT_EQ(vtest::CellText(undone, undone.model.cursorRow, undone.model.cursorCol, 2),
-            (std::string{"0123456789ABCDEF"[start[199990] >> 4], "0123456789ABCDEF"[start[199990] & 15]}));
+            (std::string{"0123456789ABCDEF"[start[199990] >> 4],
+                         "0123456789ABCDEF"[start[199990] & 15]}));
   EXPECT_EQ(undone.model.cursorCol, 13 + 3 * 6);  // 199990 % 16 is 6; the high digit
   EXPECT_EQ(StatusOffset(r.Snap(3)), 100002);
   EXPECT_EQ(vtest::CellText(r.Snap(3), r.Snap(3).model.cursorRow, r.Snap(3).model.cursorCol, 2),
-            (std::string{"0123456789ABCDEF"[start[100002] >> 4], "0123456789ABCDEF"[start[100002] & 15]}));
+            (std::string{"0123456789ABCDEF"[start[100002] >> 4],
+                         "0123456789ABCDEF"[start[100002] & 15]}));
   EXPECT_EQ(StatusOffset(r.Snap(4)), 100002);
-  EXPECT_EQ(vtest::CellText(r.Snap(4), r.Snap(4).model.cursorRow, r.Snap(4).model.cursorCol, 2), "BB");
+  EXPECT_EQ(vtest::CellText(r.Snap(4), r.Snap(4).model.cursorRow, r.Snap(4).model.cursorCol, 2),
+            "BB");
   std::vector<std::uint8_t> want = start;
   want[100] = 0xAA;
   want[100000] = want[100001] = want[100002] = 0xBB;
@@ -101,9 +104,19 @@ TEST(Leave, AfterSeveralBufferMovesTheFileIsAsAtTheStart) {
   FileRun r(start);
   // Edits in four stretches, one undone after its buffer was written back,
   // then the question, No, and the question again.
-  r.Dev().Keys(Join({Chars("11"), GoTo("70000"), Chars("22"), GoTo("150000"), Chars("3344"),
-                     GoTo("299999"), Chars("55"), GoTo("0"), {keys::kF6}, GoTo("70001"),
-                     {keys::kF5}, GoTo("250000"), {keys::kShiftF10}}));
+  r.Dev().Keys(Join({Chars("11"),
+                     GoTo("70000"),
+                     Chars("22"),
+                     GoTo("150000"),
+                     Chars("3344"),
+                     GoTo("299999"),
+                     Chars("55"),
+                     GoTo("0"),
+                     {keys::kF6},
+                     GoTo("70001"),
+                     {keys::kF5},
+                     GoTo("250000"),
+                     {keys::kShiftF10}}));
   r.Dev().Snap();
   r.Dev().Keys({Key("n")});
   r.Dev().Snap();

@@ -173,7 +173,9 @@ TEST(GoTo, PastTheEndANoteAndBadInputTheFieldAgain) {
   EXPECT_NE(r.Snap(0).model.cursorRow, 0);
   EXPECT_EQ(StatusOffset(r.Snap(1)), 998);
   const auto& bad = r.Snap(2);
-  EXPECT_EQ(bad.text.at(42).rfind(textkit::Cp437ToUtf8(vantrel::JumpErrorText(JumpError::kBadForm)), 0), 0u);
+  EXPECT_EQ(
+      bad.text.at(42).rfind(textkit::Cp437ToUtf8(vantrel::JumpErrorText(JumpError::kBadForm)), 0),
+      0u);
   EXPECT_EQ(vtest::CellText(bad, 23, 20, 5), "1f00 ");
   EXPECT_EQ(bad.model.cursorRow, 23);
   EXPECT_GE(r.Dev().beeps, 1);
@@ -205,11 +207,8 @@ TEST(GoTo, StartOptionPutsTheCursorThereAndABadOneEndsWithCode2) {
     std::int64_t offset;
   };
   const Case cases[] = {
-      {{"-o", "0x4D59", "F"}, 0x4D59},
-      {{"--offset=75%", "F"}, 75000},
-      {{"F", "-o", "+9"}, 9},
-      {{"F", "--offset=0"}, 0},
-      {{"-o", "$FFFF", "F"}, 0xFFFF},
+      {{"-o", "0x4D59", "F"}, 0x4D59}, {{"--offset=75%", "F"}, 75000}, {{"F", "-o", "+9"}, 9},
+      {{"F", "--offset=0"}, 0},        {{"-o", "$FFFF", "F"}, 0xFFFF},
   };
   for (const Case& c : cases) {
     StartRun r(c.args, 100000);

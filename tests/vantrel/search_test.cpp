@@ -227,8 +227,12 @@ TEST(Search, ShiftF3SeesTypedBytesAndWithoutASearchStringOpensTheDialog) {
   FileRun r(std::vector<std::uint8_t>(1000, 0));
   r.Dev().Keys({keys::kShiftF3});
   r.Dev().Snap();
-  r.Dev().Keys(Join({{keys::kEscape}, std::vector<Key>(20, keys::kRight), vtest::Chars("ab"),
-                     {keys::kEnd, keys::kF2}, vtest::Chars("ab"), {keys::kEnter, keys::kEscape},
+  r.Dev().Keys(Join({{keys::kEscape},
+                     std::vector<Key>(20, keys::kRight),
+                     vtest::Chars("ab"),
+                     {keys::kEnd, keys::kF2},
+                     vtest::Chars("ab"),
+                     {keys::kEnter, keys::kEscape},
                      {keys::kShiftF3}}));
   r.Dev().Snap();
   ASSERT_EQ(r.session.Run(), 0);

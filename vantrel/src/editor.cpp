@@ -76,10 +76,16 @@ void PrintMoreUsage(textkit::Console& con) {
   con.PrintLine("  -o OFFSET, --offset=OFFSET  mit dem Cursor auf OFFSET beginnen:");
   con.PrintLine("      $1F00, 0x1f00, 1f00h, 7936, +100, -$10 oder 50%");
   con.PrintLine("");
-  con.PrintLine("Tasten \x81" "ber die Hilfe (F1) hinaus:");
-  con.PrintLine("  Shift+F3   r\x81" "ckw\x84rts suchen");
+  con.PrintLine(
+      "Tasten \x81"
+      "ber die Hilfe (F1) hinaus:");
+  con.PrintLine(
+      "  Shift+F3   r\x81"
+      "ckw\x84rts suchen");
   con.PrintLine("  F4         gehe zu Offset");
-  con.PrintLine("  F5, F6     r\x81" "ckg\x84ngig, wiederherstellen");
+  con.PrintLine(
+      "  F5, F6     r\x81"
+      "ckg\x84ngig, wiederherstellen");
   con.PrintLine("  F7         Inspektor ein und aus");
   con.PrintLine("  Shift+F10, Alt+Q  ohne die \x8Enderungen beenden");
   con.PrintLine("");
@@ -225,7 +231,8 @@ bool RunPass(Editor& ed) {
   for (int i = 0; i < kDrainLimit && !textkit::TerminationRequested(); ++i)
     if (ed.con.ReadKeyNoWait().empty()) break;
   ApplyKey(ed, key);
-  if (ed.history.thrownAway) return false;  // the edits are undone in the file; nothing more is written
+  if (ed.history.thrownAway)
+    return false;  // the edits are undone in the file; nothing more is written
   DrawStatusLine(ed);
   FollowCursor(ed);
   return key != keys::kEscape;

@@ -49,13 +49,19 @@ bool AskToLeave(Editor& ed, std::size_t count) {
     textkit::PrintAt(con, 16, 22, 0, 3, "die Datei bleibt, wie sie ist.");
   } else if (count == 1) {
     textkit::PrintAt(con, 16, 21, 0, 3, "Das eine in diesem Lauf getippte Byte bekommt");
-    textkit::PrintAt(con, 16, 22, 0, 3, "seinen alten Wert zur\x81" "ck, auch in der Datei.");
+    textkit::PrintAt(con, 16, 22, 0, 3,
+                     "seinen alten Wert zur\x81"
+                     "ck, auch in der Datei.");
   } else {
     textkit::PrintAt(con, 16, 21, 0, 3,
                      "Alle " + std::to_string(count) + " in diesem Lauf getippten Bytes bekommen");
-    textkit::PrintAt(con, 16, 22, 0, 3, "ihren alten Wert zur\x81" "ck, auch in der Datei.");
+    textkit::PrintAt(con, 16, 22, 0, 3,
+                     "ihren alten Wert zur\x81"
+                     "ck, auch in der Datei.");
   }
-  textkit::PrintAt(con, 16, 25, 15, 3, "J - Ja, verwerfen und beenden    N - Nein, zur\x81" "ck");
+  textkit::PrintAt(con, 16, 25, 15, 3,
+                   "J - Ja, verwerfen und beenden    N - Nein, zur\x81"
+                   "ck");
   for (int i = 0; i < 4096 && !textkit::TerminationRequested(); ++i)
     if (con.ReadKeyNoWait().empty()) break;
   for (;;) {

@@ -50,7 +50,8 @@ std::size_t FindBytesBackward(const std::uint8_t* data, std::size_t size,
         _mm_and_si128(_mm_cmpeq_epi8(a, wantFirst), _mm_cmpeq_epi8(b, wantLast))));
     while (mask != 0) {
       const int bit = 31 - __builtin_clz(mask);
-      if (matchesAt(from + static_cast<std::size_t>(bit))) return from + static_cast<std::size_t>(bit);
+      if (matchesAt(from + static_cast<std::size_t>(bit)))
+        return from + static_cast<std::size_t>(bit);
       mask &= ~(1u << bit);
     }
     starts = from;

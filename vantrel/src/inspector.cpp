@@ -89,10 +89,10 @@ std::array<std::string, kInspectorRows> InspectorRows(std::int64_t offset,
   std::string bits;
   if (!bytes.empty())
     for (int i = 7; i >= 0; --i) bits += (bytes[0] >> i & 1) ? '1' : '0';
-  rows[0] = Pad(Pad(" Offset $" + std::string(hex) + " = " + std::to_string(offset), 44) +
-                    "Bits " + bits,
-                67) +
-            "F7 - Kopfbild";
+  rows[0] =
+      Pad(Pad(" Offset $" + std::string(hex) + " = " + std::to_string(offset), 44) + "Bits " + bits,
+          67) +
+      "F7 - Kopfbild";
   std::string text;
   for (std::size_t i = 0; i < kInspectorBytes; ++i)
     text += i < bytes.size() ? TextChar(bytes[i]) : ' ';
@@ -102,8 +102,8 @@ std::array<std::string, kInspectorRows> InspectorRows(std::int64_t offset,
   rows[3] = PairRow(" 32 Bit", bytes, 4);
   rows[4] = " 64 Bit  LE u " + Pad(UnsignedText(bytes, 8, false), 22) + "s " +
             SignedText(bytes, 8, false);
-  rows[5] = "         BE u " + Pad(UnsignedText(bytes, 8, true), 22) + "s " +
-            SignedText(bytes, 8, true);
+  rows[5] =
+      "         BE u " + Pad(UnsignedText(bytes, 8, true), 22) + "s " + SignedText(bytes, 8, true);
   rows[6] = " Float32 LE " + Pad(Float32Text(bytes, false), 28) + "BE " + Float32Text(bytes, true);
   rows[7] = " Float64 LE " + Pad(Float64Text(bytes, false), 28) + "BE " + Float64Text(bytes, true);
   for (std::string& r : rows) r.resize(80, ' ');

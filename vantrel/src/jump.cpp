@@ -8,7 +8,7 @@ namespace vantrel {
 namespace {
 
 constexpr std::uint64_t kMaxAmount = std::numeric_limits<std::int64_t>::max();
-constexpr std::uint64_t kFullShare = 100'000;  // 100 % in thousandths of a percent
+constexpr std::uint64_t kFullShare = 100'000;   // 100 % in thousandths of a percent
 constexpr std::uint64_t kMaxShare = 1'000'000;  // percent; more is no share of a file
 constexpr std::size_t kShareDecimals = 3;
 
@@ -70,7 +70,8 @@ std::int64_t ShareOf(std::uint64_t share, std::int64_t length) {
   const auto len = static_cast<std::uint64_t>(std::max<std::int64_t>(length, 0));
   const std::uint64_t q = len / kFullShare;
   const std::uint64_t r = len % kFullShare;
-  const std::uint64_t high = q > kMaxAmount / std::max<std::uint64_t>(share, 1) ? kMaxAmount : q * share;
+  const std::uint64_t high =
+      q > kMaxAmount / std::max<std::uint64_t>(share, 1) ? kMaxAmount : q * share;
   const std::uint64_t bytes = high + r * share / kFullShare;
   return static_cast<std::int64_t>(std::min(bytes, kMaxAmount));
 }
@@ -138,7 +139,8 @@ std::string JumpErrorText(JumpError error) {
     case JumpError::kEmpty:
       return " Bitte einen Offset eingeben: $1F00, 0x1F00, 1F00h, 7936, +100, -$10 oder 50%";
     case JumpError::kTooLarge:
-      return " Zahl zu gro\xE1! Ein Offset hat h\x94" "chstens 63 Bit.";
+      return " Zahl zu gro\xE1! Ein Offset hat h\x94"
+             "chstens 63 Bit.";
     case JumpError::kBadForm:
       break;
   }

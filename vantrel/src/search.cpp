@@ -67,8 +67,8 @@ void Search(Editor& ed, const std::string& pattern, bool backward) {
       if (k == textkit::keys::kEscape) return false;
     return true;
   };
-  const std::int64_t hit = backward ? InFileBackward(from, ed.file, pattern, opt)
-                                    : InFile(from, ed.file, pattern, opt);
+  const std::int64_t hit =
+      backward ? InFileBackward(from, ed.file, pattern, opt) : InFile(from, ed.file, pattern, opt);
   if (hit == kSearchCancelled) {
     st.statusNote = kCancelledNote;
     return;

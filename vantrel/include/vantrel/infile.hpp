@@ -43,8 +43,7 @@ std::int64_t InFileBackward(std::int64_t last, const EditFile& file, std::string
 
 // The index of the last occurrence of pattern in [data, data + size), or
 // size when there is none; an empty pattern is found at size.
-std::size_t FindBytesBackward(const std::uint8_t* data, std::size_t size,
-                              std::string_view pattern);
+std::size_t FindBytesBackward(const std::uint8_t* data, std::size_t size, std::string_view pattern);
 
 // The index of the first occurrence of pattern in [data, data + size), or
 // size when there is none; an empty pattern is found at 0.

@@ -17,8 +17,8 @@ namespace vantrel {
 struct JumpSpec {
   enum class Kind { kOffset, kShare };
   Kind kind = Kind::kOffset;
-  bool relative = false;         // counts from the cursor
-  bool negative = false;         // towards the start (relative only)
+  bool relative = false;     // counts from the cursor
+  bool negative = false;     // towards the start (relative only)
   std::uint64_t amount = 0;  // bytes, or for a share thousandths of a percent
 };
 

@@ -101,8 +101,8 @@ struct Editor {
   ResourceIndex res;
   EditFile file;  // the edited file, open from the first buffer load to the exit
   std::vector<std::uint8_t> searchChunk;  // the search's one chunk, kept between searches
-  EditHistory history;      // the bytes typed in this run, for undo, redo and leaving without them
-  GoToState goTo;           // the go-to field's last text
+  EditHistory history;       // the bytes typed in this run, for undo, redo and leaving without them
+  GoToState goTo;            // the go-to field's last text
   InspectorState inspector;  // F7's panel over the header image
 };
 
