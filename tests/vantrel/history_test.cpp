@@ -15,12 +15,9 @@ using textkit::Key;
 using vantrel::EditRecord;
 using vtest::Chars;
 using vtest::FileRun;
+using vtest::GoTo;
 using vtest::Join;
 using vtest::StatusOffset;
-
-std::vector<Key> GoTo(const std::string& text) {
-  return Join({{keys::kF4}, Chars(text), {keys::kEnter}});
-}
 
 TEST(History, BothDigitsOfAByteAreOneStepAndANewEditEndsTheRedo) {
   vantrel::EditHistory h;

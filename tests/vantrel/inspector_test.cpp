@@ -143,7 +143,7 @@ TEST(Inspector, F7ShowsThePanelForTheCursorAndBringsTheHeaderBack) {
   r.Dev().Keys({keys::kF7});
   r.Dev().Snap();
   // Past the buffer's first stretch, with a typed byte not yet written back.
-  r.Dev().Keys(Join({{keys::kF4}, vtest::Chars("20000"), {keys::kEnter}, vtest::Chars("ff")}));
+  r.Dev().Keys(Join({vtest::GoTo("20000"), vtest::Chars("ff")}));
   r.Dev().Snap();
   r.Dev().Keys({keys::kEnd});
   r.Dev().Snap();

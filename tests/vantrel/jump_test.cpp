@@ -18,12 +18,9 @@ using vantrel::JumpError;
 using vantrel::JumpNote;
 using vtest::Chars;
 using vtest::FileRun;
+using vtest::GoTo;
 using vtest::Join;
 using vtest::StatusOffset;
-
-std::vector<Key> GoTo(const std::string& text) {
-  return Join({{keys::kF4}, Chars(text), {keys::kEnter}});
-}
 
 TEST(Jump, FormsResolvedFromACursorInAFileOf10000Bytes) {
   struct Case {
