@@ -6,12 +6,19 @@
 // number's bytes from the least significant, the decimal's two's complement,
 // the byte list's pairs, the characters themselves), and every conversion
 // that the dialog's rule chains must come back to where it started.
+//
+// A first byte of F0 or more picks the go-to field and the -o option
+// instead: 16 bytes of cursor and file length, then the offset text. A jump
+// lands inside the file, where the form says unless it had to be moved in,
+// and a form that reads writes back to the same jump.
 #include <algorithm>
+#include <cstdio>
 
 #include "fuzz_support.hpp"
 #include "textkit/headless.hpp"
 #include "vantrel/convert.hpp"
 #include "vantrel/hexwin.hpp"
+#include "vantrel/jump.hpp"
 #include "vantrel/searchdlg.hpp"
 #include "vantrel/state.hpp"
 
@@ -127,10 +134,68 @@ void Characters(const std::string& text, const vantrel::DialogValue& v) {
   KV_REQUIRE(back.bytes == text, "characters to bytes and back");
 }
 
+std::int64_t Int48(const std::uint8_t* b) {
+  std::int64_t v = 0;
+  for (int i = 5; i >= 0; --i) v = v << 8 | b[i];
+  return v;
+}
+
+void Offset(const std::uint8_t* data, std::size_t size) {
+  if (size < 13) return;
+  const std::int64_t last = Int48(data + 6) - 1;  // -1: an empty file
+  const std::int64_t top = std::max<std::int64_t>(last, 0);
+  const std::int64_t cursor = std::min(Int48(data), top);
+  const std::string text(reinterpret_cast<const char*>(data) + 12,
+                         std::min<std::size_t>(size - 12, 40));
+  const vantrel::JumpParse p = vantrel::ParseJump(text);
+  if (p.error != vantrel::JumpError::kNone) {
+    KV_REQUIRE(!vantrel::JumpErrorText(p.error).empty(), "a refused offset has its message");
+  } else {
+    const vantrel::JumpTarget t = vantrel::ResolveJump(p.spec, cursor, last);
+    KV_REQUIRE(t.offset >= 0 && t.offset <= top, "a jump lands in the file: " + text);
+    if (p.spec.kind == vantrel::JumpSpec::Kind::kOffset) {
+      // The way back: the same bytes as hex from the same place.
+      const char* sign = !p.spec.relative ? "" : (p.spec.negative ? "-" : "+");
+      char again[40];
+      std::snprintf(again, sizeof again, "%s$%llX", sign,
+                    static_cast<unsigned long long>(p.spec.amount));
+      const vantrel::JumpParse q = vantrel::ParseJump(again);
+      KV_REQUIRE(q.error == vantrel::JumpError::kNone && q.spec.amount == p.spec.amount &&
+                     q.spec.relative == p.spec.relative && q.spec.negative == p.spec.negative,
+                 std::string("written back as ") + again);
+      const auto from = static_cast<__int128>(p.spec.relative ? cursor : 0);
+      const auto amount = static_cast<__int128>(p.spec.amount);
+      const __int128 want = p.spec.negative ? from - amount : from + amount;
+      if (t.note == vantrel::JumpNote::kNone)
+        KV_REQUIRE(want == t.offset, "the jump goes where it says: " + text);
+      else
+        KV_REQUIRE((t.note == vantrel::JumpNote::kPastEnd) == (want > top) &&
+                       (t.note == vantrel::JumpNote::kBeforeStart) == (want < 0),
+                   "the note says why the jump was moved: " + text);
+    }
+  }
+  // The start option: the words of the text, the option taken out whole.
+  std::vector<std::string> args;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find(' ', at), text.size());
+    if (end > at) args.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  const vantrel::OffsetOption o = vantrel::FindOffsetOption(args);
+  const std::vector<std::string> rest = vantrel::WithoutOffsetOption(args);
+  const std::size_t gone = args.size() - rest.size();
+  KV_REQUIRE(o.given ? (gone == 1 || gone == 2) : rest == args,
+             "the option and its value leave the arguments");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
+  if (data[0] >= 0xF0) {
+    Offset(data + 1, size - 1);
+    return 0;
+  }
   const int field = data[0] % 4;
   const std::string text(reinterpret_cast<const char*>(data) + 1,
                          std::min<std::size_t>(size - 1, 37));

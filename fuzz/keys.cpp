@@ -1,9 +1,10 @@
 // Fuzz target: the terminal key decoder. The same input is read three ways:
 // as raw bytes from a terminal before the full screen; as a run of answers of
 // ncurses (characters, key codes, and "the wait ran out", which is how the
-// decoder learns that an Escape stood alone); and as a list of tokens (known
-// key sequences, characters) whose bytes must decode back to their keys. The
-// answers are also read as the inside of a bracketed paste.
+// decoder learns that an Escape stood alone; Escape then F11, F12 or q is an
+// Alt key); and as a list of tokens (known key sequences, characters) whose
+// bytes must decode back to their keys. The answers are also read as the
+// inside of a bracketed paste.
 #include <curses.h>
 
 #include <set>
@@ -25,6 +26,7 @@ bool ValidKey(const Key& key) {
     for (const auto& [code, pc] : textkit::StandardKeyCodes()) s.insert(pc);
     s.insert(k::kAltF11);
     s.insert(k::kAltF12);
+    s.insert(k::kAltQ);
     return s;
   }();
   return key.size() == 1 || extended.count(key) == 1;
@@ -103,7 +105,8 @@ void CursesAnswers(std::string_view text) {
       continue;
     }
     // Any other answer: the key it stands for on its own, after the released
-    // Escape; an Escape before F11 or F12 makes Alt+F11 or Alt+F12 instead.
+    // Escape; an Escape before F11, F12 or q makes Alt+F11, Alt+F12 or Alt+Q
+    // instead.
     const std::vector<Key> alone = textkit::DecodeInput(fresh, in);
     KV_REQUIRE(!d.escapePending, "an Escape waits after another answer");
     std::vector<Key> want = alone;
@@ -112,6 +115,8 @@ void CursesAnswers(std::string_view text) {
         want = {k::kAltF11};
       else if (alone == std::vector<Key>{f12})
         want = {k::kAltF12};
+      else if (alone == std::vector<Key>{"q"} || alone == std::vector<Key>{"Q"})
+        want = {k::kAltQ};
       else
         want.insert(want.begin(), k::kEscape);
     }

@@ -214,6 +214,18 @@ int main(int argc, char** argv) {
        nullptr,
        {},
        {}});
+  // The editor again with the inspector on (F7 after its first screen).
+  const fs::path inspectFile = dir / "inspect.bin";
+  fs::copy_file(file, inspectFile);
+  programs.push_back(
+      {"vantrel+F7",
+       VANTREL_EXE,
+       {inspectFile.string()},
+       programs.back().ready,
+       {paging(VTERM_KEY_PAGEDOWN, VTERM_KEY_PAGEUP, "PgDn/PgUp", half), hexDigits()},
+       nullptr,
+       {},
+       {}});
   {
     KeyKind letters{"type-ahead letter", {}};
     KeyKind backspace{"Backspace", {}};
@@ -243,8 +255,13 @@ int main(int argc, char** argv) {
   else
     std::printf("(hexedit not installed: the peer's figures are skipped)\n");
 
-  for (Program& p : programs)
+  for (Program& p : programs) {
     if (keyRounds && !Start(p)) return 1;
+    if (keyRounds && p.name == "vantrel+F7") {
+      p.session->Key(static_cast<VTermKey>(VTERM_KEY_FUNCTION(7)));
+      p.session->Settle(300);
+    }
+  }
 
   // Letters and Backspace take turns, so that the search field stays short.
   for (int round = 0; keyRounds && round < rounds; ++round) {
@@ -284,6 +301,15 @@ int main(int argc, char** argv) {
                     note.c_str());
       }
 
+    const auto byName = [&](const std::string& name) -> Program& {
+      return *std::find_if(programs.begin(), programs.end(),
+                           [&](const Program& p) { return p.name == name; });
+    };
+    for (const KeyKind& k : byName("vantrel").kinds)
+      std::printf("  vantrel %s with the inspector on: %.2f x the same key with it off\n",
+                  k.name.c_str(),
+                  Median(byName("vantrel+F7").ms[k.name]) / Median(byName("vantrel").ms[k.name]));
+
     // Idle: every program at once, five seconds without keys.
     std::map<std::string, long> before;
     for (Program& p : programs) {
@@ -301,7 +327,7 @@ int main(int argc, char** argv) {
 
     for (Program& p : programs) {
       if (p.name == "floor") p.session->Send("q");
-      if (p.name == "vantrel" || p.name == "karvello") p.session->Key(VTERM_KEY_ESCAPE);
+      if (p.name.starts_with("vantrel") || p.name == "karvello") p.session->Key(VTERM_KEY_ESCAPE);
       p.session->WaitExit(2000);
       p.session.reset();
     }

@@ -450,6 +450,40 @@ void ReportSearchAgainstGrep() {
               median(theirs) / median(small));
   std::printf("  resident memory: %ld KiB before, at most %ld KiB during the search (%+ld KiB)\n",
               rssBefore, rssDuring, rssDuring - rssBefore);
+
+  // Backward beside forward over the same 2 GiB: a second copy 1000 bytes
+  // after the start, forward from past it to the end copy, backward from
+  // before the end copy to it.
+  const std::int64_t early = 1000;
+  {
+    const int fd = open(file.c_str(), O_WRONLY);
+    if (fd < 0 || pwrite(fd, pattern.data(), pattern.size(), early) != 8) std::abort();
+    close(fd);
+  }
+  std::vector<double> fwd, bwd;
+  bool both = true;
+  const auto runFwd = [&] {
+    std::int64_t hit = 0;
+    vantrel::InFileOptions opt;
+    opt.scratch = &scratch;
+    fwd.push_back(Seconds([&] { hit = vantrel::InFile(early + 2, ef, pattern, opt); }));
+    both = both && hit == at + 1;
+  };
+  const auto runBwd = [&] {
+    std::int64_t hit = 0;
+    vantrel::InFileOptions opt;
+    opt.scratch = &scratch;
+    bwd.push_back(Seconds([&] { hit = vantrel::InFileBackward(at, ef, pattern, opt); }));
+    both = both && hit == early + 1;
+  };
+  Alternate(6, runFwd, runBwd);
+  std::sort(fwd.begin(), fwd.end());
+  std::sort(bwd.begin(), bwd.end());
+  std::printf(
+      "  backward (Shift+F3) over the same span: median %.3f s = %.0f MiB/s; forward %.3f s "
+      "-> backward at %.2f x forward's throughput; hits %s\n",
+      median(bwd), mib / median(bwd), median(fwd), median(fwd) / median(bwd),
+      both ? "right" : "WRONG");
   ef.Close();
   fs::remove(file);
 }

@@ -35,6 +35,14 @@ TEST(KeyDecode, NcursesAnswersBecomePcKeys) {
       {"Escape then F11", {Ch(27), Code(KEY_F(11))}, {keys::kAltF11}},
       {"Escape then F12", {Ch(27), Code(KEY_F(12))}, {keys::kAltF12}},
       {"plain F11", {Code(KEY_F(11))}, {ExtKey(133)}},
+      {"Shift+F1 to Shift+F12 as kf13-kf24",
+       {Code(KEY_F(13)), Code(KEY_F(15)), Code(KEY_F(22)), Code(KEY_F(23)), Code(KEY_F(24))},
+       {keys::kShiftF1, keys::kShiftF3, keys::kShiftF10, keys::kShiftF11, keys::kShiftF12}},
+      {"Alt+Q as Escape then q or Q",
+       {Ch(27), Ch('q'), Ch(27), Ch('Q')},
+       {keys::kAltQ, keys::kAltQ}},
+      {"q alone", {Ch('q')}, {"q"}},
+      {"Escape then Shift+F3", {Ch(27), Code(KEY_F(15))}, {keys::kEscape, keys::kShiftF3}},
       {"lone Escape", {Ch(27), kNothing}, {keys::kEscape}},
       {"Escape then a letter", {Ch(27), Ch('a')}, {keys::kEscape, "a"}},
       {"Escape then F1", {Ch(27), Code(KEY_F(1))}, {keys::kEscape, keys::kF1}},
@@ -65,6 +73,20 @@ TEST(KeyDecode, NcursesAnswersBecomePcKeys) {
     EXPECT_EQ(got, c.out) << c.what;
     EXPECT_FALSE(d.escapePending) << c.what;
   }
+}
+
+TEST(KeyDecode, ShiftedFunctionKeysHaveThePcScanCodes) {
+  const std::vector<Key> shifted = {keys::kShiftF1,  keys::kShiftF2,  keys::kShiftF3,
+                                    keys::kShiftF4,  keys::kShiftF5,  keys::kShiftF6,
+                                    keys::kShiftF7,  keys::kShiftF8,  keys::kShiftF9,
+                                    keys::kShiftF10, keys::kShiftF11, keys::kShiftF12};
+  const KeyCodeMap codes = StandardKeyCodes();
+  for (int f = 1; f <= 12; ++f) {
+    const int scan = f <= 10 ? 83 + f : 124 + f;
+    EXPECT_EQ(shifted[static_cast<std::size_t>(f - 1)], ExtKey(scan)) << f;
+    EXPECT_EQ(codes.at(KEY_F(12 + f)), ExtKey(scan)) << f;
+  }
+  EXPECT_EQ(keys::kAltQ, ExtKey(16));
 }
 
 TEST(KeyDecode, EscapeWaitsForWhatFollows) {
@@ -155,6 +177,11 @@ TEST(KeyDecode, RawBytesBeforeTheFullScreen) {
       {"\x1b[Z\t\r\x7f", {keys::kShiftTab, "\t", "\r", keys::kBackspace}},
       {"\x1b", {keys::kEscape}},
       {"\x1bx", {keys::kEscape, "x"}},
+      {"\x1b[1;2P\x1b[1;2R\x1b[1;2S\x1b[15;2~\x1b[21;2~\x1b[23;2~\x1b[24;2~",
+       {keys::kShiftF1, keys::kShiftF3, keys::kShiftF4, keys::kShiftF5, keys::kShiftF10,
+        keys::kShiftF11, keys::kShiftF12}},
+      {"\x1bOR\x1b[1;2R", {keys::kF3, keys::kShiftF3}},
+      {"\x1bq\x1bQq", {keys::kAltQ, keys::kAltQ, "q"}},
       {"\x1b[99;9Xa", {"a"}},  // an unknown sequence is skipped whole
       {"\xc3\xa4\xe2\x82\xac\xc3\xb1", {"\x84", "\xa4"}},
   };

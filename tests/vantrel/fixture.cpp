@@ -149,6 +149,10 @@ std::vector<textkit::Key> Join(std::initializer_list<std::vector<textkit::Key>> 
   return out;
 }
 
+std::vector<textkit::Key> GoTo(const std::string& text) {
+  return Join({{textkit::keys::kF4}, Chars(text), {textkit::keys::kEnter}});
+}
+
 std::int64_t StatusOffset(const textkit::Snapshot& s) {
   const std::string& row = s.text.at(42);
   const auto seg = std::stoll(row.substr(row.find("Segment:") + 8));

@@ -88,6 +88,8 @@ struct Driver {
 std::vector<textkit::Key> Chars(const std::string& s);
 std::vector<textkit::Key> Times(int n, const textkit::Key& k);
 std::vector<textkit::Key> Join(std::initializer_list<std::vector<textkit::Key>> parts);
+// F4, the text typed into the go-to field, Enter.
+std::vector<textkit::Key> GoTo(const std::string& text);
 
 // The cursor offset that the status line of a snapshot shows.
 std::int64_t StatusOffset(const textkit::Snapshot& s);

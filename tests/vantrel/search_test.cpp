@@ -131,6 +131,115 @@ TEST(InFile, FindsAMatchPastFourGibibytesInASparseFile) {
   EXPECT_EQ(vantrel::InFile(at + 2, openF.file, "\x5A\xA5Q"), 0);
 }
 
+TEST(InFileBackward, LastMatchAtOrBeforeTheStartAgainstAPlainScanForSmallChunks) {
+  // Files of a small alphabet, so that matches overlap and cross chunk edges
+  // often; every start position and chunk size against a scan byte by byte.
+  vtest::TempDir dir;
+  const std::string path = dir / "f.bin";
+  std::vector<std::uint8_t> bytes = vtest::Pattern(700, 3);
+  for (auto& b : bytes) b = static_cast<std::uint8_t>('a' + b % 3);
+  vtest::WriteBytes(path, bytes);
+  const Opened openF(path);
+  const std::string text(bytes.begin(), bytes.end());
+  for (const std::string pattern : {"a", "ab", "aaa", "abcab", "cccc", "bacabcaab"}) {
+    for (const std::size_t chunk : {std::size_t{18}, std::size_t{19}, std::size_t{64}}) {
+      vantrel::InFileOptions opt;
+      opt.chunk = chunk;
+      for (std::int64_t last = 0; last <= 702; last += 7) {
+        std::int64_t want = 0;
+        for (std::int64_t p = std::min<std::int64_t>(last, 700); p >= 1 && want == 0; --p)
+          if (text.compare(static_cast<std::size_t>(p - 1), pattern.size(), pattern) == 0) want = p;
+        ASSERT_EQ(vantrel::InFileBackward(last, openF.file, pattern, opt), want)
+            << pattern << " chunk " << chunk << " from " << last;
+      }
+    }
+  }
+  EXPECT_EQ(vantrel::InFileBackward(5, openF.file, ""), 5);
+  EXPECT_EQ(vantrel::InFileBackward(0, openF.file, ""), 0);
+  EXPECT_EQ(vantrel::InFileBackward(800, openF.file, ""), 700);
+  EXPECT_EQ(vantrel::InFileBackward(700, openF.file, std::string(701, 'a')), 0);
+}
+
+TEST(InFileBackward, OverlappingMatchesProgressTowardsTheStartAndCancel) {
+  vtest::TempDir dir;
+  vtest::WriteBytes(dir / "a.bin", {0x41, 0x41, 0x41, 0x41});
+  const Opened openA(dir / "a.bin");
+  EXPECT_EQ(vantrel::InFileBackward(4, openA.file, "AA"), 3);
+  EXPECT_EQ(vantrel::InFileBackward(2, openA.file, "AA"), 2);
+  EXPECT_EQ(vantrel::InFileBackward(1, openA.file, "AA"), 1);
+  EXPECT_EQ(vantrel::InFileBackward(0, openA.file, "AA"), 0);
+
+  vtest::WriteBytes(dir / "b.bin", std::vector<std::uint8_t>(100000, 7));
+  const Opened openB(dir / "b.bin");
+  std::vector<std::int64_t> reached;
+  vantrel::InFileOptions opt;
+  opt.chunk = 8192;
+  opt.progress = [&](std::int64_t p) {
+    reached.push_back(p);
+    return true;
+  };
+  EXPECT_EQ(vantrel::InFileBackward(100000, openB.file, "xyz", opt), 0);
+  ASSERT_GE(reached.size(), 12u);
+  EXPECT_EQ(reached[0], 99998 - (8192 - 2));
+  EXPECT_TRUE(std::is_sorted(reached.rbegin(), reached.rend()));
+  opt.progress = [&](std::int64_t p) { return p > 70000; };
+  EXPECT_EQ(vantrel::InFileBackward(100000, openB.file, "xyz", opt), vantrel::kSearchCancelled);
+}
+
+TEST(InFileBackward, FindsMatchesPastAndAcrossFourGibibytesInASparseFile) {
+  vtest::TempDir dir;
+  const std::string path = dir / "sparse.bin";
+  const std::int64_t four = std::int64_t{1} << 32;
+  const std::int64_t at = four + 0x123;  // 0-based
+  if (!WriteSparse(path, at + 5000, at, "\x5A\xA5Q"))
+    GTEST_SKIP() << "no sparse file of 4 GiB here";
+  {
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, "\x5A\xA5Q", 3, four - 2), 3);  // across the 4 GiB edge
+    ::close(fd);
+  }
+  const Opened openF(path);
+  EXPECT_EQ(vantrel::InFileBackward(at + 4000, openF.file, "\x5A\xA5Q"), at + 1);
+  EXPECT_EQ(vantrel::InFileBackward(at, openF.file, "\x5A\xA5Q"), four - 1);
+}
+
+TEST(Search, ShiftF3WalksBackThroughOverlappingMatchesUpToTheBox) {
+  FileRun r({0x41, 0x41, 0x41, 0x41, 0x42});
+  r.Dev().Keys(Join({SearchHex("4141"), {keys::kEnd, keys::kShiftF3}}));
+  r.Dev().Snap();
+  r.Dev().Keys({keys::kShiftF3});
+  r.Dev().Snap();
+  r.Dev().Keys({keys::kShiftF3});
+  r.Dev().Snap();
+  r.Dev().Keys({keys::kShiftF3});
+  r.Dev().Snap();
+  ASSERT_EQ(r.session.Run(), 0);
+  EXPECT_EQ(StatusOffset(r.Snap(0)), 2);
+  EXPECT_EQ(r.Snap(0).model.At(0, 14, 19).attr, 0x70);  // cursor on offset 2
+  EXPECT_EQ(r.Snap(0).model.At(0, 14, 22).attr, 0x1C);  // the hit's second byte marked
+  EXPECT_EQ(StatusOffset(r.Snap(1)), 1);
+  EXPECT_EQ(StatusOffset(r.Snap(2)), 0);
+  EXPECT_TRUE(ShowsNotFound(r.Snap(3)));
+}
+
+TEST(Search, ShiftF3SeesTypedBytesAndWithoutASearchStringOpensTheDialog) {
+  FileRun r(std::vector<std::uint8_t>(1000, 0));
+  r.Dev().Keys({keys::kShiftF3});
+  r.Dev().Snap();
+  r.Dev().Keys(Join({{keys::kEscape},
+                     std::vector<Key>(20, keys::kRight),
+                     vtest::Chars("ab"),
+                     {keys::kEnd, keys::kF2},
+                     vtest::Chars("ab"),
+                     {keys::kEnter, keys::kEscape},
+                     {keys::kShiftF3}}));
+  r.Dev().Snap();
+  ASSERT_EQ(r.session.Run(), 0);
+  EXPECT_EQ(vtest::CellText(r.Snap(0), 18, 15, 12), " HEX-Nummer:");
+  EXPECT_EQ(StatusOffset(r.Snap(1)), 10);
+}
+
 TEST(Search, F3WalksThroughOverlappingMatchesUpToTheBox) {
   FileRun r({0x41, 0x41, 0x41, 0x41});
   r.Dev().Keys(SearchHex("4141"));

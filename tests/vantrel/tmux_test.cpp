@@ -176,6 +176,39 @@ TEST(Tmux, EditingSessionFromStartToTheExitImage) {
   EXPECT_EQ(vtest::ReadBytes(p.dir / "data.BAK"), original);
 }
 
+TEST(Tmux, InspectorGoToUndoSearchBackAndLeavingWithoutTheEdits) {
+  if (!HaveTmux()) GTEST_SKIP() << "no tmux";
+  Pane p;
+  const auto original = vtest::Pattern(2000);
+  vtest::WriteBytes(p.dir / "data.bin", original);
+  ASSERT_TRUE(p.Start("./vantrel -o 0x10 data.bin; echo EXIT=$?; sleep 600"));
+  ASSERT_TRUE(p.WaitFor(Status(16)));
+  // F7: the inspector over the header image, following the cursor.
+  ASSERT_TRUE(p.Key("F7", "Offset $00000010 = 16"));
+  EXPECT_TRUE(p.Shows("F7 - Kopfbild"));
+  EXPECT_FALSE(p.Shows("KOPFBILD"));
+  ASSERT_TRUE(p.Key("Right", "Offset $00000010 = 16"));
+  ASSERT_TRUE(p.Key("Right", "Offset $00000011 = 17"));
+  // F4: the box, an offset, Enter.
+  ASSERT_TRUE(p.Key("F4", "Gehe zu Offset:"));
+  p.Send("$100");
+  ASSERT_TRUE(p.Key("Enter", Status(256)));
+  ASSERT_TRUE(p.WaitFor("Offset $00000100 = 256"));
+  ASSERT_TRUE(p.Key("a", Status(256)));
+  ASSERT_TRUE(p.Key("b", Status(257)));
+  ASSERT_TRUE(p.Key("F5", Status(256)));
+  ASSERT_TRUE(p.Key("F6", Status(256), 13, 27));
+  // Shift+F3 without a search value opens the dialog, as F3 does.
+  ASSERT_TRUE(p.Key("S-F3", " HEX-Nummer:"));
+  ASSERT_TRUE(p.Key("Escape", Status(256)));
+  ASSERT_TRUE(p.Key("F7", "KOPFBILD"));
+  // Shift+F10: the question with the count, then J.
+  ASSERT_TRUE(p.Key("S-F10", "Das eine in diesem Lauf getippte Byte bekommt"));
+  ASSERT_TRUE(p.Key("j", "EXIT=0"));
+  EXPECT_TRUE(p.Shows("ABSCHIEDSBILD"));
+  EXPECT_EQ(vtest::ReadBytes(p.dir / "data.bin"), original);
+}
+
 TEST(Tmux, WithoutAFileTheRequesterShowsAndEscapeEnds) {
   if (!HaveTmux()) GTEST_SKIP() << "no tmux";
   Pane p;

@@ -14,6 +14,11 @@ namespace {
 // Scan codes of F11 and F12; with Alt they are 139 and 140.
 constexpr int kScanF11 = 133;
 constexpr int kScanF12 = 134;
+// Shift+F1-F10 are 84-93, Shift+F11 and Shift+F12 135 and 136.
+constexpr int kScanShiftF1 = 84;
+constexpr int kScanShiftF11 = 135;
+// Shifted function keys are F13-F24 in the terminfo numbering.
+constexpr int kCodeShiftF1 = KEY_F(13);
 
 // Alt+F11 and Alt+F12 are F59 and F60 in the terminfo numbering (F49-F60: Alt).
 constexpr int kCodeAltF11 = KEY_F(59);
@@ -44,6 +49,19 @@ constexpr KeySequence kSequences[] = {
     {"\x1b[24~", KEY_F(12)},
     {"\x1b[23;3~", kCodeAltF11},
     {"\x1b[24;3~", kCodeAltF12},
+    // Shift+F1-F12 as xterm and VTE send them (F13-F24 in terminfo).
+    {"\x1b[1;2P", KEY_F(13)},
+    {"\x1b[1;2Q", KEY_F(14)},
+    {"\x1b[1;2R", KEY_F(15)},
+    {"\x1b[1;2S", KEY_F(16)},
+    {"\x1b[15;2~", KEY_F(17)},
+    {"\x1b[17;2~", KEY_F(18)},
+    {"\x1b[18;2~", KEY_F(19)},
+    {"\x1b[19;2~", KEY_F(20)},
+    {"\x1b[20;2~", KEY_F(21)},
+    {"\x1b[21;2~", KEY_F(22)},
+    {"\x1b[23;2~", KEY_F(23)},
+    {"\x1b[24;2~", KEY_F(24)},
     // Cursor keys, normal and application mode.
     {"\x1b[A", KEY_UP},
     {"\x1b[B", KEY_DOWN},
@@ -86,6 +104,10 @@ Key CharKey(char32_t c) {
   return Key(1, static_cast<char>(static_cast<unsigned char>(code)));
 }
 
+// Alt+Q comes as Escape then q from terminals whose Alt key sends the Meta
+// prefix; it is the only Alt+letter a program asks for.
+bool IsQ(const Key& key) { return key == "q" || key == "Q"; }
+
 // The standard map, built once: it is a constant table, looked up for every
 // sequence that DecodeBytes finds.
 const KeyCodeMap& StandardCodes() {
@@ -118,6 +140,9 @@ KeyCodeMap StandardKeyCodes() {
   for (int f = 1; f <= 10; ++f) m[KEY_F(f)] = ExtKey(58 + f);
   m[KEY_F(11)] = ExtKey(kScanF11);
   m[KEY_F(12)] = ExtKey(kScanF12);
+  for (int f = 0; f < 10; ++f) m[kCodeShiftF1 + f] = ExtKey(kScanShiftF1 + f);
+  m[kCodeShiftF1 + 10] = ExtKey(kScanShiftF11);
+  m[kCodeShiftF1 + 11] = ExtKey(kScanShiftF11 + 1);
   m[kCodeAltF11] = keys::kAltF11;
   m[kCodeAltF12] = keys::kAltF12;
   m[KEY_HOME] = keys::kHome;
@@ -188,6 +213,7 @@ std::vector<Key> DecodeInput(KeyDecoder& d, const TermInput& in) {
   d.escapePending = false;
   if (key == ExtKey(kScanF11)) return {keys::kAltF11};
   if (key == ExtKey(kScanF12)) return {keys::kAltF12};
+  if (IsQ(key)) return {keys::kAltQ};
   if (key.empty()) return {keys::kEscape};
   return {keys::kEscape, key};
 }
@@ -213,6 +239,10 @@ Key DecodeBytes(std::string_view text, std::size_t& pos) {
         pos = after;
         return next == ExtKey(kScanF11) ? keys::kAltF11 : keys::kAltF12;
       }
+    }
+    if (pos + 1 < text.size() && IsQ(Key(1, text[pos + 1]))) {
+      pos += 2;
+      return keys::kAltQ;
     }
     // An unknown CSI or SS3 sequence is skipped whole; anything else after
     // ESC is a key of its own.

@@ -2,15 +2,22 @@
 #include "vantrel/editor.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <new>
+#include <optional>
 
+#include "textkit/cp437.hpp"
 #include "textkit/failure.hpp"
 #include "textkit/mprint.hpp"
 #include "textkit/options.hpp"
 #include "textkit/terminal.hpp"
 #include "vantrel/fatal.hpp"
 #include "vantrel/fileselect.hpp"
+#include "vantrel/gotodlg.hpp"
 #include "vantrel/hexwin.hpp"
+#include "vantrel/history.hpp"
+#include "vantrel/inspector.hpp"
+#include "vantrel/jump.hpp"
 #include "vantrel/names.hpp"
 #include "vantrel/panel.hpp"
 #include "vantrel/resource.hpp"
@@ -44,6 +51,27 @@ void PrintBanner(textkit::Console& con) {
   con.PrintLine(std::string("Released: ") + kRelease);
 }
 
+// What --help adds after the first options: the start offset and the keys
+// beyond the help page.
+void PrintMoreUsage(textkit::Console& con) {
+  con.PrintLine("  -o OFFSET, --offset=OFFSET  mit dem Cursor auf OFFSET beginnen:");
+  con.PrintLine("      $1F00, 0x1f00, 1f00h, 7936, +100, -$10 oder 50%");
+  con.PrintLine("");
+  con.PrintLine(
+      "Tasten \x81"
+      "ber die Hilfe (F1) hinaus:");
+  con.PrintLine(
+      "  Shift+F3   r\x81"
+      "ckw\x84rts suchen");
+  con.PrintLine("  F4         gehe zu Offset");
+  con.PrintLine(
+      "  F5, F6     r\x81"
+      "ckg\x84ngig, wiederherstellen");
+  con.PrintLine("  F7         Inspektor ein und aus");
+  con.PrintLine("  Shift+F10, Alt+Q  ohne die \x8Enderungen beenden");
+  con.PrintLine("");
+}
+
 void PrintUsage(textkit::Console& con, bool withOptions) {
   con.PrintLine("");
   con.PrintLine("USAGE: VANTREL <Filename>");
@@ -56,7 +84,20 @@ void PrintUsage(textkit::Console& con, bool withOptions) {
   con.PrintLine("  -r, --nur-lesen  die Datei nur ansehen: kein Backup, nichts wird geschrieben");
   con.PrintLine("  --help           diese Hilfe");
   con.PrintLine("  --version        Name und Version");
-  con.PrintLine("");
+  PrintMoreUsage(con);
+}
+
+// The start offset, read before the screen starts: a bad one ends the
+// program like an unknown option.
+std::optional<JumpSpec> StartOffset(const std::vector<std::string>& args) {
+  const OffsetOption o = FindOffsetOption(args);
+  if (!o.given) return std::nullopt;
+  const JumpParse p = ParseJump(o.value);
+  if (!o.missingValue && p.error == JumpError::kNone) return p.spec;
+  std::string line = "vantrel: -o braucht einen Offset, etwa $1F00, 0x1F00, 1F00h, 7936 oder 50%";
+  if (!o.missingValue) line = "vantrel: -o \"" + o.value + "\":" + JumpErrorText(p.error);
+  std::fputs((textkit::Cp437ToUtf8(line) + "\n").c_str(), stderr);
+  throw textkit::ProgramEnd{textkit::kExitBadOption};
 }
 
 void Run(Editor& ed) {
@@ -142,8 +183,10 @@ void StartUp(Editor& ed) {
     con.PrintLine(std::string("Vantrel ") + kVersion);
     throw textkit::ProgramEnd{0};
   }
-  if (const std::string* bad = help ? nullptr : UnknownOption(con.Args()))
+  const std::vector<std::string> args = WithoutOffsetOption(con.Args());
+  if (const std::string* bad = help ? nullptr : UnknownOption(args))
     textkit::RejectOption("vantrel", *bad);
+  const std::optional<JumpSpec> startOffset = help ? std::nullopt : StartOffset(con.Args());
   PrintBanner(con);
   if (help) {
     PrintUsage(con, textkit::HelpOption(con.Args()));
@@ -172,12 +215,21 @@ void StartUp(Editor& ed) {
   // Typed bytes are written back before a suspend: nothing is at risk
   // while the program is stopped.
   con.SetBeforeSuspend([&ed] { FlushBuffer(ed); });
+  if (startOffset) {
+    JumpTo(ed, ResolveJump(*startOffset, 0, st.lastOffset));
+    FollowCursor(ed);
+    DrawStatusLine(ed);
+  }
+}
+
+void DrawHeaderRows(Editor& ed) {
+  DrawEditorHeader(ed);
+  textkit::PrintAt(ed.con, 28, 8, 0, 7, kMakerLine);
 }
 
 void DrawMainScreen(Editor& ed) {
   textkit::Console& con = ed.con;
-  DrawEditorHeader(ed);
-  textkit::PrintAt(con, 28, 8, 0, 7, kMakerLine);
+  DrawHeaderRows(ed);
   PanelBox(con, 1, 13, 80, 41, 1, 7);
   PanelBox(con, 1, 10, 80, 12, 2, 7);
   DrawStatusLine(ed);
@@ -194,6 +246,7 @@ bool RunPass(Editor& ed) {
     if (st.foundLength > 0) HighlightFound(ed);
     st.repaintPending = false;
   }
+  DrawInspector(ed);
   DrawCursor(ed);
   if (textkit::TerminationRequested()) st.pastedAhead.clear();
   textkit::Key key;
@@ -213,6 +266,8 @@ bool RunPass(Editor& ed) {
     }
   }
   ApplyKey(ed, key);
+  if (ed.history.thrownAway)
+    return false;  // the edits are undone in the file; nothing more is written
   DrawStatusLine(ed);
   FollowCursor(ed);
   return key != keys::kEscape;
@@ -279,12 +334,31 @@ void ApplyKey(Editor& ed, textkit::Key key) {
       st.repaintPending = true;
     }
   }
+  if (key == keys::kShiftF3) {
+    if (st.searchString.empty()) {
+      key = keys::kF2;
+    } else {
+      SearchPrevious(ed, st.searchString);
+      st.repaintPending = true;
+    }
+  }
   if (key == keys::kF2) {
     SearchDialog(ed);
     st.repaintPending = true;
   }
   if (key == keys::kF1) {
     ShowEditorHelp(ed, 1);
+    st.repaintPending = true;
+  }
+  if (key == keys::kF4) {
+    GoToDialog(ed);
+    st.repaintPending = true;
+  }
+  if (key == keys::kF5) UndoEdit(ed);
+  if (key == keys::kF6) RedoEdit(ed);
+  if (key == keys::kF7) SwitchInspector(ed);
+  if (key == keys::kShiftF10 || key == keys::kAltQ) {
+    LeaveWithoutEdits(ed);
     st.repaintPending = true;
   }
   // Movement first, limits after: Up on the first line lands on offset 0.
@@ -294,7 +368,7 @@ void ApplyKey(Editor& ed, textkit::Key key) {
 
 void Shutdown(Editor& ed) {
   textkit::Console& con = ed.con;
-  FlushBuffer(ed);
+  if (!ed.history.thrownAway) FlushBuffer(ed);
   ed.file.Close();
   con.SetGraphicsMode(4);
   con.SetTextMode();

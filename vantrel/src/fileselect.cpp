@@ -22,6 +22,7 @@
 #include "textkit/terminal.hpp"
 #include "vantrel/fatal.hpp"
 #include "vantrel/filereq.hpp"
+#include "vantrel/jump.hpp"
 #include "vantrel/sheight.hpp"
 
 namespace vantrel {
@@ -246,7 +247,7 @@ std::string CurrentDirectory() {
 bool IsReadOnlyOption(const std::string& arg) { return arg == "-r" || arg == "--nur-lesen"; }
 
 std::string CommandLineCandidate(const textkit::Console& con) {
-  const auto& args = con.Args();
+  const std::vector<std::string> args = WithoutOffsetOption(con.Args());
   const auto first = std::find_if_not(args.begin(), args.end(), IsReadOnlyOption);
   if (first == args.end()) return {};
   const std::string cand = *first;

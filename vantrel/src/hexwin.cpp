@@ -8,6 +8,7 @@
 #include "textkit/mprint.hpp"
 #include "textkit/text.hpp"
 #include "vantrel/fatal.hpp"
+#include "vantrel/history.hpp"
 
 namespace vantrel {
 namespace {
@@ -201,6 +202,10 @@ void EraseCursor(Editor& ed) {
                  std::string(1, ed.tables.displayChar[b]), 0);
 }
 
+void SetBufferByte(Editor& ed, std::int64_t offset, std::uint8_t value) {
+  ed.state.buffer[BufferIndex(ed.state, offset)] = value;
+}
+
 void EnterTypedKey(Editor& ed, textkit::Key& key) {
   EditorState& st = ed.state;
   if (key.size() != 1) return;
@@ -224,10 +229,14 @@ void EnterTypedKey(Editor& ed, textkit::Key& key) {
   }
   if (st.cursorInBuffer < 0 || st.cursorInBuffer >= kBufferSize)
     textkit::Fail(51, "cursor outside the buffer");
+  const std::int64_t offset = st.bufferStart + st.cursorInBuffer;
+  const std::uint8_t before = st.buffer[static_cast<std::size_t>(st.cursorInBuffer)];
+  const auto after = static_cast<std::uint8_t>(value);
   st.cursorByte = value;
-  st.buffer[static_cast<std::size_t>(st.cursorInBuffer)] = static_cast<std::uint8_t>(value);
+  SetBufferByte(ed, offset, after);
   // An empty file shows a cursor on a byte it does not have: that one stays in the buffer.
   if (st.cursorOffset <= st.lastOffset) MarkTyped(st.typed, st.cursorInBuffer);
+  RecordEdit(ed.history, offset, before, after);
   key = textkit::keys::kRight;
 }
 

@@ -92,9 +92,11 @@ FieldResult InputField(textkit::Console& con, const std::string& initial,
   Field f;
   f.text = initial;
   f.text.resize(static_cast<std::size_t>(layout.maxLength), ' ');
+  bool offer = layout.initialIsOffer;
   for (;;) {
     Draw(con, layout, f);
     const textkit::Key key = con.WaitKey();
+    const bool offered = std::exchange(offer, false);
     if (key.size() == 2 && key[0] == '\0') {
       if (key == keys::kF1) return Leave(con, shape, {}, kExitHelp);
       if (key == keys::kShiftTab || key == keys::kUp)
@@ -125,8 +127,10 @@ FieldResult InputField(textkit::Console& con, const std::string& initial,
           --f.cursor;
         }
       } else if (c != 11) {
-        if (const auto stored = FieldFilter(layout.fieldClass, c))
+        if (const auto stored = FieldFilter(layout.fieldClass, c)) {
+          if (offered) f.text.assign(static_cast<std::size_t>(layout.maxLength), ' ');
           TypeChar(con, layout, f, *stored);
+        }
       }
     }
     // Keep the cursor in view.

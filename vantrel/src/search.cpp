@@ -33,10 +33,15 @@ std::string SearchProgressText(int percent) {
   return s;
 }
 
-void SearchNext(Editor& ed, const std::string& pattern) {
+namespace {
+
+// One search either way; forward from the byte after the cursor, backward
+// from the byte before it.
+void Search(Editor& ed, const std::string& pattern, bool backward) {
   EditorState& st = ed.state;
   FlushBuffer(ed);
-  const std::int64_t from = st.cursorOffset + 2;
+  // 1-based: the byte before the cursor, or the byte after it.
+  const std::int64_t from = backward ? st.cursorOffset : st.cursorOffset + 2;
   const std::int64_t length = ed.file.Length();
   const Clock::time_point begun = Clock::now();
   Clock::time_point shown{};
@@ -52,9 +57,9 @@ void SearchNext(Editor& ed, const std::string& pattern) {
     if (showing && now - shown < ed.settings.searchProgressEvery) return true;
     showing = true;
     shown = now;
-    const std::int64_t rest = std::max<std::int64_t>(length - from + 1, 1);
-    const auto percent =
-        static_cast<int>(std::clamp<std::int64_t>((reached - from) * 100 / rest, 0, 99));
+    const std::int64_t rest = std::max<std::int64_t>(backward ? from : length - from + 1, 1);
+    const std::int64_t done = backward ? from - reached : reached - from;
+    const auto percent = static_cast<int>(std::clamp<std::int64_t>(done * 100 / rest, 0, 99));
     ed.con.ShowCursor(false);
     textkit::PrintAt(ed.con, 1, kStatusRow, 14, 0, SearchProgressText(percent));
     // Reading the keys shows the screen as well.
@@ -62,7 +67,8 @@ void SearchNext(Editor& ed, const std::string& pattern) {
       if (k == textkit::keys::kEscape) return false;
     return true;
   };
-  const std::int64_t hit = InFile(from, ed.file, pattern, opt);
+  const std::int64_t hit =
+      backward ? InFileBackward(from, ed.file, pattern, opt) : InFile(from, ed.file, pattern, opt);
   if (hit == kSearchCancelled) {
     st.statusNote = kCancelledNote;
     return;
@@ -79,5 +85,11 @@ void SearchNext(Editor& ed, const std::string& pattern) {
   if (showing) DrawStatusLine(ed);
   NotFoundBox(ed);
 }
+
+}  // namespace
+
+void SearchNext(Editor& ed, const std::string& pattern) { Search(ed, pattern, false); }
+
+void SearchPrevious(Editor& ed, const std::string& pattern) { Search(ed, pattern, true); }
 
 }  // namespace vantrel

@@ -26,6 +26,8 @@ void ApplyKey(Editor& ed, textkit::Key key);
 void Shutdown(Editor& ed);
 
 void DrawMainScreen(Editor& ed);
+// Rows 1-8: the header image with its texts and the maker line.
+void DrawHeaderRows(Editor& ed);
 
 // True for " ? ", " /? " or " -? " among the start arguments.
 bool HelpRequested(const std::string& commandLine);

@@ -28,6 +28,9 @@ void FlushBuffer(Editor& ed);
 void DrawWindow(Editor& ed);
 void DrawCursor(Editor& ed);
 void EraseCursor(Editor& ed);
+// Sets the byte at a file offset inside the buffer: the one way every typed,
+// undone, redone or restored byte gets there.
+void SetBufferByte(Editor& ed, std::int64_t offset, std::uint8_t value);
 // Applies a one-byte key to the cursor byte; a key that changed the byte
 // becomes Right, so that the key loop moves on. While viewing only, a key
 // that would change it beeps and leaves a note instead.

@@ -34,6 +34,17 @@ struct InFileOptions {
 std::int64_t InFile(std::int64_t start, const EditFile& file, std::string_view pattern,
                     const InFileOptions& options = {});
 
+// The search towards the start: the 1-based position of the last match that
+// begins at or before the 1-based position last, 0 when there is none, or
+// kSearchCancelled. Matches may run past last; the chunks overlap as
+// forward. progress gets the lowest position examined so far.
+std::int64_t InFileBackward(std::int64_t last, const EditFile& file, std::string_view pattern,
+                            const InFileOptions& options = {});
+
+// The index of the last occurrence of pattern in [data, data + size), or
+// size when there is none; an empty pattern is found at size.
+std::size_t FindBytesBackward(const std::uint8_t* data, std::size_t size, std::string_view pattern);
+
 // The index of the first occurrence of pattern in [data, data + size), or
 // size when there is none; an empty pattern is found at 0.
 std::size_t FindBytes(const std::uint8_t* data, std::size_t size, std::string_view pattern);

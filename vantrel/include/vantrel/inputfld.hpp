@@ -35,6 +35,9 @@ struct FieldLayout {
   int width = 37;      // cells shown
   FieldClass fieldClass = FieldClass::kAny;
   bool tabEnds = true;  // Tab leaves the field (code 9)
+  // The initial text is an offer: a character typed as the first key takes
+  // its place, any other key keeps it for editing.
+  bool initialIsOffer = false;
 };
 
 // Edits text in the field until Enter, Escape, F1 or a field change; draws in

@@ -18,6 +18,9 @@ inline constexpr const char* kCancelledNote =
 // RepaintPending to the caller.
 void SearchNext(Editor& ed, const std::string& pattern);
 
+// The same towards the start: the last match that begins before the cursor.
+void SearchPrevious(Editor& ed, const std::string& pattern);
+
 // The status line during a long search: how far it got through the rest of
 // the file.
 std::string SearchProgressText(int percent);

@@ -13,6 +13,9 @@
 
 #include "textkit/console.hpp"
 #include "vantrel/editfile.hpp"
+#include "vantrel/history.hpp"
+#include "vantrel/inspector.hpp"
+#include "vantrel/jump.hpp"
 #include "vantrel/typed.hpp"
 
 namespace vantrel {
@@ -112,6 +115,9 @@ struct Editor {
   EditFile file;              // the edited file, open (and locked) from the file choice to the exit
   LengthChange lengthChange;  // set before the failure that reports it
   std::vector<std::uint8_t> searchChunk;  // the search's one chunk, kept between searches
+  EditHistory history;       // the bytes typed in this run, for undo, redo and leaving without them
+  GoToState goTo;            // the go-to field's last text
+  InspectorState inspector;  // F7's panel over the header image
 };
 
 }  // namespace vantrel

@@ -1,0 +1,73 @@
+// gotodlg: the go-to box of F4.
+#include "vantrel/gotodlg.hpp"
+
+#include <algorithm>
+
+#include "textkit/mprint.hpp"
+#include "vantrel/hexwin.hpp"
+#include "vantrel/inputfld.hpp"
+#include "vantrel/panel.hpp"
+#include "vantrel/searchdlg.hpp"
+
+namespace vantrel {
+namespace {
+
+constexpr int kFieldColumn = 20;
+constexpr int kFieldRow = 23;
+constexpr int kFieldLength = 40;
+
+void DrawBox(textkit::Console& con) {
+  PanelBox(con, 16, 19, 64, 25, 3, 1);
+  textkit::PrintAt(con, 19, 20, 15, 3, "Gehe zu Offset:");
+  textkit::PrintAt(con, 19, 21, 0, 3, "$1F00 0x1F00 1F00h  7936  +100 -$10  50%");
+  DrawPanel3D(con, 19, 22, 61, 24, true, 0, 3);
+}
+
+void ShowMessage(textkit::Console& con, std::string text) {
+  text.resize(80, ' ');
+  textkit::PrintAt(con, 1, kStatusRow, 14, 0, text);
+  con.Beep();
+}
+
+}  // namespace
+
+void JumpTo(Editor& ed, const JumpTarget& target) {
+  EditorState& st = ed.state;
+  EraseCursor(ed);
+  DrawWindow(ed);  // over the box, before the window moves
+  st.cursorOffset = target.offset;
+  st.windowTop = std::max<std::int64_t>((st.cursorOffset / kLineBytes - 13) * kLineBytes, 0);
+  st.statusNote = JumpNoteText(target.note);
+}
+
+void GoToDialog(Editor& ed) {
+  textkit::Console& con = ed.con;
+  DrawBox(con);
+  std::string text = ed.goTo.lastText;
+  FieldLayout layout;
+  layout.column = kFieldColumn;
+  layout.row = kFieldRow;
+  layout.maxLength = kFieldLength;
+  layout.width = kFieldLength;
+  layout.fieldClass = FieldClass::kPrintable;
+  layout.tabEnds = false;
+  layout.initialIsOffer = true;
+  for (;;) {
+    con.SetColour(15, 0);
+    const FieldResult r = InputField(con, text, layout);
+    if (r.exit == kExitEscape) return;
+    if (r.exit != kExitEnter) continue;  // Up, Down and F1 lead nowhere here
+    text = r.text;
+    if (text.empty()) return;
+    const JumpParse p = ParseJump(text);
+    if (p.error != JumpError::kNone) {
+      ShowMessage(con, JumpErrorText(p.error));
+      continue;
+    }
+    ed.goTo.lastText = text;
+    JumpTo(ed, ResolveJump(p.spec, ed.state.cursorOffset, ed.state.lastOffset));
+    return;
+  }
+}
+
+}  // namespace vantrel

@@ -1,0 +1,167 @@
+// history: undo, redo and leaving without the edits.
+#include "vantrel/history.hpp"
+
+#include <algorithm>
+
+#include "textkit/mprint.hpp"
+#include "textkit/terminal.hpp"
+#include "vantrel/hexwin.hpp"
+#include "vantrel/panel.hpp"
+#include "vantrel/state.hpp"
+
+namespace vantrel {
+namespace {
+
+std::uint64_t Pack(std::int64_t offset, std::uint8_t before, std::uint8_t after) {
+  return static_cast<std::uint64_t>(offset) << 16 | std::uint64_t{before} << 8 | after;
+}
+
+// The cursor on the byte at offset, the window centred on it when it lies
+// outside, and the buffer over the window.
+void MoveToByte(Editor& ed, std::int64_t offset) {
+  EditorState& st = ed.state;
+  EraseCursor(ed);
+  st.cursorOffset = offset;
+  st.nibbleWeight = 16;
+  if (offset < st.windowTop || offset >= st.windowTop + kWindowBytes) {
+    st.windowTop = std::max<std::int64_t>((offset / kLineBytes - 13) * kLineBytes, 0);
+    st.repaintPending = true;
+  }
+  FollowCursor(ed);
+}
+
+// Undo and redo reach the file at once as well: a byte undone after its
+// buffer was written back must not wait for the next write-back, or leaving
+// without the edits would find the typed value in the file and no record of it.
+void PutByte(Editor& ed, std::int64_t offset, std::uint8_t value) {
+  MoveToByte(ed, offset);
+  SetBufferByte(ed, offset, value);
+  if (offset <= ed.state.lastOffset) ed.file.WriteAt(offset, &value, 1);
+}
+
+bool AskToLeave(Editor& ed, std::size_t count) {
+  textkit::Console& con = ed.con;
+  PanelBox(con, 12, 16, 70, 29, 3, 1);
+  con.ShowCursor(false);
+  textkit::PrintAt(con, 16, 19, 15, 3, "Ohne die \x8Enderungen beenden?");
+  if (count == 0) {
+    textkit::PrintAt(con, 16, 21, 0, 3, "In diesem Lauf wurde kein Byte getippt;");
+    textkit::PrintAt(con, 16, 22, 0, 3, "die Datei bleibt, wie sie ist.");
+  } else if (count == 1) {
+    textkit::PrintAt(con, 16, 21, 0, 3, "Das eine in diesem Lauf getippte Byte bekommt");
+    textkit::PrintAt(con, 16, 22, 0, 3,
+                     "seinen alten Wert zur\x81"
+                     "ck, auch in der Datei.");
+  } else {
+    textkit::PrintAt(con, 16, 21, 0, 3,
+                     "Alle " + std::to_string(count) + " in diesem Lauf getippten Bytes bekommen");
+    textkit::PrintAt(con, 16, 22, 0, 3,
+                     "ihren alten Wert zur\x81"
+                     "ck, auch in der Datei.");
+  }
+  textkit::PrintAt(con, 16, 25, 15, 3,
+                   "J - Ja, verwerfen und beenden    N - Nein, zur\x81"
+                   "ck");
+  for (int i = 0; i < 4096 && !textkit::TerminationRequested(); ++i)
+    if (con.ReadKeyNoWait().empty()) break;
+  for (;;) {
+    const textkit::Key k = con.WaitKey();
+    if (k == "j" || k == "J" || k == "y" || k == "Y") return true;
+    if (k == "n" || k == "N" || k == textkit::keys::kEscape) return false;
+  }
+}
+
+}  // namespace
+
+EditRecord RecordAt(const EditHistory& h, std::size_t i) {
+  const std::uint64_t r = h.records.at(i);
+  return {static_cast<std::int64_t>(r >> 16), static_cast<std::uint8_t>(r >> 8),
+          static_cast<std::uint8_t>(r)};
+}
+
+void RecordEdit(EditHistory& h, std::int64_t offset, std::uint8_t before, std::uint8_t after) {
+  if (h.applied == h.records.size() && h.applied > 0) {
+    const EditRecord last = RecordAt(h, h.applied - 1);
+    if (last.offset == offset) {
+      h.records[h.applied - 1] = Pack(offset, last.before, after);
+      return;
+    }
+  }
+  h.records.resize(h.applied);  // a new edit ends what could be redone
+  h.records.push_back(Pack(offset, before, after));
+  h.applied = h.records.size();
+}
+
+bool NextUndo(const EditHistory& h, EditRecord& out) {
+  if (h.applied == 0) return false;
+  out = RecordAt(h, h.applied - 1);
+  return true;
+}
+
+bool NextRedo(const EditHistory& h, EditRecord& out) {
+  if (h.applied >= h.records.size()) return false;
+  out = RecordAt(h, h.applied);
+  return true;
+}
+
+std::vector<EditRecord> OriginalValues(const EditHistory& h) {
+  std::vector<std::pair<std::int64_t, std::size_t>> order;
+  order.reserve(h.applied);
+  for (std::size_t i = 0; i < h.applied; ++i) order.emplace_back(RecordAt(h, i).offset, i);
+  std::sort(order.begin(), order.end());
+  std::vector<EditRecord> out;
+  for (std::size_t i = 0; i < order.size();) {
+    std::size_t j = i;
+    while (j < order.size() && order[j].first == order[i].first) ++j;
+    out.push_back({order[i].first, RecordAt(h, order[i].second).before,
+                   RecordAt(h, order[j - 1].second).after});
+    i = j;
+  }
+  return out;
+}
+
+void UndoEdit(Editor& ed) {
+  EditRecord r;
+  if (!NextUndo(ed.history, r)) {
+    ed.con.Beep();
+    return;
+  }
+  --ed.history.applied;
+  PutByte(ed, r.offset, r.before);
+}
+
+void RedoEdit(Editor& ed) {
+  EditRecord r;
+  if (!NextRedo(ed.history, r)) {
+    ed.con.Beep();
+    return;
+  }
+  ++ed.history.applied;
+  PutByte(ed, r.offset, r.after);
+}
+
+void LeaveWithoutEdits(Editor& ed) {
+  const std::vector<EditRecord> originals = OriginalValues(ed.history);
+  if (!AskToLeave(ed, originals.size())) return;
+  EditorState& st = ed.state;
+  // Neighbouring bytes go back in one write; the buffer gets them too, so
+  // nothing written later could bring a typed value back.
+  std::vector<std::uint8_t> run;
+  std::int64_t runStart = 0;
+  const auto writeRun = [&] {
+    if (!run.empty()) ed.file.WriteAt(runStart, run.data(), run.size());
+    run.clear();
+  };
+  for (const EditRecord& r : originals) {
+    const std::int64_t inBuffer = r.offset - st.bufferStart;
+    if (inBuffer >= 0 && inBuffer < kBufferSize) SetBufferByte(ed, r.offset, r.before);
+    if (r.offset > st.lastOffset) continue;  // an empty file keeps its typed bytes in memory
+    if (!run.empty() && r.offset != runStart + static_cast<std::int64_t>(run.size())) writeRun();
+    if (run.empty()) runStart = r.offset;
+    run.push_back(r.before);
+  }
+  writeRun();
+  ed.history.thrownAway = true;
+}
+
+}  // namespace vantrel
