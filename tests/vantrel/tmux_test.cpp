@@ -189,7 +189,7 @@ TEST(Tmux, RequesterChoiceIsEdited) {
 
 TEST(Tmux, HangupAndTerminateWriteTheBufferBack) {
   if (!HaveTmux()) GTEST_SKIP() << "no tmux";
-  for (const int sig : {SIGHUP, SIGTERM}) {
+  for (const int sig : {SIGHUP, SIGTERM, SIGQUIT}) {
     Pane p;
     vtest::WriteBytes(p.dir / "data.bin", vtest::Pattern(50000));
     ASSERT_TRUE(p.Start("exec ./vantrel data.bin"));
