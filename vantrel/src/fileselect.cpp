@@ -257,20 +257,48 @@ void KeepBackup(NewBackup& b) {
   }
 }
 
-// The copy into the new backup. A failure on the way leaves no backup.
+// The copy into the new backup, the box told how far it got.
 CopyRun CopyIntoBackup(Editor& ed, int src, NewBackup& b, std::uint64_t size, CopyWatch& w) {
-  try {
-    return CopyKeepingHoles(src, b.fd.get(), size, [&](std::int64_t copied) {
-      const auto done = static_cast<std::uint64_t>(copied);
-      if (ed.settings.afterCopyPiece) ed.settings.afterCopyPiece(done);
-      const Clock::time_point now = Clock::now();
-      ShowProgress(ed, w, done, now);
-      return !CopyStopAsked(ed, w, now);
-    });
-  } catch (...) {
-    DiscardBackup(b);
-    throw;
+  return CopyKeepingHoles(src, b.fd.get(), size, [&](std::int64_t copied) {
+    const auto done = static_cast<std::uint64_t>(copied);
+    if (ed.settings.afterCopyPiece) ed.settings.afterCopyPiece(done);
+    const Clock::time_point now = Clock::now();
+    ShowProgress(ed, w, done, now);
+    return !CopyStopAsked(ed, w, now);
+  });
+}
+
+// Fills the new backup: a clone, else a copy of the data when there is room
+// for it. False when there is to be no backup (no room, or stopped).
+bool FillBackup(Editor& ed, int src, std::uint64_t size, NewBackup& dst, BackupResult& result) {
+  // A clone shares the file's extents: it takes no room and no time.
+  if (size > 0 && ed.settings.cloneBackup && CloneFile(src, dst.fd.get())) {
+    RoomForBackup(ed, dst.name, 0);
+    result.way = CopyWay::kClone;
+    return true;
   }
+  CopyWatch watch;
+  watch.total = DataBytes(src, size);
+  if (!RoomForBackup(ed, dst.name, watch.total)) return false;
+  const double expected =
+      static_cast<double>(watch.total) /
+      static_cast<double>(std::max<std::uint64_t>(ed.settings.copyRateGuess, 1));
+  if (watch.total > 0) {
+    if (expected > kLongCopySeconds) ShowTitleText(ed, CopyEstimateText(expected));
+    DrawBoxBottom(ed, kSkipCopyHint);
+    ed.con.Present();
+  }
+  watch.begun = watch.keysRead = Clock::now();
+  const CopyRun run = CopyIntoBackup(ed, src, dst, size, watch);
+  ShowTitleText(ed, {});
+  DrawBoxBottom(ed);
+  if (!run.complete) {
+    result.stopped = true;
+    return false;
+  }
+  result.way = run.readWrite ? CopyWay::kReadWrite : CopyWay::kKernelCopy;
+  result.copied = watch.total;
+  return true;
 }
 
 }  // namespace
@@ -506,34 +534,11 @@ BackupResult MakeBackup(Editor& ed, const std::string& path) {
   if (::fstat(src.get(), &st) != 0) textkit::FailFromErrno(errno, path);
   const auto size = static_cast<std::uint64_t>(st.st_size);
   NewBackup dst = CreateBackup(backup, st.st_mode & 0666);
-  // A clone shares the file's extents: it takes no room and no time.
-  if (size > 0 && ed.settings.cloneBackup && CloneFile(src.get(), dst.fd.get())) {
-    RoomForBackup(ed, backup, 0);
-    KeepBackup(dst);
-    result.way = CopyWay::kClone;
-  } else {
-    CopyWatch watch;
-    watch.total = DataBytes(src.get(), size);
-    if (!RoomForBackup(ed, backup, watch.total)) {
+  try {
+    if (!FillBackup(ed, src.get(), size, dst, result)) {
       DiscardBackup(dst);
-      return result;
-    }
-    const double expected =
-        static_cast<double>(watch.total) /
-        static_cast<double>(std::max<std::uint64_t>(ed.settings.copyRateGuess, 1));
-    if (watch.total > 0) {
-      if (expected > kLongCopySeconds) ShowTitleText(ed, CopyEstimateText(expected));
-      DrawBoxBottom(ed, kSkipCopyHint);
-      ed.con.Present();
-    }
-    watch.begun = watch.keysRead = Clock::now();
-    const CopyRun run = CopyIntoBackup(ed, src.get(), dst, size, watch);
-    ShowTitleText(ed, {});
-    DrawBoxBottom(ed);
-    if (!run.complete) {
-      DiscardBackup(dst);
+      if (!result.stopped) return result;  // no room: the notice was held
       ShowBoxLine(ed, kCopyStoppedMessage);
-      result.stopped = true;
       // A termination signal ends the program here: nothing was opened yet,
       // nothing is to be written.
       if (textkit::TerminationRequested()) throw textkit::ProgramEnd{0};
@@ -541,12 +546,15 @@ BackupResult MakeBackup(Editor& ed, const std::string& path) {
       return result;
     }
     KeepBackup(dst);
-    result.way = run.readWrite ? CopyWay::kReadWrite : CopyWay::kKernelCopy;
-    result.copied = watch.total;
+  } catch (...) {
+    // No part of a backup stays behind a failure.
+    DiscardBackup(dst);
+    throw;
   }
   if (const int err = CloseError(src); err != 0) textkit::FailFromErrno(err, path);
   return result;
 }
+
 std::string SelectEditFile(Editor& ed) {
   const std::string cand = CommandLineCandidate(ed.con);
   std::string path;
