@@ -2,18 +2,24 @@
 // first screen, End/Home/PgDn at several offsets, resident memory of the real
 // program, the bytes shown past 4 GiB, and the backup against cp; and the
 // search through a 2 GiB file against grep.
-// Usage: vantrel_bench [--dir=DIR] [--only=search] [google benchmark flags]
+// Then the start on disk images (256 KiB, 1 GiB dense, 1 GiB and 5 GiB sparse):
+// the editor's first screen with its backup beside cp --sparse=auto, hexedit
+// and the editor's own start.
+// Usage: vantrel_bench [--dir=DIR] [--only=search|start] [--rounds=N] [google benchmark flags]
 // DIR (default /tmp) needs about 5 GiB free; the files are removed at the end.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -334,6 +340,10 @@ void ReportBackupAgainstCp() {
     sync();
     ours.push_back(Seconds([&] {
       auto hc = textkit::MakeHeadless({}, 43);
+      // Keys read during the copy find none (an ended script would answer
+      // Escape and skip the backup).
+      hc.device->idlePollsForSnap = std::numeric_limits<int>::max();
+      hc.device->Snap();
       vantrel::Settings s;
       s.freeSpace = std::uint64_t{1} << 50;
       vantrel::Editor ed(*hc.console, s);
@@ -354,6 +364,146 @@ void ReportBackupAgainstCp() {
               mib / ours[2], theirs[2] / ours[2], same ? "identical" : "DIFFERENT");
   fs::remove(cpCopy);
   fs::remove(backup);
+}
+
+// Time to a first screen of a program in a pseudo-terminal of 43 x 80, in ms
+// (negative: none within 60 s); the program is then ended with quit. poke,
+// when given, sees the screen after each read and may type.
+double FirstScreenMs(const std::string& exe, const std::vector<std::string>& args,
+                     const std::function<bool(const kvtest::VtSession&)>& shown,
+                     const std::function<void(kvtest::VtSession&)>& quit,
+                     const std::function<void(kvtest::VtSession&)>& poke = {}) {
+  const auto t0 = Clock::now();
+  kvtest::VtSession vt(exe, args, kvtest::VtOptions{43, 80});
+  bool ok = false;
+  while (!ok && Clock::now() - t0 < std::chrono::seconds(60)) {
+    vt.Pump(1);
+    ok = shown(vt);
+    if (!ok && poke) poke(vt);
+  }
+  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+  quit(vt);
+  if (!vt.WaitExit(10000)) vt.Signal(SIGKILL);
+  return ok ? ms : -1;
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return -1;
+  std::sort(v.begin(), v.end());
+  return (v[(v.size() - 1) / 2] + v[v.size() / 2]) / 2;
+}
+
+// The start a user feels on disk images: the editor's first screen with its
+// backup, beside cp --sparse=auto of the same file, hexedit's first screen
+// and the editor's own start without a copy (on a name ending in .BAK), in
+// alternating rounds.
+void ReportStartWithBackup(int rounds) {
+  const fs::path exe = VANTREL_EXE;
+  if (!fs::exists(exe.parent_path() / "VANTREL.DAT")) {
+    std::printf("\n(no VANTREL.DAT beside %s: start figures skipped)\n", exe.c_str());
+    return;
+  }
+  const std::string hexedit = fs::exists("/usr/bin/hexedit") ? "/usr/bin/hexedit" : "";
+  struct File {
+    std::string name;
+    std::int64_t size;
+    bool dense;
+  };
+  const File files[] = {{"256KiB", 256 * 1024, true},
+                        {"1GiB-dense", kGiB, true},
+                        {"1GiB-sparse", kGiB, false},
+                        {"5GiB-sparse", 5 * kGiB, false}};
+  std::printf(
+      "\nStart on disk images, real programs in a pty (43 x 80), %d alternating rounds, "
+      "medians (page cache warm):\n",
+      rounds);
+  std::printf("  %-12s %10s %10s %10s %10s %10s  %s\n", "file", "vantrel", "own start", "cp",
+              "hexedit", "backup", "targets");
+  const auto editorShown = [](const kvtest::VtSession& vt) {
+    return vt.RowText(43).find("Position:") != std::string::npos &&
+           vt.RowText(14).find(":0000 ") != std::string::npos;
+  };
+  const auto escape = [](kvtest::VtSession& vt) { vt.Key(VTERM_KEY_ESCAPE); };
+  for (const File& f : files) {
+    const fs::path src = gDir / ("img-" + f.name + ".bin");
+    if (f.dense)
+      WriteDense(src, f.size);
+    else {
+      const int fd = open(src.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd < 0 || ftruncate(fd, f.size) != 0) std::abort();
+      close(fd);
+    }
+    const fs::path backup = vantrel::BackupPath(src.string());
+    const fs::path noCopy = gDir / ("own-" + f.name + ".BAK");
+    const fs::path cpCopy = gDir / ("cp-" + f.name + ".bin");
+    fs::create_hard_link(src, noCopy);
+    std::vector<double> ours, own, cp, peer;
+    const std::vector<std::function<void()>> runs = {
+        [&] {
+          fs::remove(backup);
+          sync();
+          ours.push_back(FirstScreenMs(exe, {src.string()}, editorShown, escape));
+        },
+        [&] {
+          fs::remove(cpCopy);
+          sync();
+          cp.push_back(1000 * Seconds([&] {
+                         const pid_t pid = fork();
+                         if (pid == 0) {
+                           execlp("cp", "cp", "--sparse=auto", src.c_str(), cpCopy.c_str(),
+                                  static_cast<char*>(nullptr));
+                           _exit(127);
+                         }
+                         int status = 0;
+                         waitpid(pid, &status, 0);
+                       }));
+        },
+        [&] {
+          // The notice that no backup is made waits for a key: typed at once.
+          bool typed = false;
+          own.push_back(FirstScreenMs(
+              exe, {noCopy.string()}, editorShown, escape, [&](kvtest::VtSession& vt) {
+                if (!typed && vt.RowText(12).find("kein Backup") != std::string::npos) {
+                  vt.Char(U' ');
+                  typed = true;
+                }
+              }));
+        },
+        [&] {
+          if (hexedit.empty()) return;
+          peer.push_back(FirstScreenMs(
+              hexedit, {src.string()},
+              [](const kvtest::VtSession& vt) {
+                return vt.RowText(1).find("00000000") != std::string::npos;
+              },
+              [](kvtest::VtSession& vt) { vt.Send("\x03"); }));  // Ctrl+C: leave unsaved
+        }};
+    // Each run starts on a quiet disk: what the one before wrote is on it.
+    for (int round = 0; round < rounds; ++round)
+      for (std::size_t i = 0; i < runs.size(); ++i) {
+        runs[round % 2 ? runs.size() - 1 - i : i]();
+        sync();
+      }
+    struct stat st {};
+    stat(backup.c_str(), &st);
+    const bool same =
+        fs::exists(backup) && fs::file_size(backup) == fs::file_size(src) &&
+        system(("cmp -s '" + src.string() + "' '" + backup.string() + "'").c_str()) == 0;
+    const double o = Median(ours), w = Median(own), c = Median(cp), h = Median(peer);
+    char targets[160];
+    if (f.dense)
+      std::snprintf(targets, sizeof targets, "copy at %.2f x cp's speed (>= 1.0)",
+                    c / std::max(o - w, 0.001));
+    else
+      std::snprintf(targets, sizeof targets, "%.2f x (1.5 x cp + own start) (<= 1.0)",
+                    o / (1.5 * c + w));
+    std::printf(
+        "  %-12s %7.1f ms %7.1f ms %7.1f ms %7.1f ms %6lld KiB  %s; own start %.2f x hexedit; "
+        "backup %s\n",
+        f.name.c_str(), o, w, c, h, static_cast<long long>(st.st_blocks) / 2, targets,
+        h > 0 ? w / h : 0.0, same ? "cmp-equal" : "DIFFERENT");
+    for (const fs::path& p : {src, backup, noCopy, cpCopy}) fs::remove(p);
+  }
 }
 
 long OwnRssKiB() { return RssKiB(getpid()); }
@@ -494,12 +644,18 @@ int main(int argc, char** argv) {
   std::string base = "/tmp";
   std::vector<char*> rest{argv[0]};
   bool searchOnly = false;
+  bool startOnly = false;
+  int startRounds = 7;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a.rfind("--dir=", 0) == 0)
       base = a.substr(6);
     else if (a == "--only=search")
       searchOnly = true;
+    else if (a == "--only=start")
+      startOnly = true;
+    else if (a.rfind("--rounds=", 0) == 0)
+      startRounds = std::max(1, std::stoi(a.substr(9)));
     else
       rest.push_back(argv[i]);
   }
@@ -510,8 +666,9 @@ int main(int argc, char** argv) {
   fs::create_directory(gProg);
   kvdata::WriteFileAtomically((gProg / "VANTREL.DAT").string(),
                               kvdata::BuildResourceFile(kvdata::MinimalResourceSources()));
-  if (searchOnly) {
-    ReportSearchAgainstGrep();
+  if (searchOnly || startOnly) {
+    if (searchOnly) ReportSearchAgainstGrep();
+    if (startOnly) ReportStartWithBackup(startRounds);
     fs::remove_all(gDir);
     return 0;
   }
@@ -542,6 +699,7 @@ int main(int argc, char** argv) {
   ReportPast4GiB();
   ReportRealProgram();
   ReportBackupAgainstCp();
+  ReportStartWithBackup(startRounds);
   ReportSearchAgainstGrep();
   fs::remove_all(gDir);
   return 0;

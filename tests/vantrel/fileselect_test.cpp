@@ -4,9 +4,17 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "fixture.hpp"
 #include "textkit/cp437.hpp"
@@ -149,9 +157,11 @@ struct ChoiceRun {
     const auto& snaps = session.hc.device->snapshots;
     return !snaps.empty() && vtest::CellText(snaps[0], 3, 29, 22) == "Bitte das File w\x84hlen!";
   }
-  std::string BoxRow(int row) const {
+  std::string BoxRow(int row) const { return RowOf(box, row); }
+  std::string BoxRowNow(int row) { return RowOf(session.Con().Model(), row); }
+  static std::string RowOf(const textkit::ScreenModel& m, int row) {
     std::string out;
-    for (int c = 10; c <= 68; ++c) out += static_cast<char>(box.At(0, row, c).ch);
+    for (int c = 10; c <= 68; ++c) out += static_cast<char>(m.At(0, row, c).ch);
     return out;
   }
   vtest::TempDir dir;
@@ -329,20 +339,267 @@ TEST(Backup, FreeSpaceIsTheFileSystemsOwnFigure) {
   EXPECT_NEAR(static_cast<double>(free), static_cast<double>(info.available), 64.0 * 1024 * 1024);
 }
 
-TEST(Backup, ALongCopyShowsHowFarItGotAndNoBackupHoldsItsMessage) {
-  ChoiceRun r({"BIG.DAT"});
-  vtest::WriteBytes(r.dir / "BIG.DAT", {9});
-  ASSERT_EQ(::truncate((r.dir / "BIG.DAT").c_str(), std::int64_t{96} << 20), 0);
-  r.session.settings.copyProgressAfter = std::chrono::milliseconds(0);
-  ASSERT_EQ(r.Run(), 0);
-  const std::string row = r.BoxRow(11);
-  const auto at = row.find("Creating Backup... ");
-  ASSERT_NE(at, std::string::npos) << row;
-  const int percent = std::stoi(row.substr(at + 19));
-  EXPECT_GT(percent, 0);
-  EXPECT_LE(percent, 100);
-  EXPECT_EQ(row.substr(row.find(' ', at + 19), 2), " %") << row;
+// A file of a given layout: pieces of data at offsets, holes between them
+// and up to the length.
+struct Piece {
+  std::int64_t at;
+  std::size_t size;
+};
+void WriteLayout(const std::string& path, std::int64_t length, const std::vector<Piece>& data) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, length), 0);
+  for (const Piece& p : data) {
+    const auto bytes = vtest::Pattern(p.size, static_cast<std::uint32_t>(p.at));
+    ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), p.at), static_cast<ssize_t>(bytes.size()));
+  }
+  close(fd);
+}
 
+// The data of a file, as the kernel reports it: [from, to) ranges.
+std::vector<std::pair<off_t, off_t>> DataRanges(int fd, off_t length) {
+  std::vector<std::pair<off_t, off_t>> out;
+  for (off_t at = 0; at < length;) {
+    const off_t from = lseek(fd, at, SEEK_DATA);
+    if (from < 0) break;
+    const off_t to = std::min(lseek(fd, from, SEEK_HOLE), length);
+    out.emplace_back(from, to);
+    at = to;
+  }
+  return out;
+}
+
+// cmp, for files of a few hundred MiB; for larger ones the ranges that hold
+// data in either file are compared byte for byte and the rest, holes in
+// both, reads as zeros in both.
+bool SameBytes(const std::string& a, const std::string& b) {
+  if (fs::file_size(a) != fs::file_size(b)) return false;
+  const auto length = static_cast<off_t>(fs::file_size(a));
+  if (length <= 256 * (off_t{1} << 20))
+    return std::system(("cmp -s '" + a + "' '" + b + "'").c_str()) == 0;
+  const int fa = open(a.c_str(), O_RDONLY);
+  const int fb = open(b.c_str(), O_RDONLY);
+  auto ranges = DataRanges(fa, length);
+  const auto more = DataRanges(fb, length);
+  ranges.insert(ranges.end(), more.begin(), more.end());
+  bool same = true;
+  std::vector<char> x(1 << 20), y(1 << 20);
+  for (const auto& [from, to] : ranges)
+    for (off_t at = from; same && at < to;) {
+      const auto n = static_cast<std::size_t>(std::min<off_t>(to - at, 1 << 20));
+      same = pread(fa, x.data(), n, at) == static_cast<ssize_t>(n) &&
+             pread(fb, y.data(), n, at) == static_cast<ssize_t>(n) &&
+             std::equal(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n), y.begin());
+      at += static_cast<off_t>(n);
+    }
+  close(fa);
+  close(fb);
+  return same;
+}
+
+struct stat StatOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st;
+}
+
+// MakeBackup on its own, on a headless console.
+struct BackupRun {
+  BackupRun() {
+    settings.freeSpace = std::uint64_t{1} << 50;
+    settings.backupNoticeHold = std::chrono::milliseconds(0);
+  }
+  vantrel::BackupResult Run(const std::string& path) {
+    vantrel::Editor ed(*hc.console, settings);
+    return vantrel::MakeBackup(ed, path);
+  }
+  std::string BoxRow(int row) const {
+    std::string out;
+    for (int c = 10; c <= 68; ++c) out += static_cast<char>(hc.console->Model().At(0, row, c).ch);
+    return out;
+  }
+  textkit::HeadlessConsole hc = textkit::MakeHeadless({}, 43);
+  vantrel::Settings settings;
+};
+
+constexpr std::int64_t kMiB = std::int64_t{1} << 20;
+
+TEST(Backup, KeepsTheHolesTheBytesAndTheLength) {
+  struct Case {
+    const char* what;
+    std::int64_t length;
+    std::vector<Piece> data;
+  };
+  const Case cases[] = {
+      {"dense", 3 * kMiB + 5, {{0, 3 * kMiB + 5}}},
+      {"a hole at the start", 8 * kMiB, {{6 * kMiB, 2 * kMiB}}},
+      {"a hole in the middle", 9 * kMiB + 1, {{0, 4096}, {8 * kMiB, kMiB + 1}}},
+      {"a hole at the end", 64 * kMiB, {{0, 100}, {kMiB, 5000}}},
+      {"nothing but a hole", std::int64_t{1} << 34, {}},
+      {"data past 4 GiB", (std::int64_t{1} << 32) + 70000, {{std::int64_t{1} << 32, 70000}}},
+      {"empty", 0, {}},
+  };
+  for (const Case& c : cases) {
+    vtest::TempDir dir;
+    const std::string file = dir / "image.img";
+    WriteLayout(file, c.length, c.data);
+    BackupRun run;
+    const vantrel::BackupResult r = run.Run(file);
+    const std::string backup = dir / "image.BAK";
+    ASSERT_TRUE(fs::exists(backup)) << c.what;
+    EXPECT_NE(r.way, vantrel::CopyWay::kNone) << c.what;
+    EXPECT_EQ(fs::file_size(backup), static_cast<std::uintmax_t>(c.length)) << c.what;
+    EXPECT_TRUE(SameBytes(file, backup)) << c.what;
+    // At most one block more than the original takes.
+    EXPECT_LE(StatOf(backup).st_blocks, StatOf(file).st_blocks + StatOf(file).st_blksize / 512)
+        << c.what;
+    if (r.way != vantrel::CopyWay::kClone) {
+      std::uint64_t data = 0;
+      for (const Piece& p : c.data) data += p.size;
+      // Counted over the data (whole blocks of it), not the length.
+      EXPECT_GE(r.copied, data) << c.what;
+      EXPECT_LE(r.copied, data + c.data.size() * 2 * 4096) << c.what;
+    }
+  }
+}
+
+TEST(Backup, RoomIsCountedOverTheDataNotTheLength) {
+  vtest::TempDir dir;
+  const std::string file = dir / "disk.img";
+  WriteLayout(file, std::int64_t{1} << 36, {{kMiB, 4096}});  // 64 GiB, 4 KiB of data
+  BackupRun run;
+  run.settings.freeSpace = std::uint64_t{1} << 20;
+  const vantrel::BackupResult r = run.Run(file);
+  ASSERT_TRUE(fs::exists(dir / "disk.BAK"));
+  const std::string need = "   ... 4 KBytes ben\x94tigt,  1024 KBytes frei";
+  if (r.way != vantrel::CopyWay::kClone) {
+    EXPECT_EQ(run.BoxRow(12).substr(5, need.size()), need);
+  }
+  // A dense file still needs its whole length.
+  WriteLayout(dir / "dense.bin", 3 * kMiB, {{0, 3 * kMiB}});
+  BackupRun small;
+  small.settings.freeSpace = 3 * kMiB - 1;
+  if (small.Run(dir / "dense.bin").way == vantrel::CopyWay::kClone) return;
+  EXPECT_FALSE(fs::exists(dir / "dense.BAK"));
+  EXPECT_EQ(small.BoxRow(12).substr(5, std::string(vantrel::kNoSpaceMessage).size()),
+            vantrel::kNoSpaceMessage);
+}
+
+// The title line and bottom edge of the box at each piece of a slow copy,
+// and Escape during it.
+TEST(Backup, ALongCopyShowsItsProgressAndEscapeSkipsIt) {
+  ChoiceRun r({"BIG.DAT"});
+  WriteLayout(r.dir / "BIG.DAT", 32 * kMiB, {{0, 32 * kMiB}});
+  vantrel::Settings& s = r.session.settings;
+  s.copyProgressAfter = std::chrono::milliseconds(0);
+  s.copyRateGuess = 1 << 20;  // 32 s expected: said before the copy
+  s.backupNoticeHold = std::chrono::hours(1);
+  std::vector<std::string> titles;
+  std::vector<std::uint64_t> copied;
+  s.afterCopyPiece = [&](std::uint64_t n) {
+    copied.push_back(n);
+    titles.push_back(r.BoxRowNow(11));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  };
+  // A snapshot once the copy has looked at the keys a few times; then Escape
+  // stops it, "1" ends the held notice (else it would be typed into the
+  // file), and the editor shows the file.
+  r.session.Dev().Snap();
+  r.session.Dev().Keys({keys::kEscape, Key("1")});
+  r.session.Dev().Snap();
+  ASSERT_EQ(r.Run(), 0);
+  ASSERT_EQ(r.session.Dev().snapshots.size(), 3u);
+  EXPECT_LT(copied.back(), static_cast<std::uint64_t>(32 * kMiB)) << "the copy ran to its end";
+  EXPECT_EQ(titles.at(0).substr(0, 40), "\xBA  Creating Backup... dauert etwa 32 s  ");
+  // During the copy: per cent of the bytes copied, the rate, the time left,
+  // and the key that skips it.
+  const std::string t = r.session.Row(0, 11).substr(9, 59);
+  const auto at = t.find("... ");
+  const int percent = std::stoi(t.substr(at + 4));
+  EXPECT_TRUE(std::any_of(copied.begin(), copied.end(), [&](std::uint64_t n) {
+    return n * 100 / (32 * kMiB) == static_cast<std::uint64_t>(percent);
+  })) << t;
+  EXPECT_NE(t.find(" %  "), std::string::npos) << t;
+  EXPECT_NE(t.find("Bytes/s  noch "), std::string::npos) << t;
+  EXPECT_EQ(vtest::CellText(r.session.Dev().snapshots[0], 13, 10, 29),
+            "\xC8\xCD\xCD Esc: ohne Backup weiter \xCD");
+
+  // No backup, nothing left of it, the message held, the file unchanged and open.
+  EXPECT_FALSE(fs::exists(r.dir / "BIG.BAK"));
+  for (const auto& e : fs::directory_iterator(r.dir.Path()))
+    EXPECT_TRUE(e.path().filename() == "BIG.DAT" || e.path().filename() == "TEST.DAT" ||
+                e.path().filename() == "README" || e.path().filename() == "sub")
+        << e.path();
+  EXPECT_EQ(r.BoxRow(12).substr(5, std::string(vantrel::kCopyStoppedMessage).size()),
+            vantrel::kCopyStoppedMessage);
+  EXPECT_EQ(r.BoxRow(13), "\xC8" + std::string(57, '\xCD') + "\xBC");
+  EXPECT_EQ(r.chosen, r.dir / "BIG.DAT");
+  EXPECT_NE(r.session.Row(1, 43).find("Position:"), std::string::npos);
+  const auto want = vtest::Pattern(32 * kMiB, 0);
+  EXPECT_EQ(vtest::ReadBytes(r.dir / "BIG.DAT"), want);
+}
+
+TEST(Backup, ProgressAndEstimateTexts) {
+  struct Case {
+    std::uint64_t copied, total;
+    double seconds;
+    std::string text;
+  };
+  const Case cases[] = {
+      {0, 100, 0.0, " 0 %"},
+      {50 * kMiB, 100 * kMiB, 0.5, " 50 %  100 MBytes/s  noch 1 s"},
+      {1, 3, 1.0, " 33 %  1 Bytes/s  noch 2 s"},
+      {std::uint64_t{1} << 30, std::uint64_t{1} << 40, 1.0, " 0 %  1024 MBytes/s  noch 18 min"},
+      {std::uint64_t{3} << 40, std::uint64_t{3} << 40, 0.25, " 100 %  12 TBytes/s"},
+      {0, 0, 0.0, " 100 %"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(vantrel::CopyProgressText(c.copied, c.total, c.seconds), c.text) << c.text;
+    EXPECT_LE(vantrel::CopyProgressText(c.copied, c.total, c.seconds).size(), 37u);
+  }
+  EXPECT_EQ(vantrel::CopyEstimateText(2.1), " dauert etwa 3 s");
+  EXPECT_EQ(vantrel::CopyEstimateText(5000), " dauert etwa 84 min");
+}
+
+// Shared extents where the test's file system has them (TMPDIR may name one).
+TEST(Backup, ACloneWhereTheFileSystemHasOne) {
+  vtest::TempDir dir;
+  {
+    WriteLayout(dir / "a", 4096, {{0, 4096}});
+    const int a = open((dir / "a").c_str(), O_RDONLY);
+    const int b = open((dir / "b").c_str(), O_WRONLY | O_CREAT, 0600);
+    const bool clones = vantrel::CloneFile(a, b);
+    close(a);
+    close(b);
+    if (!clones) {
+      struct statfs sf {};
+      statfs(dir.Path().c_str(), &sf);
+      GTEST_SKIP() << "no clones on the file system of " << dir.Path() << " (type 0x" << std::hex
+                   << sf.f_type << "); set TMPDIR to a btrfs or XFS directory to run this";
+    }
+  }
+  const std::string file = dir / "disk.img";
+  WriteLayout(file, 64 * kMiB, {{0, 16 * kMiB}, {40 * kMiB, kMiB}});
+  BackupRun run;
+  run.settings.freeSpace = 0;  // a clone takes no room
+  const vantrel::BackupResult r = run.Run(file);
+  EXPECT_EQ(r.way, vantrel::CopyWay::kClone);
+  EXPECT_EQ(r.copied, 0u);
+  EXPECT_TRUE(SameBytes(file, dir / "disk.BAK"));
+  EXPECT_EQ(run.BoxRow(12).substr(5, 20), "   ... 0 KBytes ben\x94");
+  // The backup's first extent is shared with the file.
+  const int fd = open((dir / "disk.BAK").c_str(), O_RDONLY);
+  alignas(fiemap) unsigned char space[sizeof(fiemap) + sizeof(fiemap_extent)] = {};
+  auto* map = reinterpret_cast<fiemap*>(space);
+  map->fm_length = FIEMAP_MAX_OFFSET;
+  map->fm_extent_count = 1;
+  ASSERT_EQ(ioctl(fd, FS_IOC_FIEMAP, map), 0);
+  close(fd);
+  ASSERT_EQ(map->fm_mapped_extents, 1u);
+  EXPECT_TRUE(map->fm_extents[0].fe_flags & FIEMAP_EXTENT_SHARED);
+}
+
+TEST(Backup, ANoSpaceNoticeIsHeldUntilAKey) {
   // Without room for a backup the message stays until a key (or the pause
   // ends); that key is not handed to the editor.
   ChoiceRun held({"TEST.DAT"});

@@ -85,6 +85,8 @@ Session::Session(std::vector<std::string> args, int terminalRows)
   // The pause after "no backup" would take the script's first key; the
   // tests of that pause set it again.
   settings.backupNoticeHold = std::chrono::milliseconds(0);
+  // The same backup box on every file system: a copy, never a clone.
+  settings.cloneBackup = false;
 }
 
 int Session::Run() { return vantrel::VantrelMain(Con(), settings); }

@@ -1,7 +1,14 @@
 // The real editor in a pseudo-terminal read by libvterm: what the terminal
 // itself is told about the cursor, which a tmux pane does not report.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -23,15 +30,24 @@ struct Editor {
     fs::copy_file(VANTREL_EXE, dir / "vantrel");
     vtest::WriteResourceFile(dir.Path());
     vtest::WriteBytes(dir / "data.bin", vtest::Pattern(2000));
-    vt = std::make_unique<VtSession>(dir / "vantrel", std::vector<std::string>{dir / "data.bin"},
+    Start();
+  }
+  // The editor on a file of its directory, not started yet.
+  explicit Editor(const std::string& file) : name(file) {
+    fs::copy_file(VANTREL_EXE, dir / "vantrel");
+    vtest::WriteResourceFile(dir.Path());
+  }
+  void Start() {
+    vt = std::make_unique<VtSession>(dir / "vantrel", std::vector<std::string>{dir / name},
                                      kvtest::VtOptions{43, 80, "xterm-256color"});
   }
   bool Shows(const std::string& text) {
-    return vt->WaitFor([&] {
-      for (int r = 1; r <= vt->Rows(); ++r)
-        if (vt->RowText(r).find(text) != std::string::npos) return true;
-      return false;
-    });
+    return vt->WaitFor([&] { return OnView(text); });
+  }
+  bool OnView(const std::string& text) const {
+    for (int r = 1; r <= vt->Rows(); ++r)
+      if (vt->RowText(r).find(text) != std::string::npos) return true;
+    return false;
   }
   // The key, then the cursor style it leaves (-1: none sent since the key).
   int StyleAfter(VTermKey key) {
@@ -42,6 +58,7 @@ struct Editor {
   }
 
   vtest::TempDir dir;
+  std::string name = "data.bin";
   std::unique_ptr<VtSession> vt;
 };
 
@@ -98,6 +115,118 @@ TEST(Pty, TheTerminalsOwnCursorComesBackWhenASignalEndsTheEditorInAField) {
     ASSERT_TRUE(e.vt->WaitExit().has_value());
     EXPECT_EQ(kvtest::LastCursorStyle(e.vt->Output()), 0);
     EXPECT_FALSE(e.vt->AltScreen());
+  }
+}
+
+// A file of 256 MiB, written to the disk and out of the page cache before
+// each run, so that its backup copy runs about a second.
+struct ColdFile {
+  explicit ColdFile(const std::string& where) : path(where) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const auto block = vtest::Pattern(1 << 20, 5);
+    for (int i = 0; i < 256; ++i)
+      if (write(fd, block.data(), block.size()) != static_cast<ssize_t>(block.size())) ok = false;
+    ok = ok && fsync(fd) == 0;
+    close(fd);
+    Settle();
+  }
+  void Settle() {
+    struct stat st {};
+    stat(path.c_str(), &st);
+    mtime = st.st_mtim;
+  }
+  void DropCache() const {
+    const int fd = open(path.c_str(), O_RDONLY);
+    posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    close(fd);
+  }
+  // Bytes and modification time as written.
+  bool Untouched() const {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || st.st_size != 256 << 20) return false;
+    if (st.st_mtim.tv_sec != mtime.tv_sec || st.st_mtim.tv_nsec != mtime.tv_nsec) return false;
+    const auto block = vtest::Pattern(1 << 20, 5);
+    std::vector<std::uint8_t> got(block.size());
+    const int fd = open(path.c_str(), O_RDONLY);
+    bool same = true;
+    for (int i = 0; same && i < 256; ++i)
+      same = read(fd, got.data(), got.size()) == static_cast<ssize_t>(got.size()) && got == block;
+    close(fd);
+    return same;
+  }
+  std::string path;
+  bool ok = true;
+  timespec mtime{};
+};
+
+// The names in a directory.
+std::vector<std::string> Names(const std::string& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Where the file system clones, the copy takes no time and there is nothing
+// to stop.
+bool CopiesTakeTime(const std::string& dir) {
+  vtest::WriteBytes(dir + "/clone-probe", {1});
+  const int a = open((dir + "/clone-probe").c_str(), O_RDONLY);
+  const int b = open((dir + "/clone-probe2").c_str(), O_WRONLY | O_CREAT, 0600);
+  const bool clones = ioctl(b, FICLONE, a) == 0;
+  close(a);
+  close(b);
+  fs::remove(dir + "/clone-probe");
+  fs::remove(dir + "/clone-probe2");
+  return !clones;
+}
+
+// Escape during the copy: no backup, the message held on view, then the
+// editor on the file. Each termination signal during the copy: the program
+// ends within 0.2 s, no part of a backup is left, the file is untouched and
+// the terminal is the shell's again.
+TEST(Pty, EscapeOrASignalDuringTheBackupCopyStopsIt) {
+  Editor e("disk.img");
+  if (!CopiesTakeTime(e.dir.Path())) GTEST_SKIP() << "the file system clones: no copy to stop";
+  ColdFile file(e.dir / "disk.img");
+  ASSERT_TRUE(file.ok);
+  const auto before = Names(e.dir.Path());
+
+  file.DropCache();
+  e.Start();
+  ASSERT_TRUE(e.Shows("Esc: ohne Backup weiter"));
+  e.vt->Key(VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(e.Shows("Backup abgebrochen: kein Backup angelegt"));
+  e.vt->Pump(300);  // held on view, the editor not yet there
+  EXPECT_TRUE(e.OnView("Backup abgebrochen: kein Backup angelegt"));
+  EXPECT_FALSE(e.OnView("Position:"));
+  ASSERT_TRUE(e.Shows("Position:     0"));
+  EXPECT_EQ(Names(e.dir.Path()), before);
+  e.vt->Key(VTERM_KEY_ESCAPE);
+  ASSERT_EQ(e.vt->WaitExit(), 0);
+  file.Settle();  // the editor's own end may have written its buffer back
+
+  for (const int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+    SCOPED_TRACE(sig);
+    file.DropCache();
+    e.Start();
+    ASSERT_TRUE(e.Shows("Esc: ohne Backup weiter"));
+    const auto sent = std::chrono::steady_clock::now();
+    e.vt->Signal(sig);
+    const std::optional<int> code = e.vt->WaitExit(200);
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent).count();
+    ASSERT_TRUE(code.has_value()) << "still running after " << ms << " ms";
+    EXPECT_LT(ms, 200.0);
+    EXPECT_LT(*code, 128) << "killed by the signal, not ended by the program";
+    EXPECT_EQ(Names(e.dir.Path()), before);
+    EXPECT_TRUE(file.Untouched());
+    EXPECT_FALSE(e.vt->AltScreen());
+    EXPECT_TRUE(e.vt->CursorVisible());
+    const termios now = e.vt->Modes();
+    const termios was = e.vt->InitialModes();
+    EXPECT_EQ(now.c_lflag, was.c_lflag);
+    EXPECT_EQ(now.c_iflag, was.c_iflag);
   }
 }
 

@@ -4,6 +4,7 @@
 // cancelled, the backup box as it reaches the terminal, the usage text.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -242,7 +243,7 @@ TEST(Tmux, RequesterChoiceIsEdited) {
 
 TEST(Tmux, HangupAndTerminateWriteTheBufferBack) {
   if (!HaveTmux()) GTEST_SKIP() << "no tmux";
-  for (const int sig : {SIGHUP, SIGTERM}) {
+  for (const int sig : {SIGHUP, SIGTERM, SIGQUIT}) {
     Pane p;
     vtest::WriteBytes(p.dir / "data.bin", vtest::Pattern(50000));
     ASSERT_TRUE(p.Start("exec ./vantrel data.bin"));
@@ -399,22 +400,20 @@ TEST(Tmux, EscapeCancelsALongSearchAndTheBackupMessageIsSeen) {
   Pane p;
   const std::string big = p.dir / "big.bin";
   vtest::WriteBytes(big, {0x11, 0x22});
-  // Larger than the free space, so no backup either: its message must be seen.
+  // A terabyte of holes: the backup keeps them, so it fits and takes no time.
   if (::truncate(big.c_str(), std::int64_t{1} << 40) != 0) GTEST_SKIP() << "no sparse file";
   const std::string raw = p.dir / "raw.out";
   ASSERT_TRUE(p.Start("read go; ./vantrel big.bin; echo EXIT=$?; sleep 600"));
   p.Pipe(raw);
   p.Send("Enter");
-  // The box and its message stay on view for a moment before the editor.
-  ASSERT_TRUE(p.WaitFor("nicht genug Plattenkapazit\u00e4t f\u00fcr Backup"));
-  EXPECT_TRUE(p.Shows("Creating Backup..."));
-  EXPECT_FALSE(p.Shows("Segment:"));
   ASSERT_TRUE(p.WaitFor(Status(0)));
-  EXPECT_FALSE(p.Shows("nicht genug"));
   const std::string out = ReadText(raw);
   EXPECT_NE(out.find("Creating Backup..."), std::string::npos);
-  EXPECT_NE(out.find("nicht genug Plattenkapazit\u00e4t f\u00fcr Backup"), std::string::npos);
-  EXPECT_FALSE(std::filesystem::exists(p.dir / "big.BAK"));
+  EXPECT_NE(out.find(" KBytes ben\u00f6tigt"), std::string::npos);
+  struct stat st {};
+  ASSERT_EQ(::stat((p.dir / "big.BAK").c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, std::int64_t{1} << 40);
+  EXPECT_LE(st.st_blocks, 64);
 
   // A search through a terabyte of zeros runs long: it shows how far it got.
   ASSERT_TRUE(p.Key("Right", Status(0), 14, 14));

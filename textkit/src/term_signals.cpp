@@ -25,7 +25,7 @@ namespace {
 // computed when the full screen starts), the bytes that give the terminal its
 // own cursor style back while we have set one, and the terminal modes that
 // the shell had.
-volatile std::sig_atomic_t gTerminationRequested = 0;  // SIGHUP, SIGTERM or SIGINT came
+volatile std::sig_atomic_t gTerminationRequested = 0;  // a termination signal came
 volatile std::sig_atomic_t gFullScreen = 0;            // ncurses owns the terminal
 char gRestoreBytes[512];
 std::size_t gRestoreLength = 0;
@@ -37,8 +37,11 @@ volatile std::sig_atomic_t gContinued = 0;         // SIGCONT came: the screen m
 termios gShellModes{};
 volatile std::sig_atomic_t gHaveShellModes = 0;
 bool gHandlersInstalled = false;  // installed once a process
+// SIGQUIT is a request to end, not a crash: the editor writes the typed bytes
+// back on it as on SIGTERM.
+constexpr int kTerminationSignals[] = {SIGHUP, SIGTERM, SIGINT, SIGQUIT};
 constexpr int kJobControlSignals[] = {SIGTSTP, SIGCONT};
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 struct sigaction gPreviousCrashAction[std::size(kCrashSignals)];
 std::terminate_handler gPreviousTerminate = nullptr;
 
@@ -121,7 +124,7 @@ void InstallHandlers() {
   sigemptyset(&sa.sa_mask);
   sa.sa_handler = OnTerminationSignal;
   sa.sa_flags = 0;  // no SA_RESTART: a waiting read wakes up
-  for (int sig : {SIGHUP, SIGTERM, SIGINT}) sigaction(sig, &sa, nullptr);
+  for (int sig : kTerminationSignals) sigaction(sig, &sa, nullptr);
   InstallJobControlHandlers();
   sa.sa_handler = OnCrashSignal;
   sa.sa_flags = SA_NODEFER;
@@ -160,11 +163,13 @@ bool TerminationRequested() { return gTerminationRequested != 0; }
 sigset_t BlockTerminalSignals() {
   sigset_t block;
   sigemptyset(&block);
-  for (int sig : {SIGHUP, SIGTERM, SIGINT, SIGWINCH}) sigaddset(&block, sig);
+  for (int sig : kTerminationSignals) sigaddset(&block, sig);
+  sigaddset(&block, SIGWINCH);
   for (int sig : kJobControlSignals) sigaddset(&block, sig);
   sigset_t waitMask;
   sigprocmask(SIG_BLOCK, &block, &waitMask);
-  for (int sig : {SIGHUP, SIGTERM, SIGINT, SIGWINCH}) sigdelset(&waitMask, sig);
+  for (int sig : kTerminationSignals) sigdelset(&waitMask, sig);
+  sigdelset(&waitMask, SIGWINCH);
   for (int sig : kJobControlSignals) sigdelset(&waitMask, sig);
   return waitMask;
 }

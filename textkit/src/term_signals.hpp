@@ -1,7 +1,7 @@
 // Signals and terminal restore of the terminal device: the termination
-// signals (SIGHUP, SIGTERM, SIGINT) set a flag that the key reads answer with
-// Escape; SIGTSTP and SIGCONT set flags for the suspend and the redraw after
-// it; a crash signal, std::terminate and exit give the terminal back to
+// signals (SIGHUP, SIGTERM, SIGINT, SIGQUIT) set a flag that the key reads
+// answer with Escape; SIGTSTP and SIGCONT set flags for the suspend and the
+// redraw after it; a crash signal, std::terminate and exit give the terminal back to
 // the shell first (the shell's modes, our cursor style off, the normal
 // screen). A signal handler, an atexit function and the terminate handler
 // can reach nothing but globals, so this is the one place where terminal

@@ -2,6 +2,8 @@
 #include "vantrel/fileselect.hpp"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -10,7 +12,10 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
+#include <iterator>
+#include <string_view>
 #include <vector>
 
 #include "textkit/box.hpp"
@@ -98,6 +103,14 @@ std::string Scaled(std::uint64_t size, std::uint64_t freeBytes, std::uint64_t un
 }
 
 constexpr std::chrono::milliseconds kProgressEvery{250};
+// Keys (and with them the termination signals, which reach the process only
+// while it looks for input) are looked at this often during a copy.
+constexpr std::chrono::milliseconds kKeysEvery{10};
+// A copy expected to run longer than this says so before it begins.
+constexpr double kLongCopySeconds = 2.0;
+// Bytes per call of the kernel's copy, and per read: small enough that a cold
+// disk still lets the keys be read every few milliseconds.
+constexpr std::int64_t kCopyPiece = std::int64_t{1} << 20;
 
 // Keeps the box's message on view for a while, or until a key: on a fast
 // terminal the editor screen would replace it before anyone could read it.
@@ -113,6 +126,14 @@ void ClearBackupName(const std::string& backup) {
     textkit::FailFromErrno(errno, backup);
 }
 
+// The box's bottom edge, with a text in it or plain.
+void DrawBoxBottom(Editor& ed, const std::string& text = {}) {
+  std::string rule(57, static_cast<char>(205));
+  rule.replace(2, text.size(), text);
+  textkit::PrintAt(ed.con, 10, 13, 15, 2,
+                   static_cast<char>(200) + rule.substr(0, 57) + static_cast<char>(188));
+}
+
 // The empty box "Creating Backup..." in the middle of the screen.
 void DrawBackupBox(Editor& ed) {
   textkit::Console& con = ed.con;
@@ -123,7 +144,7 @@ void DrawBackupBox(Editor& ed) {
   textkit::PrintAt(con, 10, 11, 15, 2,
                    v + std::string("  Creating Backup...") + std::string(37, ' ') + v);
   textkit::PrintAt(con, 10, 12, 15, 2, v + std::string(57, ' ') + v);
-  textkit::PrintAt(con, 10, 13, 15, 2, static_cast<char>(200) + rule + static_cast<char>(188));
+  DrawBoxBottom(ed);
 }
 
 // The box's message line, shown at once. Nothing else shows the screen
@@ -131,66 +152,154 @@ void DrawBackupBox(Editor& ed) {
 // during a long copy and never the message. The box comes in the same
 // frame as the message.
 void ShowBoxLine(Editor& ed, const std::string& text) {
-  textkit::PrintAt(ed.con, 15, 12, 15, 2, text);
+  textkit::PrintAt(ed.con, 15, 12, 15, 2,
+                   text + std::string(53 - std::min<std::size_t>(text.size(), 53), ' '));
   ed.con.Present();
+}
+
+// The title line's text after "Creating Backup...": 37 columns.
+void ShowTitleText(Editor& ed, std::string text) {
+  text.resize(37, ' ');
+  textkit::PrintAt(ed.con, 31, 11, 15, 2, text);
 }
 
 // Shows what the backup needs and what is free; false, after the notice
 // has been on view, when it does not fit.
-bool RoomForBackup(Editor& ed, const std::string& backup, std::uint64_t size) {
+bool RoomForBackup(Editor& ed, const std::string& backup, std::uint64_t need) {
   const std::uint64_t freeBytes =
       ed.settings.freeSpace ? *ed.settings.freeSpace : FreeSpace(backup);
-  ShowBoxLine(ed, BackupMessage(size, freeBytes));
-  if (freeBytes >= size) return true;
+  ShowBoxLine(ed, BackupMessage(need, freeBytes));
+  if (freeBytes >= need) return true;
   HoldNotice(ed);
   return false;
 }
 
 using Clock = std::chrono::steady_clock;
 
-// How the copy's progress has been shown so far.
-struct ProgressShown {
+// A copy under way, as the box shows it and the keys may end it.
+struct CopyWatch {
+  std::uint64_t total = 0;  // bytes the copy will write
   Clock::time_point begun = Clock::now();
   Clock::time_point shown{};
+  Clock::time_point keysRead = begun;
   bool showing = false;
+  bool stopped = false;  // Escape, or a termination signal
 };
 
-// The per cent copied in the box's title line: only once the copy has gone
-// on for a while, and then a few times a second.
-void ShowProgress(Editor& ed, ProgressShown& p, std::uint64_t size, std::int64_t copied) {
-  const Clock::time_point now = Clock::now();
-  if (now - p.begun < ed.settings.copyProgressAfter) return;
-  if (p.showing && now - p.shown < kProgressEvery) return;
-  p.showing = true;
-  p.shown = now;
-  const auto percent = static_cast<std::uint64_t>(copied) * 100 / std::max<std::uint64_t>(size, 1);
-  std::string text = " ";
-  text += std::to_string(percent);
-  text += " %  ";
-  textkit::PrintAt(ed.con, 31, 11, 15, 2, text);
+// Per cent, rate and time left in the title line: only once the copy has
+// gone on for a while, and then a few times a second.
+void ShowProgress(Editor& ed, CopyWatch& w, std::uint64_t copied, Clock::time_point now) {
+  if (now - w.begun < ed.settings.copyProgressAfter) return;
+  if (w.showing && now - w.shown < kProgressEvery) return;
+  w.showing = true;
+  w.shown = now;
+  ShowTitleText(
+      ed, CopyProgressText(copied, w.total, std::chrono::duration<double>(now - w.begun).count()));
   ed.con.Present();
 }
 
-// Makes the backup as a new file (never through a link, never over a file
-// that came meanwhile) and copies size bytes of src into it. A cut-short
-// backup would pass for a good one: it goes when the copy or its close fails.
-void WriteNewBackup(int src, mode_t mode, const std::string& backup, std::uint64_t size,
-                    const CopyProgress& progress) {
-  textkit::UniqueFd dst(
-      ::open(backup.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-  if (!dst) textkit::FailFromErrno(errno, backup);
-  try {
-    // The copy itself: the one place another way of copying goes.
-    CopyFileBlocks(src, dst.get(), static_cast<std::int64_t>(size), progress);
-  } catch (...) {
-    dst.reset();
-    ::unlink(backup.c_str());
-    throw;
+// Reads what was typed (which lets a pending termination signal in, too):
+// true when the copy is to stop. Other keys are dropped, as typed-ahead keys
+// are in the editor.
+bool CopyStopAsked(Editor& ed, CopyWatch& w, Clock::time_point now) {
+  if (now - w.keysRead < kKeysEvery) return false;
+  w.keysRead = now;
+  for (textkit::Key k; !(k = ed.con.ReadKeyNoWait()).empty();)
+    if (k == textkit::keys::kEscape) return true;
+  return textkit::TerminationRequested();
+}
+
+// The backup while it is written: a file without a name in the backup's
+// directory where the file system has them, linked in under the backup name
+// only once it is whole, so that nothing (not even SIGKILL) leaves a part
+// of a backup that would pass for a good one; else the new file itself.
+struct NewBackup {
+  textkit::UniqueFd fd;
+  std::string name;  // the backup name
+  bool unnamed = false;
+};
+
+NewBackup CreateBackup(const std::string& backup, mode_t mode) {
+  NewBackup b;
+  b.name = backup;
+  std::string dir = textkit::DirectoryOf(backup);
+  if (dir.empty()) dir = ".";
+  if (::access("/proc/self/fd", X_OK) == 0) {
+    b.fd.reset(::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+    b.unnamed = static_cast<bool>(b.fd);
   }
-  if (const int err = CloseError(dst); err != 0) {
-    ::unlink(backup.c_str());
-    textkit::FailFromErrno(err, backup);
+  if (!b.fd)
+    b.fd.reset(::open(backup.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+  if (!b.fd) textkit::FailFromErrno(errno, backup);
+  return b;
+}
+
+// No backup after all: nothing of it stays.
+void DiscardBackup(NewBackup& b) {
+  if (!b.fd) return;
+  b.fd.reset();
+  if (!b.unnamed) ::unlink(b.name.c_str());
+}
+
+// The whole backup under its name (never through a link, never over a file
+// that came meanwhile).
+void KeepBackup(NewBackup& b) {
+  if (b.unnamed) {
+    const std::string self = "/proc/self/fd/" + std::to_string(b.fd.get());
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, b.name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+      const int err = errno;
+      DiscardBackup(b);
+      textkit::FailFromErrno(err, b.name);
+    }
   }
+  if (const int err = CloseError(b.fd); err != 0) {
+    ::unlink(b.name.c_str());
+    textkit::FailFromErrno(err, b.name);
+  }
+}
+
+// The copy into the new backup, the box told how far it got.
+CopyRun CopyIntoBackup(Editor& ed, int src, NewBackup& b, std::uint64_t size, CopyWatch& w) {
+  return CopyKeepingHoles(src, b.fd.get(), size, [&](std::int64_t copied) {
+    const auto done = static_cast<std::uint64_t>(copied);
+    if (ed.settings.afterCopyPiece) ed.settings.afterCopyPiece(done);
+    const Clock::time_point now = Clock::now();
+    ShowProgress(ed, w, done, now);
+    return !CopyStopAsked(ed, w, now);
+  });
+}
+
+// Fills the new backup: a clone, else a copy of the data when there is room
+// for it. False when there is to be no backup (no room, or stopped).
+bool FillBackup(Editor& ed, int src, std::uint64_t size, NewBackup& dst, BackupResult& result) {
+  // A clone shares the file's extents: it takes no room and no time.
+  if (size > 0 && ed.settings.cloneBackup && CloneFile(src, dst.fd.get())) {
+    RoomForBackup(ed, dst.name, 0);
+    result.way = CopyWay::kClone;
+    return true;
+  }
+  CopyWatch watch;
+  watch.total = DataBytes(src, size);
+  if (!RoomForBackup(ed, dst.name, watch.total)) return false;
+  const double expected =
+      static_cast<double>(watch.total) /
+      static_cast<double>(std::max<std::uint64_t>(ed.settings.copyRateGuess, 1));
+  if (watch.total > 0) {
+    if (expected > kLongCopySeconds) ShowTitleText(ed, CopyEstimateText(expected));
+    DrawBoxBottom(ed, kSkipCopyHint);
+    ed.con.Present();
+  }
+  watch.begun = watch.keysRead = Clock::now();
+  const CopyRun run = CopyIntoBackup(ed, src, dst, size, watch);
+  ShowTitleText(ed, {});
+  DrawBoxBottom(ed);
+  if (!run.complete) {
+    result.stopped = true;
+    return false;
+  }
+  result.way = run.readWrite ? CopyWay::kReadWrite : CopyWay::kKernelCopy;
+  result.copied = watch.total;
+  return true;
 }
 
 // Another editor has the file: say so in a box and let the user view it or
@@ -316,76 +425,179 @@ std::uint64_t FreeSpace(const std::string& path) {
   return static_cast<std::uint64_t>(fs.f_bavail) * unit;
 }
 
-void CopyFileBlocksPlain(int src, int dst, std::int64_t length, const CopyProgress& progress) {
+std::uint64_t DataBytes(int fd, std::uint64_t size) {
+  const auto end = static_cast<off_t>(size);
+  std::uint64_t data = 0;
+  for (off_t at = 0; at < end;) {
+    const off_t from = ::lseek(fd, at, SEEK_DATA);
+    if (from < 0) return errno == ENXIO ? data : size;  // ENXIO: holes to the end
+    off_t to = ::lseek(fd, from, SEEK_HOLE);
+    if (to < 0) return size;
+    to = std::min(to, end);
+    if (to > from) data += static_cast<std::uint64_t>(to - from);
+    at = std::max(to, from + 1);
+  }
+  return data;
+}
+
+CopyRun CopyFileBlocksPlain(int src, int dst, std::int64_t length, const CopyProgress& progress) {
   const std::int64_t total = length;
-  constexpr std::size_t kBlock = std::size_t{1} << 20;
   std::vector<std::uint8_t> block(
-      std::min<std::int64_t>(length, kBlock) > 0
-          ? static_cast<std::size_t>(std::min<std::int64_t>(length, kBlock))
-          : 1);
+      static_cast<std::size_t>(std::clamp<std::int64_t>(length, 1, kCopyPiece)));
+  CopyRun run;
+  run.readWrite = true;
   while (length > 0) {
-    const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(length, kBlock));
+    const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(length, kCopyPiece));
     const ssize_t got = ::read(src, block.data(), want);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) textkit::FailFromErrno(errno, "backup read");
     if (got == 0) textkit::Fail(62, "backup: the file ended early");
-    std::size_t put = 0;
-    while (put < static_cast<std::size_t>(got)) {
-      const ssize_t n = ::write(dst, block.data() + put, static_cast<std::size_t>(got) - put);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) textkit::FailFromErrno(errno, "backup write");
-      put += static_cast<std::size_t>(n);
-    }
+    if (const int err =
+            textkit::WriteFully(dst, std::string_view(reinterpret_cast<const char*>(block.data()),
+                                                      static_cast<std::size_t>(got)));
+        err != 0)
+      textkit::FailFromErrno(err, "backup write");
     length -= got;
-    if (progress) progress(total - length);
+    if (progress && !progress(total - length)) {
+      run.complete = false;
+      return run;
+    }
   }
+  return run;
 }
 
-void CopyFileBlocks(int src, int dst, std::int64_t length, const CopyProgress& progress) {
-  // Small enough to report progress a few times a second.
-  constexpr std::int64_t kChunk = std::int64_t{1} << 25;
+CopyRun CopyFileBlocks(int src, int dst, std::int64_t length, const CopyProgress& progress) {
   const std::int64_t total = length;
+  CopyRun run;
   while (length > 0) {
     const ssize_t n = ::copy_file_range(src, nullptr, dst, nullptr,
-                                        static_cast<std::size_t>(std::min(length, kChunk)), 0);
+                                        static_cast<std::size_t>(std::min(length, kCopyPiece)), 0);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
+      // No kernel copy between these files: reading and writing does it.
       if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
-          errno == EPERM || errno == ETXTBSY) {
-        CopyFileBlocksPlain(src, dst, length, [&](std::int64_t copied) {
-          if (progress) progress(total - length + copied);
+          errno == EPERM || errno == ETXTBSY)
+        return CopyFileBlocksPlain(src, dst, length, [&](std::int64_t copied) {
+          return !progress || progress(total - length + copied);
         });
-        return;
-      }
       textkit::FailFromErrno(errno, "backup copy");
     }
     if (n == 0) textkit::Fail(62, "backup: the file ended early");
     length -= n;
-    if (progress) progress(total - length);
+    if (progress && !progress(total - length)) {
+      run.complete = false;
+      return run;
+    }
   }
+  return run;
 }
 
-void MakeBackup(Editor& ed, const std::string& path) {
+CopyRun CopyKeepingHoles(int src, int dst, std::uint64_t size, const CopyProgress& progress) {
+  const auto end = static_cast<off_t>(size);
+  std::int64_t copied = 0;
+  CopyRun run;
+  for (off_t at = 0; at < end;) {
+    off_t from = ::lseek(src, at, SEEK_DATA);
+    off_t to = end;
+    if (from < 0 && errno == ENXIO) break;  // holes to the end
+    if (from < 0) {
+      from = at;  // no holes known here: all of it is data
+    } else {
+      to = ::lseek(src, from, SEEK_HOLE);
+      to = to < 0 ? end : std::min(to, end);
+    }
+    if (from >= end) break;
+    if (::lseek(src, from, SEEK_SET) < 0 || ::lseek(dst, from, SEEK_SET) < 0)
+      textkit::FailFromErrno(errno, "backup seek");
+    const CopyRun piece = CopyFileBlocks(
+        src, dst, to - from, [&](std::int64_t n) { return !progress || progress(copied + n); });
+    run.readWrite = run.readWrite || piece.readWrite;
+    if (!piece.complete) {
+      run.complete = false;
+      return run;
+    }
+    copied += to - from;
+    at = to;
+  }
+  // A hole at the end gets no data written: the length comes from here.
+  if (::ftruncate(dst, end) != 0) textkit::FailFromErrno(errno, "backup length");
+  return run;
+}
+
+bool CloneFile(int src, int dst) { return ::ioctl(dst, FICLONE, src) == 0; }
+
+namespace {
+
+// A figure of bytes per second with its unit, at most four digits.
+std::string Rate(double bytesPerSecond) {
+  const char* units[] = {"Bytes/s", "KBytes/s", "MBytes/s", "GBytes/s", "TBytes/s"};
+  std::size_t u = 0;
+  while (bytesPerSecond >= 9999.5 && u + 1 < std::size(units)) {
+    bytesPerSecond /= 1024;
+    ++u;
+  }
+  return std::to_string(static_cast<std::uint64_t>(bytesPerSecond + 0.5)) + " " + units[u];
+}
+
+// A duration as whole seconds, or minutes from 100 s on (rounded up).
+std::string Duration(double seconds) {
+  const auto s = static_cast<std::uint64_t>(std::ceil(std::max(seconds, 0.0)));
+  if (s < 100) return std::to_string(s) + " s";
+  return std::to_string((s + 59) / 60) + " min";
+}
+
+}  // namespace
+
+std::string CopyProgressText(std::uint64_t copied, std::uint64_t total, double seconds) {
+  const std::uint64_t percent = total ? std::min<std::uint64_t>(copied * 100 / total, 100) : 100;
+  std::string text = " " + std::to_string(percent) + " %";
+  if (seconds > 0 && copied > 0) {
+    const double rate = static_cast<double>(copied) / seconds;
+    text += "  " + Rate(rate);
+    if (copied < total) text += "  noch " + Duration(static_cast<double>(total - copied) / rate);
+  }
+  return text;
+}
+
+std::string CopyEstimateText(double seconds) { return " dauert etwa " + Duration(seconds); }
+
+BackupResult MakeBackup(Editor& ed, const std::string& path) {
   const std::string backup = BackupPath(path);
   const bool self = BackupIsTheFile(path, backup);
   if (!self) ClearBackupName(backup);
   DrawBackupBox(ed);
+  BackupResult result;
   if (self) {
     // The backup name is the file itself: deleting it would delete the file.
     ShowBoxLine(ed, kSelfBackupMessage);
     HoldNotice(ed);
-    return;
+    return result;
   }
   textkit::UniqueFd src(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!src) textkit::FailFromErrno(errno, path);
   struct stat st {};
   if (::fstat(src.get(), &st) != 0) textkit::FailFromErrno(errno, path);
   const auto size = static_cast<std::uint64_t>(st.st_size);
-  if (!RoomForBackup(ed, backup, size)) return;
-  ProgressShown shown;
-  WriteNewBackup(src.get(), st.st_mode & 0666, backup, size,
-                 [&](std::int64_t copied) { ShowProgress(ed, shown, size, copied); });
+  NewBackup dst = CreateBackup(backup, st.st_mode & 0666);
+  try {
+    if (!FillBackup(ed, src.get(), size, dst, result)) {
+      DiscardBackup(dst);
+      if (!result.stopped) return result;  // no room: the notice was held
+      ShowBoxLine(ed, kCopyStoppedMessage);
+      // A termination signal ends the program here: nothing was opened yet,
+      // nothing is to be written.
+      if (textkit::TerminationRequested()) throw textkit::ProgramEnd{0};
+      HoldNotice(ed);
+      return result;
+    }
+    KeepBackup(dst);
+  } catch (...) {
+    // No part of a backup stays behind a failure.
+    DiscardBackup(dst);
+    throw;
+  }
   if (const int err = CloseError(src); err != 0) textkit::FailFromErrno(err, path);
+  return result;
 }
 
 std::string ReadOnlyNote(WriteAccess why, bool asked) {
