@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "karvello/maintenance.hpp"
 #include "karvello/sourcepath.hpp"
@@ -230,6 +232,7 @@ TEST(Output, AFileThatCannotBeWrittenIsReportedAndTheBrowserGoesOn) {
     std::function<void(karvello::Settings&, const std::string&)> place;
     std::vector<Key> keys;
     std::string message;
+    bool diskFull = false;  // the files may grow by no more than a few bytes
   };
   const std::vector<Case> cases = {
       {"export into a missing directory",
@@ -237,13 +240,19 @@ TEST(Output, AFileThatCannotBeWrittenIsReportedAndTheBrowserGoesOn) {
        {keys::kF5},
        "Fehler: EXPORT.TXT kann nicht geschrieben werden!"},
       {"export onto a full disk",
-       [](auto& s, const std::string&) { s.exportFile = "/dev/full"; },
+       [](auto&, const std::string&) {},
        {keys::kTab, Key("e")},
-       "Fehler: full kann nicht geschrieben werden!"},
+       "Fehler: EXPORT.TXT kann nicht geschrieben werden!",
+       true},
       {"print onto a full disk",
-       [](auto& s, const std::string&) { s.spoolFile = "/dev/full"; },
+       [](auto&, const std::string&) {},
        {keys::kF7},
-       "Fehler: full kann nicht geschrieben werden!"},
+       "Fehler: karvello.prt kann nicht geschrieben werden!",
+       true},
+      {"export onto a device",
+       [](auto& s, const std::string&) { s.exportFile = "/dev/full"; },
+       {keys::kF5},
+       "Fehler: full ist ein Ger\x84t, keine Datei - nichts geschrieben."},
       {"list into a missing directory",
        [](auto& s, const std::string& dir) { s.listFile = dir + "fehlt/KARVELLO.LST"; },
        {Key("M"), Key("A"), Key("K"), Key("E"), Key("L"), Key("I"), Key("S"), Key("T"),
@@ -257,6 +266,8 @@ TEST(Output, AFileThatCannotBeWrittenIsReportedAndTheBrowserGoesOn) {
     kvtest::RunOptions options;
     const std::string dir = r->dir.path();
     options.settings = [&](karvello::Settings& s) { c.place(s, dir); };
+    std::optional<kvtest::FileSizeLimit> full;
+    if (c.diskFull) full.emplace(16);
     r->run = kvtest::RunBrowser(
         dir,
         [&](auto& d) {
@@ -268,13 +279,172 @@ TEST(Output, AFileThatCannotBeWrittenIsReportedAndTheBrowserGoesOn) {
           d.Snap();
         },
         options);
+    full.reset();
     EXPECT_EQ(r->run->exitCode, 0);
+    // A file made for the block that could not be written whole is gone.
+    EXPECT_FALSE(fs::exists(r->dir / "EXPORT.TXT"));
+    EXPECT_FALSE(fs::exists(r->dir / "karvello.prt"));
     EXPECT_EQ(kvtest::StatusText(r->run->snap(0).model), c.message);
     EXPECT_GE(r->run->dev().beeps, 1);
     EXPECT_EQ(kvtest::StatusText(r->run->snap(1).model), "Cheat 2 von 3");
     EXPECT_FALSE(fs::exists(r->dir / "fehlt"));
     EXPECT_FALSE(r->run->dev().printerLines.size() > 0);
   }
+}
+
+// Stops the test program (a failure, not a hang) when a run takes longer.
+class Watchdog {
+ public:
+  explicit Watchdog(unsigned seconds) { alarm(seconds); }
+  ~Watchdog() { alarm(0); }
+  Watchdog(const Watchdog&) = delete;
+  Watchdog& operator=(const Watchdog&) = delete;
+};
+
+// What someone else may have put at an output file's name in a shared
+// directory; each is left as it was and named in the status line.
+struct Planted {
+  const char* what;
+  std::string kind;  // as the message names it
+  std::function<void(const std::string& name, const std::string& outside)> plant;
+};
+const std::vector<Planted>& PlantedThings() {
+  static const std::vector<Planted> things = {
+      {"a link to another file", "ein Verweis",
+       [](const std::string& name, const std::string& outside) {
+         ASSERT_EQ(symlink(outside.c_str(), name.c_str()), 0);
+       }},
+      {"a link to nothing", "ein Verweis",
+       [](const std::string& name, const std::string& outside) {
+         ASSERT_EQ(symlink((outside + ".neu").c_str(), name.c_str()), 0);
+       }},
+      {"a FIFO", "eine Pipe (FIFO)",
+       [](const std::string& name, const std::string&) {
+         ASSERT_EQ(mkfifo(name.c_str(), 0600), 0);
+       }},
+      {"a directory", "ein Ordner",
+       [](const std::string& name, const std::string&) {
+         ASSERT_EQ(mkdir(name.c_str(), 0700), 0);
+       }},
+      {"a link to a device", "ein Verweis",
+       [](const std::string& name, const std::string&) {
+         ASSERT_EQ(symlink("/dev/full", name.c_str()), 0);
+       }},
+  };
+  return things;
+}
+
+// The planted thing is still there as it was, and the file it points to too.
+void ExpectUntouched(const Planted& p, const std::string& name, const std::string& outside,
+                     const std::string& outsideBytes) {
+  struct stat st {};
+  ASSERT_EQ(lstat(name.c_str(), &st), 0) << p.what;
+  const bool same = p.kind == "ein Verweis"        ? S_ISLNK(st.st_mode)
+                    : p.kind == "eine Pipe (FIFO)" ? S_ISFIFO(st.st_mode)
+                                                   : S_ISDIR(st.st_mode) && fs::is_empty(name);
+  EXPECT_TRUE(same) << p.what;
+  EXPECT_EQ(Text(kvtest::ReadBytes(outside)), outsideBytes);
+  EXPECT_FALSE(fs::exists(outside + ".neu"));
+}
+
+TEST(Output, ALinkFifoOrDirectoryAtAnOutputNameIsLeftAloneAndTheBrowserGoesOn) {
+  struct Output {
+    const char* name;
+    std::vector<Key> keys;
+    std::string tail;  // of the message
+  };
+  const std::vector<Output> outputs = {
+      {"EXPORT.TXT", {keys::kF5}, "nichts geschrieben."},
+      {"EXPORT.TXT", {keys::kTab, Key("e")}, "nichts geschrieben."},
+      {"karvello.prt", {keys::kF7}, "nichts geschrieben."},
+      {"KARVELLO.LST",
+       {Key("M"), Key("A"), Key("K"), Key("E"), Key("L"), Key("I"), Key("S"), Key("T"),
+        keys::kEnter},
+       "nichts geschrieben."},
+  };
+  for (const Output& o : outputs) {
+    for (const Planted& p : PlantedThings()) {
+      SCOPED_TRACE(std::string(o.name) + " is " + p.what);
+      auto r = std::make_unique<Ran>();
+      kvtest::WriteBytes(r->dir / "KARVELLO.DAT", kvtest::Build(ThreeGames("Info")));
+      kvtest::TempDir elsewhere;
+      const std::string outside = elsewhere / "wichtig.txt";
+      const std::string outsideBytes = "Nicht anfassen" + kCrLf;
+      kvtest::WriteBytes(outside, std::vector<std::uint8_t>(outsideBytes.begin(), outsideBytes.end()));
+      const std::string name = r->dir / o.name;
+      p.plant(name, outside);
+      const Watchdog watchdog(20);
+      r->run = kvtest::RunBrowser(r->dir.path(), [&](auto& d) {
+        d.Keys(o.keys);
+        d.Snap();
+        if (o.keys.front() == keys::kTab) d.Keys({keys::kTab});  // back to the list
+        d.Keys({keys::kHome, keys::kDown});
+        d.Snap();
+      });
+      EXPECT_EQ(r->run->exitCode, 0);
+      EXPECT_EQ(kvtest::StatusText(r->run->snap(0).model),
+                "Fehler: " + std::string(o.name) + " ist " + p.kind + ", keine Datei - " + o.tail);
+      EXPECT_EQ(kvtest::StatusText(r->run->snap(1).model), "Cheat 2 von 3");
+      EXPECT_TRUE(r->run->dev().printerLines.empty());
+      ExpectUntouched(p, name, outside, outsideBytes);
+      for (const auto& e : fs::directory_iterator(r->dir.Path()))
+        EXPECT_TRUE(e.path().filename() == "KARVELLO.DAT" || e.path().filename() == "KARVELLO.CFG" ||
+                    e.path().filename() == o.name)
+            << e.path();
+    }
+  }
+}
+
+// The spool file is replaced by something else while the browser runs: at
+// the end it is neither read nor removed, the message waits for a key.
+TEST(Print, AThingPutAtTheSpoolNameDuringTheRunIsNotPrinted) {
+  for (const Planted& p : PlantedThings()) {
+    SCOPED_TRACE(p.what);
+    auto r = std::make_unique<Ran>();
+    kvtest::WriteBytes(r->dir / "KARVELLO.DAT", kvtest::Build(ThreeGames("Info")));
+    kvtest::TempDir elsewhere;
+    const std::string outside = elsewhere / "wichtig.txt";
+    const std::string outsideBytes = "Geheim" + kCrLf;
+    kvtest::WriteBytes(outside, std::vector<std::uint8_t>(outsideBytes.begin(), outsideBytes.end()));
+    const std::string spool = r->dir / "karvello.prt";
+    kvtest::RunOptions options;
+    options.settings = [&](karvello::Settings& s) {
+      s.afterPass = [&, planted = false](karvello::Browser& b) mutable {
+        if (planted || !b.run.printPending) return;
+        planted = true;
+        ASSERT_EQ(unlink(spool.c_str()), 0);
+        p.plant(spool, outside);
+      };
+    };
+    const Watchdog watchdog(20);
+    r->run = kvtest::RunBrowser(
+        r->dir.path(),
+        [](auto& d) {
+          d.Keys({keys::kF7, keys::kDown, keys::kEscape});
+          d.Snap();  // the key the message waits for
+        },
+        options);
+    EXPECT_EQ(r->run->exitCode, 0);
+    EXPECT_TRUE(r->run->dev().printerLines.empty());
+    EXPECT_EQ(r->run->dev().formFeeds, 0);
+    ASSERT_EQ(r->run->dev().snapshots.size(), 1u);
+    EXPECT_EQ(kvtest::StatusText(r->run->snap(0).model),
+              "karvello.prt ist " + p.kind + ": nicht gedruckt. Weiter mit einer Taste.");
+    ExpectUntouched(p, spool, outside, outsideBytes);
+  }
+}
+
+TEST(Print, TheSpoolLinesAsThePrinterGetsThem) {
+  using Lines = std::vector<std::string>;
+  const std::vector<std::pair<std::string, Lines>> cases = {
+      {"", {}},
+      {"a\r\n", {"a"}},
+      {"a\r\nb", {"a", "b"}},
+      {"a\n\r\n\n", {"a", "", ""}},
+      {"\r\r\n", {"\r"}},
+      {std::string("x\0y\r\n", 5), {std::string("x\0y", 3)}},
+  };
+  for (const auto& [bytes, lines] : cases) EXPECT_EQ(karvello::SpoolLines(bytes), lines) << bytes;
 }
 
 // Sets an environment variable for one test and puts it back.
