@@ -254,9 +254,10 @@ void PrintSpool(Browser& b) {
   if (!readable) {
     // Whatever is at the name stays as it is; the message waits for a key,
     // since the screen is cleared next.
-    ShowStatus(b, ShownName(spool) +
-                      (f.Refused() ? " ist " + textkit::KindName(f.kind) : std::string(" unlesbar")) +
-                      ": nicht gedruckt. Weiter mit einer Taste.");
+    ShowStatus(b,
+               ShownName(spool) +
+                   (f.Refused() ? " ist " + textkit::KindName(f.kind) : std::string(" unlesbar")) +
+                   ": nicht gedruckt. Weiter mit einer Taste.");
     b.con.Beep();
     b.con.WaitKey();
     return;

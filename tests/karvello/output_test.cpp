@@ -370,7 +370,8 @@ TEST(Output, ALinkFifoOrDirectoryAtAnOutputNameIsLeftAloneAndTheBrowserGoesOn) {
       kvtest::TempDir elsewhere;
       const std::string outside = elsewhere / "wichtig.txt";
       const std::string outsideBytes = "Nicht anfassen" + kCrLf;
-      kvtest::WriteBytes(outside, std::vector<std::uint8_t>(outsideBytes.begin(), outsideBytes.end()));
+      kvtest::WriteBytes(outside,
+                         std::vector<std::uint8_t>(outsideBytes.begin(), outsideBytes.end()));
       const std::string name = r->dir / o.name;
       p.plant(name, outside);
       const Watchdog watchdog(20);
@@ -388,8 +389,8 @@ TEST(Output, ALinkFifoOrDirectoryAtAnOutputNameIsLeftAloneAndTheBrowserGoesOn) {
       EXPECT_TRUE(r->run->dev().printerLines.empty());
       ExpectUntouched(p, name, outside, outsideBytes);
       for (const auto& e : fs::directory_iterator(r->dir.Path()))
-        EXPECT_TRUE(e.path().filename() == "KARVELLO.DAT" || e.path().filename() == "KARVELLO.CFG" ||
-                    e.path().filename() == o.name)
+        EXPECT_TRUE(e.path().filename() == "KARVELLO.DAT" ||
+                    e.path().filename() == "KARVELLO.CFG" || e.path().filename() == o.name)
             << e.path();
     }
   }
@@ -405,7 +406,8 @@ TEST(Print, AThingPutAtTheSpoolNameDuringTheRunIsNotPrinted) {
     kvtest::TempDir elsewhere;
     const std::string outside = elsewhere / "wichtig.txt";
     const std::string outsideBytes = "Geheim" + kCrLf;
-    kvtest::WriteBytes(outside, std::vector<std::uint8_t>(outsideBytes.begin(), outsideBytes.end()));
+    kvtest::WriteBytes(outside,
+                       std::vector<std::uint8_t>(outsideBytes.begin(), outsideBytes.end()));
     const std::string spool = r->dir / "karvello.prt";
     kvtest::RunOptions options;
     options.settings = [&](karvello::Settings& s) {

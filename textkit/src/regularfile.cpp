@@ -80,7 +80,8 @@ RegularFile OpenRegular(const std::string& path, int flags, mode_t mode) {
 }
 
 bool StillNames(const std::string& path, int fd) {
-  struct stat named {}, open {};
+  struct stat named {
+  }, open{};
   return lstat(path.c_str(), &named) == 0 && fstat(fd, &open) == 0 && S_ISREG(named.st_mode) &&
          named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }
