@@ -134,6 +134,11 @@ std::string ComputerList(std::uint16_t flags) {
 
 std::string CheatBlock(Browser& b) {
   const int sel = b.scr.selected;
+  // The pane may show a credits text: the cheat goes out, and the pane shows it again.
+  if (b.db.creditsShown) {
+    b.db.loadedTextPosition = 0;
+    b.scr.fullRedraw = true;
+  }
   LoadCheatText(b, sel);
   std::string out;
   const auto line = [&out](std::string_view head, std::string_view text) {

@@ -8,12 +8,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 
+#include "karvello/credits.hpp"
 #include "karvello/maintenance.hpp"
 #include "karvello/sourcepath.hpp"
 #include "karvello_support.hpp"
+#include "textkit/sha256.hpp"
 
 namespace {
 
@@ -490,6 +493,9 @@ TEST(Credits, TheProgramRunsFromAPrivateFileThatIsGoneAfterwards) {
     std::string ran;
     bool privateAndWhole = false;
     kvtest::RunOptions options;
+    options.settings = [&](karvello::Settings& s) {
+      s.creditsDigests.push_back(textkit::Sha256Hex(program));
+    };
     options.setup = [&](textkit::HeadlessDevice& d) {
       d.onCommand = [&](const textkit::CommandRun& c) {
         ran = c.program;
@@ -545,6 +551,112 @@ TEST(Credits, ADatabaseWithoutAProgramRunsNothing) {
     EXPECT_EQ(kvtest::StatusText(r->run->snap(0).model),
               "Diese Datenbank enth\x84lt kein Credits-Programm.");
   }
+}
+
+// A database passed on by someone else: its credits program is not the one
+// the build knows, so nothing of it is written out or run. A text block is
+// shown in the text pane instead, a binary one only named.
+TEST(Credits, AForeignProgramIsNotRunAndItsTextIsShownInThePane) {
+  kvtest::TempDir work;
+  const std::string marker = work / "angriff";
+  const std::string script = "#!/bin/sh\ntouch " + marker + "\n\techo fertig\r\n";
+  const std::string binary = std::string(
+      "\x7f"
+      "ELF\x02\x01\x01\0\0\0touch",
+      15);
+  for (const std::string* program : {&script, &binary}) {
+    SCOPED_TRACE(program == &script ? "script" : "binary");
+    auto r = std::make_unique<Ran>();
+    kvtest::WriteBytes(r->dir / "KARVELLO.DAT", WithCredits(*program));
+    kvtest::TempDir tmp;
+    ScopedEnv env("TMPDIR", tmp.Path().c_str());
+    r->run = kvtest::RunBrowser(r->dir.path(), [](auto& d) {
+      d.Type("credits");
+      d.Snap();
+      d.Keys({keys::kEnter});
+      d.Snap();
+      d.Keys({keys::kF5});  // the cheat is exported, not the text in the pane
+      d.Snap();
+    });
+    EXPECT_TRUE(r->run->dev().commands.empty());
+    EXPECT_FALSE(fs::exists(marker));
+    EXPECT_TRUE(fs::is_empty(tmp.Path()));
+    const auto& before = r->run->snap(0).model;
+    const auto& after = r->run->snap(1).model;
+    const auto& exported = r->run->snap(2).model;
+    if (program == &script) {
+      EXPECT_EQ(kvtest::StatusText(after),
+                "Fremdes Credits-Programm nicht ausgef\x81hrt; sein Text steht im Textfenster.");
+      EXPECT_EQ(kvtest::Trimmed(Cells(after, 18, 3, 50)), "#!/bin/sh");
+      EXPECT_EQ(kvtest::Trimmed(Cells(after, 19, 3, 50)), "touch " + marker);
+      EXPECT_EQ(Cells(after, 20, 3, 50), db::Pad(std::string(8, ' ') + "echo fertig", 50));
+      EXPECT_EQ(kvtest::Trimmed(Cells(after, 21, 3, 50)), "");
+    } else {
+      EXPECT_EQ(kvtest::StatusText(after), "Fremdes Credits-Programm: nicht ausgef\x81hrt.");
+      EXPECT_EQ(Cells(after, 18, 3, 50), Cells(before, 18, 3, 50));
+    }
+    EXPECT_GE(r->run->dev().beeps, 1);
+    // Export brings the cheat back, into the file and into the pane.
+    const std::string text = Text(kvtest::ReadBytes(r->dir / "EXPORT.TXT"));
+    EXPECT_NE(text.find(CannonBlock()), std::string::npos) << text;
+    EXPECT_EQ(text.find("touch"), std::string::npos) << text;
+    EXPECT_EQ(Cells(exported, 18, 3, 50), Cells(before, 18, 3, 50));
+  }
+}
+
+TEST(Credits, TheTextOfACreditsBlockAsThePaneShowsIt) {
+  using Lines = std::vector<std::string>;
+  struct Case {
+    const char* what;
+    std::string block;
+    std::optional<Lines> lines;
+  };
+  const std::vector<Case> cases = {
+      {"UTF-8 to CP437, CR and form feed dropped",
+       "Gr\xC3\xBC\xC3\x9F"
+       "e\r\n\fEnde\n\n",
+       Lines{"Gr\x81\xE1"
+             "e",
+             "Ende"}},
+      {"CP437 that is no UTF-8 stays", "sch\x94n", Lines{"sch\x94n"}},
+      {"a character CP437 lacks", "5 \xE2\x82\xAC", Lines{"5 ?"}},
+      {"tabs to the next multiple of 8", "a\tb\t\tc", Lines{"a       b               c"}},
+      {"a line cut to 255", std::string(300, 'x') + "\ny", Lines{std::string(255, 'x'), "y"}},
+      {"a control byte: no text", "echo \x1b[2J", std::nullopt},
+      {"a NUL: no text", std::string("ab\0", 3), std::nullopt},
+      {"empty", "", Lines{""}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(karvello::CreditsTextLines(c.block), c.lines) << c.what;
+  // However long the block, the pane gets no more than a cheat may have.
+  std::string lines5000;
+  for (int i = 0; i < 5000; ++i) lines5000 += "x\n";
+  const auto many = karvello::CreditsTextLines(lines5000);
+  ASSERT_TRUE(many);
+  EXPECT_EQ(many->size(), static_cast<std::size_t>(db::kMaxLines));
+  const auto wide =
+      karvello::CreditsTextLines(std::string(200, 'y') + "\n" + std::string(40000, '\t'));
+  ASSERT_TRUE(wide);
+  std::size_t expanded = 0;
+  for (const auto& l : *wide) expanded += l.size() + 1;
+  EXPECT_LE(expanded, static_cast<std::size_t>(db::kMaxExpanded));
+}
+
+// The shipped databases' programs are the ones the build knows, digest
+// taken over the very bytes the browser would run.
+TEST(Credits, TheBuildKnowsTheProgramsOfTheDatabasesItMade) {
+  const auto known = karvello::DefaultSettings().creditsDigests;
+  for (const char* name : {"KARVELLO.DAT", "KARVELLO-KONSOLE.DAT"}) {
+    SCOPED_TRACE(name);
+    const auto file = kvtest::ReadBytes(std::string(KV_DATA_DIR) + "/" + name);
+    ASSERT_GE(file.size(), db::kHeaderSize);
+    const db::Block block =
+        db::CreditsBlock(db::DecodeHeader(file.data()), static_cast<std::int64_t>(file.size()));
+    ASSERT_GT(block.length, 0);
+    const std::string program(file.begin() + block.offset,
+                              file.begin() + block.offset + block.length);
+    EXPECT_NE(std::find(known.begin(), known.end(), textkit::Sha256Hex(program)), known.end());
+  }
+  EXPECT_EQ(std::find(known.begin(), known.end(), textkit::Sha256Hex("#!/bin/sh\n")), known.end());
 }
 
 TEST(Maintenance, SafeSourceNames) {
