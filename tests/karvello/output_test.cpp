@@ -447,6 +447,8 @@ TEST(Print, TheSpoolLinesAsThePrinterGetsThem) {
       {"a\r\nb", {"a", "b"}},
       {"a\n\r\n\n", {"a", "", ""}},
       {"\r\r\n", {"\r"}},
+      {"a\r\nb\xED\r", {"a", "b\xED"}},  // the end of a CR LF cut off
+      {"\n\r", {"", ""}},
       {std::string("x\0y\r\n", 5), {std::string("x\0y", 3)}},
   };
   for (const auto& [bytes, lines] : cases) EXPECT_EQ(karvello::SpoolLines(bytes), lines) << bytes;

@@ -32,7 +32,8 @@ void WriteGameList(Browser& b);
 void PrintSpool(Browser& b);
 
 // The lines of a spool file as the printer gets them: split at line feeds,
-// a carriage return before one dropped; a last line without one counts.
+// one carriage return ending a line dropped; a last line without a line
+// feed counts.
 std::vector<std::string> SpoolLines(std::string_view bytes);
 
 }  // namespace karvello
