@@ -337,46 +337,51 @@ const std::vector<Planted>& PlantedThings() {
   return things;
 }
 
-// The planted thing is still there as it was, and the file it points to too.
-void ExpectUntouched(const Planted& p, const std::string& name, const std::string& outside,
-                     const std::string& outsideBytes) {
-  struct stat st {};
-  ASSERT_EQ(lstat(name.c_str(), &st), 0) << p.what;
-  const bool same = p.kind == "ein Verweis"        ? S_ISLNK(st.st_mode)
-                    : p.kind == "eine Pipe (FIFO)" ? S_ISFIFO(st.st_mode)
-                                                   : S_ISDIR(st.st_mode) && fs::is_empty(name);
-  EXPECT_TRUE(same) << p.what;
-  EXPECT_EQ(Text(kvtest::ReadBytes(outside)), outsideBytes);
-  EXPECT_FALSE(fs::exists(outside + ".neu"));
-}
+// A run directory with the three games, and a file elsewhere that a planted
+// link may point to.
+struct Scene {
+  std::unique_ptr<Ran> r = std::make_unique<Ran>();
+  kvtest::TempDir elsewhere;
+  const std::string outside = elsewhere / "wichtig.txt";
+  const std::string outsideBytes = "Nicht anfassen" + kCrLf;
+  Scene() {
+    kvtest::WriteBytes(r->dir / "KARVELLO.DAT", kvtest::Build(ThreeGames("Info")));
+    kvtest::WriteBytes(outside,
+                       std::vector<std::uint8_t>(outsideBytes.begin(), outsideBytes.end()));
+  }
+  // The planted thing is still there as it was, and the file it points to too.
+  void ExpectUntouched(const Planted& p, const std::string& name) const {
+    struct stat st {};
+    ASSERT_EQ(lstat(name.c_str(), &st), 0) << p.what;
+    const bool same = p.kind == "ein Verweis"        ? S_ISLNK(st.st_mode)
+                      : p.kind == "eine Pipe (FIFO)" ? S_ISFIFO(st.st_mode)
+                                                     : S_ISDIR(st.st_mode) && fs::is_empty(name);
+    EXPECT_TRUE(same) << p.what;
+    EXPECT_EQ(Text(kvtest::ReadBytes(outside)), outsideBytes);
+    EXPECT_FALSE(fs::exists(outside + ".neu"));
+  }
+};
 
 TEST(Output, ALinkFifoOrDirectoryAtAnOutputNameIsLeftAloneAndTheBrowserGoesOn) {
   struct Output {
     const char* name;
     std::vector<Key> keys;
-    std::string tail;  // of the message
   };
   const std::vector<Output> outputs = {
-      {"EXPORT.TXT", {keys::kF5}, "nichts geschrieben."},
-      {"EXPORT.TXT", {keys::kTab, Key("e")}, "nichts geschrieben."},
-      {"karvello.prt", {keys::kF7}, "nichts geschrieben."},
+      {"EXPORT.TXT", {keys::kF5}},
+      {"EXPORT.TXT", {keys::kTab, Key("e")}},
+      {"karvello.prt", {keys::kF7}},
       {"KARVELLO.LST",
        {Key("M"), Key("A"), Key("K"), Key("E"), Key("L"), Key("I"), Key("S"), Key("T"),
-        keys::kEnter},
-       "nichts geschrieben."},
+        keys::kEnter}},
   };
   for (const Output& o : outputs) {
     for (const Planted& p : PlantedThings()) {
       SCOPED_TRACE(std::string(o.name) + " is " + p.what);
-      auto r = std::make_unique<Ran>();
-      kvtest::WriteBytes(r->dir / "KARVELLO.DAT", kvtest::Build(ThreeGames("Info")));
-      kvtest::TempDir elsewhere;
-      const std::string outside = elsewhere / "wichtig.txt";
-      const std::string outsideBytes = "Nicht anfassen" + kCrLf;
-      kvtest::WriteBytes(outside,
-                         std::vector<std::uint8_t>(outsideBytes.begin(), outsideBytes.end()));
+      Scene sc;
+      auto& r = sc.r;
       const std::string name = r->dir / o.name;
-      p.plant(name, outside);
+      p.plant(name, sc.outside);
       const Watchdog watchdog(20);
       r->run = kvtest::RunBrowser(r->dir.path(), [&](auto& d) {
         d.Keys(o.keys);
@@ -387,10 +392,11 @@ TEST(Output, ALinkFifoOrDirectoryAtAnOutputNameIsLeftAloneAndTheBrowserGoesOn) {
       });
       EXPECT_EQ(r->run->exitCode, 0);
       EXPECT_EQ(kvtest::StatusText(r->run->snap(0).model),
-                "Fehler: " + std::string(o.name) + " ist " + p.kind + ", keine Datei - " + o.tail);
+                "Fehler: " + std::string(o.name) + " ist " + p.kind +
+                    ", keine Datei - nichts geschrieben.");
       EXPECT_EQ(kvtest::StatusText(r->run->snap(1).model), "Cheat 2 von 3");
       EXPECT_TRUE(r->run->dev().printerLines.empty());
-      ExpectUntouched(p, name, outside, outsideBytes);
+      sc.ExpectUntouched(p, name);
       for (const auto& e : fs::directory_iterator(r->dir.Path()))
         EXPECT_TRUE(e.path().filename() == "KARVELLO.DAT" ||
                     e.path().filename() == "KARVELLO.CFG" || e.path().filename() == o.name)
@@ -404,13 +410,8 @@ TEST(Output, ALinkFifoOrDirectoryAtAnOutputNameIsLeftAloneAndTheBrowserGoesOn) {
 TEST(Print, AThingPutAtTheSpoolNameDuringTheRunIsNotPrinted) {
   for (const Planted& p : PlantedThings()) {
     SCOPED_TRACE(p.what);
-    auto r = std::make_unique<Ran>();
-    kvtest::WriteBytes(r->dir / "KARVELLO.DAT", kvtest::Build(ThreeGames("Info")));
-    kvtest::TempDir elsewhere;
-    const std::string outside = elsewhere / "wichtig.txt";
-    const std::string outsideBytes = "Geheim" + kCrLf;
-    kvtest::WriteBytes(outside,
-                       std::vector<std::uint8_t>(outsideBytes.begin(), outsideBytes.end()));
+    Scene sc;
+    auto& r = sc.r;
     const std::string spool = r->dir / "karvello.prt";
     kvtest::RunOptions options;
     options.settings = [&](karvello::Settings& s) {
@@ -418,7 +419,7 @@ TEST(Print, AThingPutAtTheSpoolNameDuringTheRunIsNotPrinted) {
         if (planted || !b.run.printPending) return;
         planted = true;
         ASSERT_EQ(unlink(spool.c_str()), 0);
-        p.plant(spool, outside);
+        p.plant(spool, sc.outside);
       };
     };
     const Watchdog watchdog(20);
@@ -435,7 +436,7 @@ TEST(Print, AThingPutAtTheSpoolNameDuringTheRunIsNotPrinted) {
     ASSERT_EQ(r->run->dev().snapshots.size(), 1u);
     EXPECT_EQ(kvtest::StatusText(r->run->snap(0).model),
               "karvello.prt ist " + p.kind + ": nicht gedruckt. Weiter mit einer Taste.");
-    ExpectUntouched(p, spool, outside, outsideBytes);
+    sc.ExpectUntouched(p, spool);
   }
 }
 
