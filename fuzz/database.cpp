@@ -1,18 +1,25 @@
 // Fuzz target: the cheat database as the browser opens and reads it. The
 // input is the whole KARVELLO.DAT. The browser runs on the headless console
 // through a fixed walk: down the list and to its end, into the text and to
-// its end, back to the first game, the SHOWFILE command, and out with Escape. After every pass of
-// its key loop the loaded record and text must be sound; at the end the program must have closed
-// normally or on its error screen with the message for a damaged file.
+// its end, back to the first game, the SHOWFILE command, export (F5 and "e")
+// and print (F7 and "d"), MAKELIST, CREDITS and a scroll through what the
+// pane then shows, and out with Escape, which prints the spool file. The
+// output files go to a private directory. After every pass of its key loop
+// the loaded record and text must be sound; a credits program runs only
+// when the build knows it; at the end the program must have closed normally
+// or on its error screen with the message for a damaged file.
 #include "karvello/database.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
+#include <string_view>
 
 #include "fuzz_support.hpp"
 #include "karvello/karvello.hpp"
 #include "karvello/state.hpp"
 #include "textkit/headless.hpp"
+#include "textkit/sha256.hpp"
 
 namespace {
 
@@ -74,13 +81,24 @@ void CheckPass(karvello::Browser& b) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string& dir = kvfuzz::Scratch();
   kvfuzz::WriteFile(dir + "/KARVELLO.DAT", data, size);
-  std::remove((dir + "/KARVELLO.CFG").c_str());  // each input starts with every type listed
+  // Each input starts with every type listed and no output file of before.
+  for (const char* name : {"/KARVELLO.CFG", "/EXPORT.TXT", "/karvello.prt", "/KARVELLO.LST"})
+    std::remove((dir + name).c_str());
 
   auto hc = textkit::MakeHeadless({}, 50);
   textkit::HeadlessDevice& dev = *hc.device;
   dev.Keys({k::kDown, k::kEnd, k::kTab, k::kEnd, k::kTab, k::kHome});
   dev.Type("SHOWFILE");
+  dev.Keys({k::kEnter, k::kF5, k::kF7, k::kTab, "e", "d", k::kTab});
+  dev.Type("MAKELIST");
   dev.Keys({k::kEnter});
+  dev.Type("CREDITS");
+  dev.Keys({k::kEnter, k::kTab, k::kPgDn, k::kEnd, k::kTab, k::kF5});
+  bool ran = false;  // the headless console runs nothing; this notes the attempt
+  dev.onCommand = [&ran](const textkit::CommandRun&) {
+    ran = true;
+    return 0;
+  };
   // The browser drains up to 256 waiting keys a pass: Escapes enough for
   // every screen on the way out.
   dev.escapesAfterScript = 4096;
@@ -89,8 +107,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   settings.progDir = dir + "/";
   settings.devFallback = false;
   settings.spoolFile = dir + "/karvello.prt";
+  settings.exportFile = dir + "/EXPORT.TXT";
+  settings.listFile = dir + "/KARVELLO.LST";
   settings.afterPass = CheckPass;
   const int exitCode = karvello::KarvelloMain(*hc.console, settings);
+  if (ran) {
+    // Only a program the build knows may have been started.
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    const db::Header h = db::DecodeHeader(data);
+    const db::Block block = db::CreditsBlock(h, static_cast<std::int64_t>(size));
+    const std::string digest = textkit::Sha256Hex(std::string_view(bytes).substr(
+        static_cast<std::size_t>(block.offset), static_cast<std::size_t>(block.length)));
+    const auto& known = settings.creditsDigests;
+    KV_REQUIRE(std::find(known.begin(), known.end(), digest) != known.end(),
+               "a credits program the build does not know was started");
+  }
 
   KV_REQUIRE(exitCode == 0 || exitCode == 1, "exit code " + std::to_string(exitCode));
   KV_REQUIRE(kvfuzz::PlainText(dev.plainOutput), "a control character in the plain output");

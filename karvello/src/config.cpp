@@ -14,6 +14,7 @@
 #include "textkit/failure.hpp"
 #include "textkit/fileio.hpp"
 #include "textkit/katpsp.hpp"
+#include "textkit/regularfile.hpp"
 
 namespace karvello {
 namespace {
@@ -105,11 +106,12 @@ std::string ConfigPath(const std::string& progDir, const std::string& xdgConfigH
 
 std::uint16_t LoadComputerMask(const std::string& path) {
   if (!textkit::FileExists(path)) return 255;
-  const textkit::UniqueFd fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (!fd) {
-    if (errno == ELOOP) return 255;  // a link is not our file; the save replaces it
-    textkit::FailFromErrno(errno, path);
-  }
+  // A link is not our file (the save replaces it); nor is a FIFO put there
+  // since the look, which must not stop the start.
+  const textkit::RegularFile f = textkit::OpenRegular(path, O_RDONLY);
+  if (f.Refused() || (!f.fd && f.err == ENOENT)) return 255;
+  if (!f.fd) textkit::FailFromErrno(f.err, path);
+  const textkit::UniqueFd& fd = f.fd;
   unsigned char bytes[2] = {0, 0};
   ssize_t got = 0;
   do {

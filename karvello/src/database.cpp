@@ -200,6 +200,7 @@ void LoadCheatText(Browser& b, int p) {
   Database& db = b.db;
   if (p == db.loadedTextPosition) return;
   db.loadedTextPosition = p;
+  db.creditsShown = false;
   b.scr.topLine = 1;
   db.cheatText.clear();
   db.lines.clear();

@@ -52,6 +52,13 @@ Edition EditionOf(std::string_view magic) {
   return magic == kConsoleMagic ? Edition::kConsole : Edition::kComputer;
 }
 
+Block CreditsBlock(const Header& h, std::int64_t fileSize) {
+  const std::int64_t pos = h.creditsPos;
+  const std::int64_t len = h.creditsLen;
+  if (pos < 1 || len < 1 || pos - 1 + len > fileSize) return {};
+  return {pos - 1, len};
+}
+
 Header DecodeHeader(const std::uint8_t* b) {
   Header h;
   h.magic = Bytes(b, 10);

@@ -14,6 +14,7 @@
 
 #include "karvello/computers.hpp"
 #include "karvello/config.hpp"
+#include "karvello/credits.hpp"
 #include "karvello/database.hpp"
 #include "karvello/gamelist.hpp"
 #include "karvello/help.hpp"
@@ -107,6 +108,7 @@ Settings DefaultSettings() {
   s.devExeName = KARVELLO_DEV_EXE;
   s.devPath = KARVELLO_DEV_PATH;
   s.contact = KARVELLO_CONTACT;
+  s.creditsDigests = BuiltInCreditsDigests();
   for (auto [name, field] : {std::pair{"XDG_CONFIG_HOME", &s.xdgConfigHome}, {"HOME", &s.home}})
     if (const char* value = std::getenv(name)) *field = value;
   return s;

@@ -11,13 +11,14 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <string_view>
+#include <vector>
 
 #include "karvello/database.hpp"
 #include "karvello/screen.hpp"
 #include "textkit/failure.hpp"
 #include "textkit/fileio.hpp"
+#include "textkit/regularfile.hpp"
 
 namespace karvello {
 namespace {
@@ -34,8 +35,19 @@ std::string ShownName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// A name that is no regular file (a link, a FIFO, a device, a directory) is
+// left alone and said to be so: in a shared directory anyone could have put
+// it there.
+std::string CannotWrite(const std::string& path) {
+  const textkit::FileKind kind = textkit::KindAt(path);
+  if (kind != textkit::FileKind::kMissing && kind != textkit::FileKind::kRegular)
+    return "Fehler: " + ShownName(path) + " ist " + textkit::KindName(kind) +
+           ", keine Datei - nichts geschrieben.";
+  return "Fehler: " + ShownName(path) + " kann nicht geschrieben werden!";
+}
+
 void WriteFailed(Browser& b, const std::string& path) {
-  ShowStatus(b, "Fehler: " + ShownName(path) + " kann nicht geschrieben werden!");
+  ShowStatus(b, CannotWrite(path));
   b.con.Beep();
 }
 
@@ -47,10 +59,11 @@ struct Appending {
 };
 
 bool OpenAppending(const std::string& path, Appending& f) {
-  f.fd.reset(open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-  f.created = static_cast<bool>(f.fd);
-  if (!f.fd && errno == EEXIST) f.fd.reset(open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
-  if (!f.fd) return false;
+  textkit::RegularFile r = textkit::OpenRegular(path, O_WRONLY | O_APPEND | O_CREAT | O_EXCL, 0644);
+  f.created = static_cast<bool>(r.fd);
+  if (!r.fd && r.err == EEXIST) r = textkit::OpenRegular(path, O_WRONLY | O_APPEND);
+  if (!r.fd) return false;
+  f.fd = std::move(r.fd);
   struct stat st {};
   if (fstat(f.fd.get(), &st) == 0) f.oldSize = st.st_size;
   return true;
@@ -121,6 +134,11 @@ std::string ComputerList(std::uint16_t flags) {
 
 std::string CheatBlock(Browser& b) {
   const int sel = b.scr.selected;
+  // The pane may show a credits text: the cheat goes out, and the pane shows it again.
+  if (b.db.creditsShown) {
+    b.db.loadedTextPosition = 0;
+    b.scr.fullRedraw = true;
+  }
   LoadCheatText(b, sel);
   std::string out;
   const auto line = [&out](std::string_view head, std::string_view text) {
@@ -169,6 +187,14 @@ void PrintCheat(Browser& b) {
 }
 
 void WriteGameList(Browser& b) {
+  // A link, FIFO or directory at the list's name is left alone.
+  const std::string& path = b.settings.listFile;
+  const textkit::FileKind kind = textkit::KindAt(path);
+  if (kind != textkit::FileKind::kMissing && kind != textkit::FileKind::kRegular) {
+    b.scr.heldStatus = CannotWrite(path);
+    b.con.Beep();
+    return;
+  }
   using Clock = std::chrono::steady_clock;
   const auto every = std::chrono::milliseconds(b.settings.progressRefreshMs);
   std::string out;
@@ -191,30 +217,66 @@ void WriteGameList(Browser& b) {
     }
   }
   // The list file is replaced only once the new one is complete.
-  const std::string& path = b.settings.listFile;
   if (textkit::ReplaceFile(path, out).err != 0) {
-    b.scr.heldStatus = "Fehler: " + ShownName(path) + " kann nicht geschrieben werden!";
+    b.scr.heldStatus = CannotWrite(path);
     b.con.Beep();
   }
 }
 
+std::vector<std::string> SpoolLines(std::string_view bytes) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < bytes.size();) {
+    std::size_t end = bytes.find('\n', at);
+    if (end == std::string_view::npos) end = bytes.size();
+    std::string_view line = bytes.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.emplace_back(line);
+    at = end + 1;
+  }
+  return lines;
+}
+
 void PrintSpool(Browser& b) {
   const std::string& spool = b.settings.spoolFile;
+  b.run.printPending = false;
+  // Read through a descriptor that is the spool file itself: no link
+  // followed, no wait on a FIFO put at its name.
+  textkit::RegularFile f = textkit::OpenRegular(spool, O_RDONLY);
+  std::string bytes;
+  bool readable = !f.Refused();
+  if (f.fd) {
+    char buf[65536];
+    for (;;) {
+      const ssize_t n = read(f.fd.get(), buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        readable = n == 0;
+        break;
+      }
+      bytes.append(buf, static_cast<std::size_t>(n));
+    }
+  }
+  if (!readable) {
+    // Whatever is at the name stays as it is; the message waits for a key,
+    // since the screen is cleared next.
+    ShowStatus(b,
+               ShownName(spool) +
+                   (f.Refused() ? " ist " + textkit::KindName(f.kind) : std::string(" unlesbar")) +
+                   ": nicht gedruckt. Weiter mit einer Taste.");
+    b.con.Beep();
+    b.con.WaitKey();
+    return;
+  }
   bool failed = false;
   try {
-    std::ifstream in(spool, std::ios::binary);
-    std::string line;
-    while (std::getline(in, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      b.con.PrinterWriteLine(line);
-    }
+    for (const std::string& line : SpoolLines(bytes)) b.con.PrinterWriteLine(line);
     b.con.PrinterFormFeed();
   } catch (const textkit::Failure&) {
     failed = true;
   }
-  b.run.printPending = false;
   if (!failed) {
-    std::remove(spool.c_str());
+    // Only the file that was printed is removed, not one put at its name since.
+    if (f.fd && textkit::StillNames(spool, f.fd.get())) unlink(spool.c_str());
     return;
   }
   // The job stays whole in the spool file: the next run appends to it and

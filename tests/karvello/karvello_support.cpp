@@ -2,12 +2,25 @@
 #include "karvello_support.hpp"
 
 #include <algorithm>
+#include <csignal>
 #include <fstream>
 #include <iterator>
 
 #include "karvello/index.hpp"
 
 namespace kvtest {
+
+FileSizeLimit::FileSizeLimit(rlim_t max) {
+  getrlimit(RLIMIT_FSIZE, &old_);
+  oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+  const rlimit limit{max, old_.rlim_max};
+  setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+  setrlimit(RLIMIT_FSIZE, &old_);
+  std::signal(SIGXFSZ, oldHandler_);
+}
 
 kvdata::CheatSource Cheat(const std::string& name, std::vector<int> types, int lines,
                           const std::string& author) {

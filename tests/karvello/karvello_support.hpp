@@ -3,6 +3,8 @@
 // browser on them.
 #pragma once
 
+#include <sys/resource.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -27,6 +29,20 @@ class TempDir : public ScratchDir {
 
  private:
   std::string slashed_;
+};
+
+// While it lives, no file of this process grows beyond max bytes: a write
+// past it fails with EFBIG as on a full disk (SIGXFSZ ignored meanwhile).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t max);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit old_{};
+  void (*oldHandler_)(int) = nullptr;
 };
 
 // A cheat named `name` for the given types, with `lines` text lines in all

@@ -6,12 +6,17 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 
+#include "karvello/credits.hpp"
 #include "karvello/maintenance.hpp"
 #include "karvello/sourcepath.hpp"
 #include "karvello_support.hpp"
+#include "textkit/sha256.hpp"
 
 namespace {
 
@@ -230,6 +235,7 @@ TEST(Output, AFileThatCannotBeWrittenIsReportedAndTheBrowserGoesOn) {
     std::function<void(karvello::Settings&, const std::string&)> place;
     std::vector<Key> keys;
     std::string message;
+    bool diskFull = false;  // the files may grow by no more than a few bytes
   };
   const std::vector<Case> cases = {
       {"export into a missing directory",
@@ -237,13 +243,19 @@ TEST(Output, AFileThatCannotBeWrittenIsReportedAndTheBrowserGoesOn) {
        {keys::kF5},
        "Fehler: EXPORT.TXT kann nicht geschrieben werden!"},
       {"export onto a full disk",
-       [](auto& s, const std::string&) { s.exportFile = "/dev/full"; },
+       [](auto&, const std::string&) {},
        {keys::kTab, Key("e")},
-       "Fehler: full kann nicht geschrieben werden!"},
+       "Fehler: EXPORT.TXT kann nicht geschrieben werden!",
+       true},
       {"print onto a full disk",
-       [](auto& s, const std::string&) { s.spoolFile = "/dev/full"; },
+       [](auto&, const std::string&) {},
        {keys::kF7},
-       "Fehler: full kann nicht geschrieben werden!"},
+       "Fehler: karvello.prt kann nicht geschrieben werden!",
+       true},
+      {"export onto a device",
+       [](auto& s, const std::string&) { s.exportFile = "/dev/full"; },
+       {keys::kF5},
+       "Fehler: full ist ein Ger\x84t, keine Datei - nichts geschrieben."},
       {"list into a missing directory",
        [](auto& s, const std::string& dir) { s.listFile = dir + "fehlt/KARVELLO.LST"; },
        {Key("M"), Key("A"), Key("K"), Key("E"), Key("L"), Key("I"), Key("S"), Key("T"),
@@ -257,6 +269,8 @@ TEST(Output, AFileThatCannotBeWrittenIsReportedAndTheBrowserGoesOn) {
     kvtest::RunOptions options;
     const std::string dir = r->dir.path();
     options.settings = [&](karvello::Settings& s) { c.place(s, dir); };
+    std::optional<kvtest::FileSizeLimit> full;
+    if (c.diskFull) full.emplace(16);
     r->run = kvtest::RunBrowser(
         dir,
         [&](auto& d) {
@@ -268,13 +282,177 @@ TEST(Output, AFileThatCannotBeWrittenIsReportedAndTheBrowserGoesOn) {
           d.Snap();
         },
         options);
+    full.reset();
     EXPECT_EQ(r->run->exitCode, 0);
+    // A file made for the block that could not be written whole is gone.
+    EXPECT_FALSE(fs::exists(r->dir / "EXPORT.TXT"));
+    EXPECT_FALSE(fs::exists(r->dir / "karvello.prt"));
     EXPECT_EQ(kvtest::StatusText(r->run->snap(0).model), c.message);
     EXPECT_GE(r->run->dev().beeps, 1);
     EXPECT_EQ(kvtest::StatusText(r->run->snap(1).model), "Cheat 2 von 3");
     EXPECT_FALSE(fs::exists(r->dir / "fehlt"));
     EXPECT_FALSE(r->run->dev().printerLines.size() > 0);
   }
+}
+
+// Stops the test program (a failure, not a hang) when a run takes longer.
+class Watchdog {
+ public:
+  explicit Watchdog(unsigned seconds) { alarm(seconds); }
+  ~Watchdog() { alarm(0); }
+  Watchdog(const Watchdog&) = delete;
+  Watchdog& operator=(const Watchdog&) = delete;
+};
+
+// What someone else may have put at an output file's name in a shared
+// directory; each is left as it was and named in the status line.
+struct Planted {
+  const char* what;
+  std::string kind;  // as the message names it
+  std::function<void(const std::string& name, const std::string& outside)> plant;
+};
+const std::vector<Planted>& PlantedThings() {
+  static const std::vector<Planted> things = {
+      {"a link to another file", "ein Verweis",
+       [](const std::string& name, const std::string& outside) {
+         ASSERT_EQ(symlink(outside.c_str(), name.c_str()), 0);
+       }},
+      {"a link to nothing", "ein Verweis",
+       [](const std::string& name, const std::string& outside) {
+         ASSERT_EQ(symlink((outside + ".neu").c_str(), name.c_str()), 0);
+       }},
+      {"a FIFO", "eine Pipe (FIFO)",
+       [](const std::string& name, const std::string&) {
+         ASSERT_EQ(mkfifo(name.c_str(), 0600), 0);
+       }},
+      {"a directory", "ein Ordner",
+       [](const std::string& name, const std::string&) {
+         ASSERT_EQ(mkdir(name.c_str(), 0700), 0);
+       }},
+      {"a link to a device", "ein Verweis",
+       [](const std::string& name, const std::string&) {
+         ASSERT_EQ(symlink("/dev/full", name.c_str()), 0);
+       }},
+  };
+  return things;
+}
+
+// A run directory with the three games, and a file elsewhere that a planted
+// link may point to.
+struct Scene {
+  std::unique_ptr<Ran> r = std::make_unique<Ran>();
+  kvtest::TempDir elsewhere;
+  const std::string outside = elsewhere / "wichtig.txt";
+  const std::string outsideBytes = "Nicht anfassen" + kCrLf;
+  Scene() {
+    kvtest::WriteBytes(r->dir / "KARVELLO.DAT", kvtest::Build(ThreeGames("Info")));
+    kvtest::WriteBytes(outside,
+                       std::vector<std::uint8_t>(outsideBytes.begin(), outsideBytes.end()));
+  }
+  // The planted thing is still there as it was, and the file it points to too.
+  void ExpectUntouched(const Planted& p, const std::string& name) const {
+    struct stat st {};
+    ASSERT_EQ(lstat(name.c_str(), &st), 0) << p.what;
+    const bool same = p.kind == "ein Verweis"        ? S_ISLNK(st.st_mode)
+                      : p.kind == "eine Pipe (FIFO)" ? S_ISFIFO(st.st_mode)
+                                                     : S_ISDIR(st.st_mode) && fs::is_empty(name);
+    EXPECT_TRUE(same) << p.what;
+    EXPECT_EQ(Text(kvtest::ReadBytes(outside)), outsideBytes);
+    EXPECT_FALSE(fs::exists(outside + ".neu"));
+  }
+};
+
+TEST(Output, ALinkFifoOrDirectoryAtAnOutputNameIsLeftAloneAndTheBrowserGoesOn) {
+  struct Output {
+    const char* name;
+    std::vector<Key> keys;
+  };
+  const std::vector<Output> outputs = {
+      {"EXPORT.TXT", {keys::kF5}},
+      {"EXPORT.TXT", {keys::kTab, Key("e")}},
+      {"karvello.prt", {keys::kF7}},
+      {"KARVELLO.LST",
+       {Key("M"), Key("A"), Key("K"), Key("E"), Key("L"), Key("I"), Key("S"), Key("T"),
+        keys::kEnter}},
+  };
+  for (const Output& o : outputs) {
+    for (const Planted& p : PlantedThings()) {
+      SCOPED_TRACE(std::string(o.name) + " is " + p.what);
+      Scene sc;
+      auto& r = sc.r;
+      const std::string name = r->dir / o.name;
+      p.plant(name, sc.outside);
+      const Watchdog watchdog(20);
+      r->run = kvtest::RunBrowser(r->dir.path(), [&](auto& d) {
+        d.Keys(o.keys);
+        d.Snap();
+        if (o.keys.front() == keys::kTab) d.Keys({keys::kTab});  // back to the list
+        d.Keys({keys::kHome, keys::kDown});
+        d.Snap();
+      });
+      EXPECT_EQ(r->run->exitCode, 0);
+      EXPECT_EQ(kvtest::StatusText(r->run->snap(0).model),
+                "Fehler: " + std::string(o.name) + " ist " + p.kind +
+                    ", keine Datei - nichts geschrieben.");
+      EXPECT_EQ(kvtest::StatusText(r->run->snap(1).model), "Cheat 2 von 3");
+      EXPECT_TRUE(r->run->dev().printerLines.empty());
+      sc.ExpectUntouched(p, name);
+      for (const auto& e : fs::directory_iterator(r->dir.Path()))
+        EXPECT_TRUE(e.path().filename() == "KARVELLO.DAT" ||
+                    e.path().filename() == "KARVELLO.CFG" || e.path().filename() == o.name)
+            << e.path();
+    }
+  }
+}
+
+// The spool file is replaced by something else while the browser runs: at
+// the end it is neither read nor removed, the message waits for a key.
+TEST(Print, AThingPutAtTheSpoolNameDuringTheRunIsNotPrinted) {
+  for (const Planted& p : PlantedThings()) {
+    SCOPED_TRACE(p.what);
+    Scene sc;
+    auto& r = sc.r;
+    const std::string spool = r->dir / "karvello.prt";
+    kvtest::RunOptions options;
+    options.settings = [&](karvello::Settings& s) {
+      s.afterPass = [&, planted = false](karvello::Browser& b) mutable {
+        if (planted || !b.run.printPending) return;
+        planted = true;
+        ASSERT_EQ(unlink(spool.c_str()), 0);
+        p.plant(spool, sc.outside);
+      };
+    };
+    const Watchdog watchdog(20);
+    r->run = kvtest::RunBrowser(
+        r->dir.path(),
+        [](auto& d) {
+          d.Keys({keys::kF7, keys::kDown, keys::kEscape});
+          d.Snap();  // the key the message waits for
+        },
+        options);
+    EXPECT_EQ(r->run->exitCode, 0);
+    EXPECT_TRUE(r->run->dev().printerLines.empty());
+    EXPECT_EQ(r->run->dev().formFeeds, 0);
+    ASSERT_EQ(r->run->dev().snapshots.size(), 1u);
+    EXPECT_EQ(kvtest::StatusText(r->run->snap(0).model),
+              "karvello.prt ist " + p.kind + ": nicht gedruckt. Weiter mit einer Taste.");
+    sc.ExpectUntouched(p, spool);
+  }
+}
+
+TEST(Print, TheSpoolLinesAsThePrinterGetsThem) {
+  using Lines = std::vector<std::string>;
+  const std::vector<std::pair<std::string, Lines>> cases = {
+      {"", {}},
+      {"a\r\n", {"a"}},
+      {"a\r\nb", {"a", "b"}},
+      {"a\n\r\n\n", {"a", "", ""}},
+      {"\r\r\n", {"\r"}},
+      {"a\r\nb\xED\r", {"a", "b\xED"}},  // the end of a CR LF cut off
+      {"\n\r", {"", ""}},
+      {std::string("x\0y\r\n", 5), {std::string("x\0y", 3)}},
+  };
+  for (const auto& [bytes, lines] : cases) EXPECT_EQ(karvello::SpoolLines(bytes), lines) << bytes;
 }
 
 // Sets an environment variable for one test and puts it back.
@@ -318,6 +496,9 @@ TEST(Credits, TheProgramRunsFromAPrivateFileThatIsGoneAfterwards) {
     std::string ran;
     bool privateAndWhole = false;
     kvtest::RunOptions options;
+    options.settings = [&](karvello::Settings& s) {
+      s.creditsDigests.push_back(textkit::Sha256Hex(program));
+    };
     options.setup = [&](textkit::HeadlessDevice& d) {
       d.onCommand = [&](const textkit::CommandRun& c) {
         ran = c.program;
@@ -373,6 +554,112 @@ TEST(Credits, ADatabaseWithoutAProgramRunsNothing) {
     EXPECT_EQ(kvtest::StatusText(r->run->snap(0).model),
               "Diese Datenbank enth\x84lt kein Credits-Programm.");
   }
+}
+
+// A database passed on by someone else: its credits program is not the one
+// the build knows, so nothing of it is written out or run. A text block is
+// shown in the text pane instead, a binary one only named.
+TEST(Credits, AForeignProgramIsNotRunAndItsTextIsShownInThePane) {
+  kvtest::TempDir work;
+  const std::string marker = work / "angriff";
+  const std::string script = "#!/bin/sh\ntouch " + marker + "\n\techo fertig\r\n";
+  const std::string binary = std::string(
+      "\x7f"
+      "ELF\x02\x01\x01\0\0\0touch",
+      15);
+  for (const std::string* program : {&script, &binary}) {
+    SCOPED_TRACE(program == &script ? "script" : "binary");
+    auto r = std::make_unique<Ran>();
+    kvtest::WriteBytes(r->dir / "KARVELLO.DAT", WithCredits(*program));
+    kvtest::TempDir tmp;
+    ScopedEnv env("TMPDIR", tmp.Path().c_str());
+    r->run = kvtest::RunBrowser(r->dir.path(), [](auto& d) {
+      d.Type("credits");
+      d.Snap();
+      d.Keys({keys::kEnter});
+      d.Snap();
+      d.Keys({keys::kF5});  // the cheat is exported, not the text in the pane
+      d.Snap();
+    });
+    EXPECT_TRUE(r->run->dev().commands.empty());
+    EXPECT_FALSE(fs::exists(marker));
+    EXPECT_TRUE(fs::is_empty(tmp.Path()));
+    const auto& before = r->run->snap(0).model;
+    const auto& after = r->run->snap(1).model;
+    const auto& exported = r->run->snap(2).model;
+    if (program == &script) {
+      EXPECT_EQ(kvtest::StatusText(after),
+                "Fremdes Credits-Programm nicht ausgef\x81hrt; sein Text steht im Textfenster.");
+      EXPECT_EQ(kvtest::Trimmed(Cells(after, 18, 3, 50)), "#!/bin/sh");
+      EXPECT_EQ(kvtest::Trimmed(Cells(after, 19, 3, 50)), "touch " + marker);
+      EXPECT_EQ(Cells(after, 20, 3, 50), db::Pad(std::string(8, ' ') + "echo fertig", 50));
+      EXPECT_EQ(kvtest::Trimmed(Cells(after, 21, 3, 50)), "");
+    } else {
+      EXPECT_EQ(kvtest::StatusText(after), "Fremdes Credits-Programm: nicht ausgef\x81hrt.");
+      EXPECT_EQ(Cells(after, 18, 3, 50), Cells(before, 18, 3, 50));
+    }
+    EXPECT_GE(r->run->dev().beeps, 1);
+    // Export brings the cheat back, into the file and into the pane.
+    const std::string text = Text(kvtest::ReadBytes(r->dir / "EXPORT.TXT"));
+    EXPECT_NE(text.find(CannonBlock()), std::string::npos) << text;
+    EXPECT_EQ(text.find("touch"), std::string::npos) << text;
+    EXPECT_EQ(Cells(exported, 18, 3, 50), Cells(before, 18, 3, 50));
+  }
+}
+
+TEST(Credits, TheTextOfACreditsBlockAsThePaneShowsIt) {
+  using Lines = std::vector<std::string>;
+  struct Case {
+    const char* what;
+    std::string block;
+    std::optional<Lines> lines;
+  };
+  const std::vector<Case> cases = {
+      {"UTF-8 to CP437, CR and form feed dropped",
+       "Gr\xC3\xBC\xC3\x9F"
+       "e\r\n\fEnde\n\n",
+       Lines{"Gr\x81\xE1"
+             "e",
+             "Ende"}},
+      {"CP437 that is no UTF-8 stays", "sch\x94n", Lines{"sch\x94n"}},
+      {"a character CP437 lacks", "5 \xE2\x82\xAC", Lines{"5 ?"}},
+      {"tabs to the next multiple of 8", "a\tb\t\tc", Lines{"a       b               c"}},
+      {"a line cut to 255", std::string(300, 'x') + "\ny", Lines{std::string(255, 'x'), "y"}},
+      {"a control byte: no text", "echo \x1b[2J", std::nullopt},
+      {"a NUL: no text", std::string("ab\0", 3), std::nullopt},
+      {"empty", "", Lines{""}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(karvello::CreditsTextLines(c.block), c.lines) << c.what;
+  // However long the block, the pane gets no more than a cheat may have.
+  std::string lines5000;
+  for (int i = 0; i < 5000; ++i) lines5000 += "x\n";
+  const auto many = karvello::CreditsTextLines(lines5000);
+  ASSERT_TRUE(many);
+  EXPECT_EQ(many->size(), static_cast<std::size_t>(db::kMaxLines));
+  const auto wide =
+      karvello::CreditsTextLines(std::string(200, 'y') + "\n" + std::string(40000, '\t'));
+  ASSERT_TRUE(wide);
+  std::size_t expanded = 0;
+  for (const auto& l : *wide) expanded += l.size() + 1;
+  EXPECT_LE(expanded, static_cast<std::size_t>(db::kMaxExpanded));
+}
+
+// The shipped databases' programs are the ones the build knows, digest
+// taken over the very bytes the browser would run.
+TEST(Credits, TheBuildKnowsTheProgramsOfTheDatabasesItMade) {
+  const auto known = karvello::DefaultSettings().creditsDigests;
+  for (const char* name : {"KARVELLO.DAT", "KARVELLO-KONSOLE.DAT"}) {
+    SCOPED_TRACE(name);
+    const auto file = kvtest::ReadBytes(std::string(KV_DATA_DIR) + "/" + name);
+    ASSERT_GE(file.size(), db::kHeaderSize);
+    const db::Block block =
+        db::CreditsBlock(db::DecodeHeader(file.data()), static_cast<std::int64_t>(file.size()));
+    ASSERT_GT(block.length, 0);
+    const std::string program(file.begin() + block.offset,
+                              file.begin() + block.offset + block.length);
+    EXPECT_NE(std::find(known.begin(), known.end(), textkit::Sha256Hex(program)), known.end());
+  }
+  EXPECT_EQ(std::find(known.begin(), known.end(), textkit::Sha256Hex("#!/bin/sh\n")), known.end());
 }
 
 TEST(Maintenance, SafeSourceNames) {

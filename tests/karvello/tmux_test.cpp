@@ -3,6 +3,7 @@
 // directory, keys sent with send-keys, the screen read with capture-pane.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -363,6 +364,62 @@ TEST(BrowserInTmux, CreditsRunsTheStoredProgramAndLeavesNoFileBehind) {
   pane.Send({"Escape"});
   EXPECT_EQ(pane.WaitExit(), "0");
   EXPECT_TRUE(fs::is_empty(work.Path()));
+}
+
+// A database passed on by someone else carries a credits script the build
+// does not know: the real program runs nothing, says so and shows the text.
+TEST(BrowserInTmux, AForeignCreditsProgramIsNotRun) {
+  Installed inst;
+  kvtest::TempDir work;
+  const std::string marker = work / "angriff";
+  auto src = inst.data;
+  const std::string script = "#!/bin/sh\ntouch '" + marker + "'\n";
+  src.credits.assign(script.begin(), script.end());
+  kvtest::WriteBytes(inst.dir / "KARVELLO.DAT", kvtest::Build(src));
+  BrowserPane pane("env", {"-C", work.Path(), "TMPDIR=" + work.Path(), inst.exe}, 43);
+  ASSERT_TRUE(pane.started()) << "tmux did not start";
+  ASSERT_TRUE(pane.WaitRow(43, "Cheat 1 von"));
+  pane.Send({"-l", "credits"});
+  ASSERT_TRUE(pane.WaitRow(13, "credits"));
+  pane.Send({"Enter"});
+  EXPECT_TRUE(pane.WaitRow(43, "Fremdes Credits-Programm nicht ausgeführt"));
+  EXPECT_TRUE(pane.WaitRow(19, "touch '" + marker + "'"));
+  EXPECT_FALSE(fs::exists(marker));
+  EXPECT_TRUE(fs::is_empty(work.Path()));
+  pane.Send({"Escape"});
+  EXPECT_EQ(pane.WaitExit(), "0");
+  EXPECT_FALSE(fs::exists(marker));
+}
+
+// A FIFO at EXPORT.TXT and a link at karvello.prt in the current directory:
+// the real program says so, keeps taking keys and ends on Escape; the FIFO
+// stays a FIFO and the file behind the link keeps its bytes.
+TEST(BrowserInTmux, AFifoOrLinkAtAnOutputNameGetsAMessageAndNoHang) {
+  Installed inst;
+  kvtest::TempDir work;
+  kvtest::TempDir elsewhere;
+  ASSERT_EQ(mkfifo((work / "EXPORT.TXT").c_str(), 0600), 0);
+  const std::string target = elsewhere / "wichtig.txt";
+  std::ofstream(target) << "bleibt\n";
+  ASSERT_EQ(symlink(target.c_str(), (work / "karvello.prt").c_str()), 0);
+  BrowserPane pane("env", {"-C", work.Path(), inst.exe}, 43);
+  ASSERT_TRUE(pane.started()) << "tmux did not start";
+  ASSERT_TRUE(pane.WaitRow(43, "Cheat 1 von"));
+  pane.Send({"F5"});
+  EXPECT_TRUE(pane.WaitRow(43, "EXPORT.TXT ist eine Pipe (FIFO), keine Datei"));
+  pane.Send({"Down"});
+  EXPECT_TRUE(pane.WaitRow(43, "Cheat 2 von"));
+  pane.Send({"F7"});
+  EXPECT_TRUE(pane.WaitRow(43, "karvello.prt ist ein Verweis, keine Datei"));
+  pane.Send({"Escape"});
+  EXPECT_EQ(pane.WaitExit(), "0");
+  struct stat st {};
+  ASSERT_EQ(lstat((work / "EXPORT.TXT").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  ASSERT_EQ(lstat((work / "karvello.prt").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(kvtest::ReadBytes(target),
+            (std::vector<std::uint8_t>{'b', 'l', 'e', 'i', 'b', 't', '\n'}));
 }
 
 // At the end the spool file goes to the default queue through lp (here a

@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "karvello/dbfile.hpp"
 #include "kvdata/images.hpp"
 #include "kvdata/sources.hpp"
+#include "textkit/sha256.hpp"
 #include "tools_support.hpp"
 
 namespace {
@@ -59,6 +61,31 @@ TEST(Builder, CheatDatabaseSourcesSurviveBuildAndDump) {
   const db::Record first = db::DecodeRecord(b + h.recordBase - 1 + 128);
   EXPECT_EQ(first.sourceFile, db::Pad("1869.TXT", 12));  // "1869" folds before letters
   EXPECT_EQ(h.creditsLen, static_cast<int>(fs::file_size(t / "src/credits.sh")));
+}
+
+// The digest a maintainer adds to the build: over the stored program, the
+// very bytes of credits.sh.
+TEST(Builder, CreditsDigestOfADatabase) {
+  kvtest::TempDir t;
+  fs::create_directory(t / "src");
+  MakeTree(t / "src");
+  ASSERT_EQ(kvtest::RunBuilder({"karvello", t / "src", t / "K.DAT"}).status, 0);
+  const auto r = kvtest::RunBuilder({"credits-digest", t / "K.DAT"});
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.standardOutput, textkit::Sha256Hex(kvtest::Slurp(t / "src/credits.sh")) + "\n");
+
+  fs::remove(t / "src/credits.sh");
+  ASSERT_EQ(kvtest::RunBuilder({"karvello", t / "src", t / "OHNE.DAT"}).status, 0);
+  kvtest::Spit(t / "KURZ.DAT", "Karvello-C");
+  for (const auto& [file, message] : std::vector<std::pair<std::string, std::string>>{
+           {t / "OHNE.DAT", ": kein Credits-Programm in der Datenbank"},
+           {t / "KURZ.DAT", ": keine lesbare Cheat-Datenbank (Datei zu kurz)"},
+           {std::string(KV_SOURCE_DIR) + "/README.md", ": keine Cheat-Datenbank"}}) {
+    const auto bad = kvtest::RunBuilder({"credits-digest", file});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.output, file + message + "\n");
+    EXPECT_EQ(bad.standardOutput, "");
+  }
 }
 
 TEST(Builder, ResourceSourcesSurviveBuildAndDump) {

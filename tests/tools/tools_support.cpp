@@ -40,7 +40,9 @@ RunResult RunBuilder(const std::vector<std::string>& args) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0600);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  const std::string outPath = dir / "stdout";
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
   pid_t pid = 0;
   RunResult r;
   if (posix_spawn(&pid, KV_BUILDER, &actions, nullptr, cargs.data(), environ) == 0) {
@@ -50,6 +52,7 @@ RunResult RunBuilder(const std::vector<std::string>& args) {
   }
   posix_spawn_file_actions_destroy(&actions);
   r.output = Slurp(errPath);
+  r.standardOutput = Slurp(outPath);
   return r;
 }
 

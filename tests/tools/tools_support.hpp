@@ -17,8 +17,9 @@ struct TempDir {
 };
 
 struct RunResult {
-  int status = -1;     // exit status, -1 when the builder did not exit normally
-  std::string output;  // standard error
+  int status = -1;             // exit status, -1 when the builder did not exit normally
+  std::string output;          // standard error
+  std::string standardOutput;  // standard output
 };
 // Runs kvbuild with the arguments (no shell).
 RunResult RunBuilder(const std::vector<std::string>& args);

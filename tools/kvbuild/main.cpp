@@ -1,17 +1,20 @@
 // kvbuild: compiles the text sources under data/ into KARVELLO.DAT and
-// VANTREL.DAT, dumps either file back into sources, and makes large
-// synthetic databases. Every fault ends with one line "file:line: reason"
-// on standard error and exit status 1; an output file is either complete
-// or not there at all.
+// VANTREL.DAT, dumps either file back into sources, makes large synthetic
+// databases and prints a database's credits digest. Every fault ends with one line "file:line:
+// reason" on standard error and exit status 1; an output file is either complete or not there at
+// all.
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "karvello/dbfile.hpp"
 #include "kvdata/generate.hpp"
 #include "kvdata/images.hpp"
 #include "kvdata/sources.hpp"
 #include "textkit/failure.hpp"
+#include "textkit/sha256.hpp"
 
 namespace {
 
@@ -22,11 +25,13 @@ constexpr const char* kUsage =
     "  kvbuild dump-karvello EINGABE.DAT ZIELORDNER\n"
     "  kvbuild dump-vantrel EINGABE.DAT ZIELORDNER\n"
     "  kvbuild generate ANZAHL STARTWERT AUSGABE.DAT\n"
+    "  kvbuild credits-digest EINGABE.DAT\n"
     "\n"
     "karvello/vantrel bauen die Datendatei aus dem Quellordner (Zeichensatz aus\n"
     "--font, sonst karvello.font bzw. vantrel.font im Quellordner); dump-* schreiben\n"
     "eine Datendatei zurück in Quelldateien; generate erzeugt eine Cheat-Datenbank\n"
-    "mit ANZAHL (0-32767) erfundenen Cheats.\n";
+    "mit ANZAHL (0-32767) erfundenen Cheats; credits-digest gibt den SHA-256 des\n"
+    "Credits-Programms einer Cheat-Datenbank aus (für KARVELLO_EXTRA_CREDITS_SHA256).\n";
 
 std::vector<std::uint8_t> ReadBytes(const std::string& path) {
   const std::string s = kvdata::ReadWholeFile(path);
@@ -135,6 +140,20 @@ int Run(std::vector<std::string> args) {
       textkit::Fail(f.code, args[0] + ": keine lesbare Ressourcendatei (" + Reason(f) + ")");
     }
     kvdata::WriteResourceSourceTree(src, args[1]);
+  } else if (command == "credits-digest" && args.size() == 1) {
+    // The very bytes the browser would run: the block the header names.
+    const auto bytes = ReadBytes(args[0]);
+    if (bytes.size() < karvello::dbfile::kHeaderSize)
+      textkit::Fail(62, args[0] + ": keine lesbare Cheat-Datenbank (Datei zu kurz)");
+    const karvello::dbfile::Header h = karvello::dbfile::DecodeHeader(bytes.data());
+    if (h.magic != karvello::dbfile::kComputerMagic && h.magic != karvello::dbfile::kConsoleMagic)
+      textkit::Fail(62, args[0] + ": keine Cheat-Datenbank");
+    const karvello::dbfile::Block block =
+        karvello::dbfile::CreditsBlock(h, static_cast<std::int64_t>(bytes.size()));
+    if (block.length == 0) textkit::Fail(62, args[0] + ": kein Credits-Programm in der Datenbank");
+    const auto* first = reinterpret_cast<const char*>(bytes.data()) + block.offset;
+    std::puts(textkit::Sha256Hex(std::string_view(first, static_cast<std::size_t>(block.length)))
+                  .c_str());
   } else if (command == "generate" && args.size() == 3) {
     int records = -1;
     unsigned long seed = 0;

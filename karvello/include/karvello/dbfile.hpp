@@ -61,6 +61,16 @@ Edition EditionOf(std::string_view magic);
 Header DecodeHeader(const std::uint8_t* bytes);  // kHeaderSize bytes
 void EncodeHeader(const Header& h, std::uint8_t* out);
 
+// The bytes of the credits program in a file of fileSize bytes: offset
+// (0-based) and length; {0, 0} when the header names no block or one that
+// does not lie wholly inside the file. The browser runs and the data
+// builder's digest covers exactly these bytes.
+struct Block {
+  std::int64_t offset = 0;
+  std::int64_t length = 0;
+};
+Block CreditsBlock(const Header& h, std::int64_t fileSize);
+
 Record DecodeRecord(const std::uint8_t* bytes);  // kRecordSize bytes
 void EncodeRecord(const Record& r, std::uint8_t* out);
 

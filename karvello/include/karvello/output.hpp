@@ -1,10 +1,13 @@
 // The browser's text files in the current directory: the selected cheat
 // appended to EXPORT.TXT (F5, "E") or to the printer spool karvello.prt (F7,
 // "D"), printed when the program ends, and the list of all games of the
-// index in KARVELLO.LST (MAKELIST). Code page 437, CR LF line ends.
+// index in KARVELLO.LST (MAKELIST). Code page 437, CR LF line ends. Only a
+// regular file (or nothing) at those names is written or read.
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "karvello/state.hpp"
 
@@ -25,7 +28,12 @@ void WriteGameList(Browser& b);
 
 // At the end of the run: the spool file to the printer, then deleted. After
 // a printer failure the file is kept for the next run and the status line
-// says so.
+// says so; a link, FIFO or device at its name is neither read nor removed.
 void PrintSpool(Browser& b);
+
+// The lines of a spool file as the printer gets them: split at line feeds,
+// one carriage return ending a line dropped; a last line without a line
+// feed counts.
+std::vector<std::string> SpoolLines(std::string_view bytes);
 
 }  // namespace karvello

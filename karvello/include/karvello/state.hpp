@@ -35,6 +35,8 @@ struct Settings {
   std::string exportFile = "EXPORT.TXT";  // F5 and "E" append here
   std::string listFile = "KARVELLO.LST";  // the MAKELIST command writes here
   int progressRefreshMs = 20;             // a long piece of work shows its progress this often
+  // SHA-256 (hex) of the credits programs that CREDITS may run.
+  std::vector<std::string> creditsDigests;
   // Called after every pass of the key loop, for checks of the state between keys.
   std::function<void(Browser&)> afterPass;
 };
@@ -98,6 +100,8 @@ struct Database {
   std::vector<dbfile::LineSpan> lines;  // line n (1-based) is lines[n-1]; starts 0-based
   int loadedTextPosition = 0;           // list position of cheatText; 0 = none
   bool showFileName = false;            // CheatAuthor gives the source file name
+  bool creditsShown =
+      false;  // cheatText holds a credits block's text, not the cheat of the position
 };
 
 // The game list: list position p (1-based) shows record index[p-1].

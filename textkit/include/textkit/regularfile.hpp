@@ -1,0 +1,43 @@
+// Opening a file that must be a plain regular file: an output file in the
+// current directory, or one read back, where someone else may have put a
+// symbolic link, a FIFO or a device under the expected name.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+#include "textkit/fileio.hpp"
+
+namespace textkit {
+
+// What a name stands for, the name itself looked at (a final link not followed).
+enum class FileKind { kMissing, kRegular, kLink, kFifo, kDevice, kDirectory, kSocket };
+
+// lstat of the name; kMissing when there is nothing, or nothing that can be seen.
+FileKind KindAt(const std::string& path);
+
+// The kind as a German noun with its article, CP437 ("ein Verweis", ...);
+// "" for kMissing and kRegular.
+std::string KindName(FileKind kind);
+
+struct RegularFile {
+  UniqueFd fd;                         // open when the file is a regular file
+  FileKind kind = FileKind::kMissing;  // what is at the name when it is not opened
+  int err = 0;                         // errno of a failure other than the kind
+  bool Refused() const { return kind != FileKind::kRegular && kind != FileKind::kMissing; }
+};
+
+// Opens path with flags (and mode for O_CREAT) only when the name is a
+// regular file or, with O_CREAT, nothing: never through a final symbolic
+// link, never waiting on a FIFO or a device, never a directory. A name that
+// is something else is left alone: fd stays empty, err 0, kind tells what it
+// is (Refused()). Any other failure gives its errno in err. The descriptor
+// handed back blocks as usual.
+RegularFile OpenRegular(const std::string& path, int flags, mode_t mode = 0);
+
+// Whether path still names the file open as fd (same device and inode), so
+// that removing it by name removes that file and nothing planted since.
+bool StillNames(const std::string& path, int fd);
+
+}  // namespace textkit
