@@ -85,7 +85,8 @@ int Unknown(const char* what, const std::string& word) {
 }
 
 bool KnownCommand(const std::string& word) {
-  for (const char* c : {"karvello", "vantrel", "dump-karvello", "dump-vantrel", "generate"})
+  for (const char* c :
+       {"karvello", "vantrel", "dump-karvello", "dump-vantrel", "generate", "credits-digest"})
     if (word == c) return true;
   return false;
 }
