@@ -34,6 +34,7 @@ TEST(KeyDecode, NcursesAnswersBecomePcKeys) {
       {"Escape then F11", {Ch(27), Code(KEY_F(11))}, {keys::kAltF11}},
       {"Escape then F12", {Ch(27), Code(KEY_F(12))}, {keys::kAltF12}},
       {"plain F11", {Code(KEY_F(11))}, {ExtKey(133)}},
+      {"Shift+F3 as kf15", {Code(KEY_F(15))}, {keys::kShiftF3}},
       {"lone Escape", {Ch(27), kNothing}, {keys::kEscape}},
       {"Escape then a letter", {Ch(27), Ch('a')}, {keys::kEscape, "a"}},
       {"Escape then F1", {Ch(27), Code(KEY_F(1))}, {keys::kEscape, keys::kF1}},
@@ -104,6 +105,7 @@ TEST(KeyDecode, RawBytesBeforeTheFullScreen) {
   const std::vector<Case> cases = {
       {"\x1bOP\x1b[21~", {keys::kF1, keys::kF10}},
       {"\x1b[23;3~\x1b[24;3~", {keys::kAltF11, keys::kAltF12}},
+      {"\x1b[1;2R\x1bOR", {keys::kShiftF3, keys::kF3}},
       {"\x1b\x1b[23~", {keys::kAltF11}},
       {"\x1b\x1b[A", {keys::kEscape, keys::kUp}},
       {"\x1b[1~\x1b[4~\x1b[H\x1bOF", {keys::kHome, keys::kEnd, keys::kHome, keys::kEnd}},

@@ -18,6 +18,8 @@ constexpr int kScanF12 = 134;
 // Alt+F11 and Alt+F12 are F59 and F60 in the terminfo numbering (F49-F60: Alt).
 constexpr int kCodeAltF11 = KEY_F(59);
 constexpr int kCodeAltF12 = KEY_F(60);
+// Shift+F3 is F15 (F13-F24: Shift); its PC scan code is 86.
+constexpr int kCodeShiftF3 = KEY_F(15);
 
 constexpr KeySequence kSequences[] = {
     // F1-F4: xterm and VTE, rxvt and PuTTY, the Linux console (F1-F5).
@@ -44,6 +46,8 @@ constexpr KeySequence kSequences[] = {
     {"\x1b[24~", KEY_F(12)},
     {"\x1b[23;3~", kCodeAltF11},
     {"\x1b[24;3~", kCodeAltF12},
+    // Shift+F3: xterm, VTE and tmux.
+    {"\x1b[1;2R", kCodeShiftF3},
     // Cursor keys, normal and application mode.
     {"\x1b[A", KEY_UP},
     {"\x1b[B", KEY_DOWN},
@@ -104,6 +108,7 @@ KeyCodeMap StandardKeyCodes() {
   m[KEY_F(12)] = ExtKey(kScanF12);
   m[kCodeAltF11] = keys::kAltF11;
   m[kCodeAltF12] = keys::kAltF12;
+  m[kCodeShiftF3] = keys::kShiftF3;
   m[KEY_HOME] = keys::kHome;
   m[KEY_END] = keys::kEnd;
   m[KEY_UP] = keys::kUp;

@@ -39,6 +39,7 @@ inline const Key kF1 = ExtKey(59);
 inline const Key kF2 = ExtKey(60);
 inline const Key kF3 = ExtKey(61);
 inline const Key kF4 = ExtKey(62);
+inline const Key kShiftF3 = ExtKey(86);
 inline const Key kF5 = ExtKey(63);
 inline const Key kF6 = ExtKey(64);
 inline const Key kF7 = ExtKey(65);
