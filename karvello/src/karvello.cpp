@@ -45,6 +45,7 @@ namespace karvello {
 namespace {
 
 constexpr const char* kDatName = "KARVELLO.DAT";
+constexpr std::string_view kUtf8Option = "--utf8";
 constexpr int kDrainLimit = 256;  // keys taken from the keyboard in one pass
 
 bool ValidRows(int rows) { return rows == 25 || rows == 43 || rows == 50; }
@@ -61,10 +62,11 @@ void ShowUsage(textkit::Console& con) {
   con.PrintLine("");
   con.PrintLine(kMakerLine);
   con.PrintLine("");
-  con.PrintLine("Usage: KARVELLO [-CGA] [-EGA]");
+  con.PrintLine("Usage: KARVELLO [-CGA] [-EGA] [--utf8]");
   con.PrintLine("");
   con.PrintLine("-CGA startet Karvello im CGA-Modus");
   con.PrintLine("-EGA startet Karvello im normalen Modus");
+  con.PrintLine("--utf8 schreibt EXPORT.TXT, karvello.prt und KARVELLO.LST in UTF-8");
   con.PrintLine("");
 }
 
@@ -160,9 +162,14 @@ void StartUp(Browser& b) {
     con.PrintLine("Karvello " + std::string(kVersion));
     throw textkit::ProgramEnd{0};
   }
-  // Other words are passed over; an option must be one of the two modes.
-  for (const std::string& arg : con.Args())
-    if (textkit::LooksLikeOption(arg) && !ModeOption(arg)) textkit::RejectOption("karvello", arg);
+  // Other words are passed over; an option must be one of the two modes or
+  // --utf8.
+  for (const std::string& arg : con.Args()) {
+    if (arg == kUtf8Option)
+      r.utf8Files = true;
+    else if (textkit::LooksLikeOption(arg) && !ModeOption(arg))
+      textkit::RejectOption("karvello", arg);
+  }
   con.RequireScreen();
   if (line.find("-CGA") != std::string::npos)
     r.egaMode = false;

@@ -52,6 +52,7 @@ struct RunState {
   textkit::Key currentKey;           // the key of this pass (may be empty)
   bool idle = false;                 // the last pass had no key and nothing typed ahead
   bool printPending = false;         // the spool file holds text for the printer
+  bool utf8Files = false;            // --utf8: output files in UTF-8 with LF line ends
 };
 
 // Paths beside the executable.
