@@ -188,12 +188,16 @@ std::string JoinLines(const std::vector<std::string>& lines) {
   return out;
 }
 
+char FoldChar(char ch) {
+  const auto c = static_cast<std::uint8_t>(ch);
+  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+  if (c >= 128 && c <= 154) return kFoldLetters[c - 128];
+  return ch;
+}
+
 std::string Fold(std::string_view name) {
-  std::string out = textkit::UpperAscii(textkit::Trim(name));
-  for (char& ch : out) {
-    const auto c = static_cast<std::uint8_t>(ch);
-    if (c >= 128 && c <= 154) ch = kFoldLetters[c - 128];
-  }
+  std::string out(textkit::Trim(name));
+  for (char& ch : out) ch = FoldChar(ch);
   return out;
 }
 

@@ -15,6 +15,8 @@
 #include "karvello/computers.hpp"
 #include "karvello/config.hpp"
 #include "karvello/database.hpp"
+#include "karvello/filter.hpp"
+#include "karvello/find.hpp"
 #include "karvello/gamelist.hpp"
 #include "karvello/help.hpp"
 #include "karvello/index.hpp"
@@ -95,6 +97,9 @@ struct LoopCommand {
 const LoopCommand kLoopCommands[] = {
     {textkit::keys::kF1, [](Browser& b) { ShowHelp(b, b.scr.focus + 1); }},
     {textkit::keys::kF2, SelectComputers},
+    {textkit::keys::kF3, [](Browser& b) { FindInCheat(b, false); }},
+    {textkit::keys::kShiftF3, [](Browser& b) { FindInCheat(b, true); }},
+    {textkit::keys::kF4, RunFilter},
     {textkit::keys::kF5, ExportCheat},
     {textkit::keys::kF7, PrintCheat},
     {textkit::keys::kAltF12, [](Browser& b) { RunMaintenanceCommand(b, kEditWord); }},

@@ -95,6 +95,8 @@ std::string JoinLines(const std::vector<std::string>& lines);
 // The folded form names are sorted and searched by: surrounding spaces
 // removed, a-z upper case, CP437 accented letters 128-154 to their letter.
 std::string Fold(std::string_view name);
+// One character folded as Fold does it (no blanks removed).
+char FoldChar(char c);
 
 // s blank-filled or cut to n bytes.
 std::string Pad(std::string_view s, std::size_t n);
