@@ -24,6 +24,7 @@ constexpr int kFieldColumn = 12;  // after "Suchen: "
 constexpr int kFieldWidth = 30;
 constexpr int kNoteColumn = 44;
 constexpr int kMaxText = 60;
+constexpr std::string_view kNotFound = "Nicht gefunden.";
 
 // Marks: the current match white on red, the others white on blue.
 constexpr int kMarkFg = 15;
@@ -87,11 +88,12 @@ void Choose(Browser& b, Find& f, int index) {
 void Research(Browser& b, Find& f, bool backwards) {
   f.matches = FindInText(b, f.field.text);
   f.current = -1;
+  const std::string before = std::move(f.note);
   f.note.clear();
   if (f.field.text.empty()) return;
   if (f.matches.empty()) {
-    f.note = "Nicht gefunden.";
-    f.alert = true;
+    f.alert = before != kNotFound;  // once, not for every key typed after
+    f.note = kNotFound;
     return;
   }
   int i = NearestFromAnchor(b, f, backwards);
