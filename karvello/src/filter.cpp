@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <deque>
 
 #include "karvello/database.hpp"
@@ -49,18 +50,66 @@ const std::array<char, 256>& FoldTable() {
   return table;
 }
 
-// Whether hay, folded, holds the folded needle.
-bool Contains(std::string_view hay, std::string_view needle, const std::array<char, 256>& fold) {
-  if (needle.size() > hay.size()) return false;
-  const char first = needle[0];
-  const std::size_t last = hay.size() - needle.size();
-  for (std::size_t i = 0; i <= last; ++i) {
-    if (fold[static_cast<std::uint8_t>(hay[i])] != first) continue;
-    std::size_t j = 1;
-    while (j < needle.size() && fold[static_cast<std::uint8_t>(hay[i + j])] == needle[j]) ++j;
-    if (j == needle.size()) return true;
+// A folded word and the place in it that the scan looks for first: the
+// character with the fewest codes that fold to it (a consonant has two, a
+// digit one), found with memchr, which is many times faster than a loop.
+struct Needle {
+  std::string folded;
+  std::size_t anchor = 0;
+  std::vector<char> codes;  // the codes that fold to folded[anchor]
+};
+
+Needle MakeNeedle(const std::string& folded) {
+  const std::array<char, 256>& fold = FoldTable();
+  Needle n;
+  n.folded = folded;
+  for (std::size_t k = 0; k < folded.size(); ++k) {
+    std::vector<char> codes;
+    for (int c = 0; c < 256; ++c)
+      if (fold[static_cast<std::size_t>(c)] == folded[k]) codes.push_back(static_cast<char>(c));
+    if (k == 0 || codes.size() < n.codes.size()) {
+      n.anchor = k;
+      n.codes = std::move(codes);
+    }
+  }
+  return n;
+}
+
+// Whether hay, folded, holds the needle.
+bool Contains(std::string_view hay, const Needle& needle, const std::array<char, 256>& fold) {
+  const std::string& w = needle.folded;
+  if (w.size() > hay.size()) return false;
+  const char* const data = hay.data();
+  const char* const end = data + (hay.size() - w.size()) + needle.anchor + 1;
+  for (const char code : needle.codes) {
+    for (const char* p = data + needle.anchor; p < end; ++p) {
+      p = static_cast<const char*>(std::memchr(p, code, static_cast<std::size_t>(end - p)));
+      if (!p) break;
+      const char* start = p - needle.anchor;
+      std::size_t j = 0;
+      while (j < w.size() && fold[static_cast<std::uint8_t>(start[j])] == w[j]) ++j;
+      if (j == w.size()) return true;
+    }
   }
   return false;
+}
+
+// The expanded text with each line's length byte made 0, which no word
+// holds: a match never runs from one line into the next. What follows the
+// lines that the pane shows (past the line limit, a last lone length
+// byte) is cut off.
+void TextForSearch(std::string_view stored, std::string& text) {
+  dbfile::ExpandTextInto(stored, text);
+  std::size_t i = 0;
+  int lines = 0;
+  do {
+    if (i >= text.size()) break;
+    const std::size_t len = static_cast<std::uint8_t>(text[i]);
+    text[i] = '\0';
+    i += len + 1;
+    ++lines;
+  } while (i + 1 < text.size() && lines < dbfile::kMaxLines);
+  if (i < text.size()) text.resize(i);
 }
 
 // The database read ahead for one pass: a piece of the record table and a
@@ -71,6 +120,8 @@ struct Reader {
   int recordsHeld = 0;
   std::string window;
   std::int64_t windowStart = 0;  // 1-based file position of window[0]
+  std::string text;              // the game's text as searched; keeps its room
+  std::vector<const Needle*> missing;
 };
 
 dbfile::Record RecordAt(Browser& b, Reader& r, int k) {
@@ -103,24 +154,18 @@ std::string_view StoredText(Browser& b, Reader& r, const dbfile::Record& rec) {
                                            static_cast<std::size_t>(n));
 }
 
-bool HoldsEvery(Browser& b, Reader& r, int record, const std::vector<std::string>& words) {
+bool HoldsEvery(Browser& b, Reader& r, int record, const std::vector<Needle>& words) {
   const std::array<char, 256>& fold = FoldTable();
   const dbfile::Record rec = RecordAt(b, r, record);
-  std::vector<bool> missing(words.size(), true);
-  std::size_t left = words.size();
-  const auto look = [&](std::string_view text) {
-    for (std::size_t w = 0; w < words.size(); ++w)
-      if (missing[w] && Contains(text, words[w], fold)) {
-        missing[w] = false;
-        --left;
-      }
-    return left == 0;
-  };
-  if (look(rec.gameName)) return true;
-  const std::string text = dbfile::ExpandText(StoredText(b, r, rec));
-  for (const dbfile::LineSpan& line : dbfile::SplitLines(text))
-    if (look(std::string_view(text).substr(line.start, line.length))) return true;
-  return false;
+  // A word that the name lacks must stand in the text.
+  std::size_t inText = 0;
+  for (const Needle& w : words)
+    if (!Contains(rec.gameName, w, fold)) r.missing[inText++] = &w;
+  if (inText == 0) return true;
+  TextForSearch(StoredText(b, r, rec), r.text);
+  for (std::size_t i = 0; i < inText; ++i)
+    if (!Contains(r.text, *r.missing[i], fold)) return false;
+  return true;
 }
 
 // Every old word stands in a new one: the new words' games are among the old's.
@@ -247,10 +292,13 @@ std::vector<std::string> FilterWords(std::string_view text) {
 Bits GamesWithWords(Browser& b, const std::vector<std::string>& folded, const Bits& candidates) {
   const std::vector<int>& base = b.filter.base;
   Bits games((base.size() + 63) / 64, 0);
+  std::vector<Needle> needles;
+  for (const std::string& w : folded) needles.push_back(MakeNeedle(w));
   Reader r;
+  r.missing.resize(needles.size());
   for (std::size_t i = 0; i < base.size(); ++i) {
     if (!candidates.empty() && !Bit(candidates, i)) continue;
-    if (HoldsEvery(b, r, base[i], folded)) SetBit(games, i);
+    if (HoldsEvery(b, r, base[i], needles)) SetBit(games, i);
   }
   return games;
 }

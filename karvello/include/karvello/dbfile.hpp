@@ -75,6 +75,8 @@ const std::array<std::string, 14>& ComputerNames(Edition e);
 // Expands the stored form. A run of the mark itself, or a mark among the last
 // two bytes, is malformed and dropped; the result never exceeds kMaxExpanded.
 std::string ExpandText(std::string_view stored);
+// The same into a buffer that keeps its room between texts.
+void ExpandTextInto(std::string_view stored, std::string& out);
 
 // The stored form of an expanded text: runs of four or more equal bytes
 // become 242, c, n (n at most 255). The text must not contain 242.
