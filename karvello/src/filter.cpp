@@ -278,7 +278,9 @@ std::vector<std::string> FilterWords(std::string_view text) {
   std::vector<std::string> words;
   std::string word;
   for (const char c : text) {
-    if (c == ' ') {
+    // The field types no control code; below 32 a code parts words, so
+    // that no word holds the 0 that ends a line in the searched text.
+    if (static_cast<std::uint8_t>(c) <= ' ') {
       if (!word.empty()) words.push_back(std::move(word));
       word.clear();
     } else {

@@ -12,7 +12,7 @@
 
 namespace karvello {
 
-// The folded words of a text, split at blanks.
+// The folded words of a text, split at blanks (and control codes).
 std::vector<std::string> FilterWords(std::string_view text);
 
 // The list positions of base whose game holds every folded word, from the
