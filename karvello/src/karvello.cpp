@@ -47,8 +47,8 @@ namespace karvello {
 namespace {
 
 constexpr const char* kDatName = "KARVELLO.DAT";
-constexpr std::string_view kUtf8Option = "--utf8";
-constexpr int kDrainLimit = 256;  // keys taken from the keyboard in one pass
+constexpr std::string_view kUtf8Option = "--UTF8";  // compared upper-cased, as the modes are
+constexpr int kDrainLimit = 256;                    // keys taken from the keyboard in one pass
 
 bool ValidRows(int rows) { return rows == 25 || rows == 43 || rows == 50; }
 
@@ -170,7 +170,7 @@ void StartUp(Browser& b) {
   // Other words are passed over; an option must be one of the two modes or
   // --utf8.
   for (const std::string& arg : con.Args()) {
-    if (arg == kUtf8Option)
+    if (textkit::UpperAscii(arg) == kUtf8Option)
       r.utf8Files = true;
     else if (textkit::LooksLikeOption(arg) && !ModeOption(arg))
       textkit::RejectOption("karvello", arg);
