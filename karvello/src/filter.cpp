@@ -388,9 +388,12 @@ void DrawFilterHeader(Browser& b) {
   // The 25-row layout has no free row there: the text stands in the frame.
   textkit::PrintAt(b.con, kHeaderColumn, 3, 11, 3, std::string(kHeaderWidth, '\xCD'));
   if (!shown) return;
-  std::string text = HeaderText(b, kHeaderWidth);
-  if (text.size() + 2 <= kHeaderWidth) text = " " + text + " ";
-  textkit::PrintAt(b.con, kHeaderColumn, 3, 15, 3, text);
+  // As a frame's title: after one line cell, between blanks, where it fits.
+  const std::string text = HeaderText(b, kHeaderWidth);
+  if (text.size() + 3 <= kHeaderWidth)
+    textkit::PrintAt(b.con, kHeaderColumn + 1, 3, 15, 3, " " + text + " ");
+  else
+    textkit::PrintAt(b.con, kHeaderColumn, 3, 15, 3, text);
 }
 
 }  // namespace karvello

@@ -31,11 +31,12 @@ struct Ran {
 
 std::unique_ptr<Ran> RunOn(const kvdata::CheatDatabaseSources& src,
                            const std::function<void(textkit::HeadlessDevice&)>& script,
-                           std::vector<std::uint8_t> cfg = {}) {
+                           std::vector<std::uint8_t> cfg = {},
+                           const kvtest::RunOptions& options = {}) {
   auto r = std::make_unique<Ran>();
   kvtest::WriteBytes(r->dir / "KARVELLO.DAT", kvtest::Build(src));
   if (!cfg.empty()) kvtest::WriteBytes(r->dir / "KARVELLO.CFG", cfg);
-  r->run = kvtest::RunBrowser(r->dir.path(), script);
+  r->run = kvtest::RunBrowser(r->dir.path(), script, options);
   EXPECT_EQ(r->run->exitCode, 0);
   return r;
 }
@@ -341,6 +342,35 @@ TEST(Filter, TheComputerDialogKeepsTheFilterOnItsNewSelection) {
     EXPECT_EQ(ListRow(r->snap(1), 0), c.firstRow);
     EXPECT_EQ(kvtest::StatusText(r->snap(1)), c.status);
   }
+}
+
+// The 25-row layout has no free row above the field: the count stands in
+// the frame of the list box, which comes back when the filter ends; the
+// find field stands in the status line of row 25.
+TEST(Filter, TheCgaLayoutShowsTheCountInTheFrame) {
+  const auto r = RunOn(
+      FilterGames(),
+      [](auto& d) {
+        d.Keys({keys::kF4});
+        d.Type("zauber");
+        d.Keys({keys::kEnter});
+        d.Snap();
+        d.Keys({keys::kF3});
+        d.Type("zauber");
+        d.Snap();
+        d.Keys({keys::kEscape});
+        d.Snap();
+        d.Keys({keys::kF4, keys::kEscape});
+        d.Snap();
+      },
+      {}, kvtest::WithArgs({"-CGA"}));
+  EXPECT_EQ(Cells(r->snap(0), 3, 57, 22), "\xCD Filter: 3 von 35 \xCD\xCD\xCD");
+  EXPECT_EQ(Trimmed(Cells(r->snap(0), 4, 58, 21)), "Burg Drache");
+  EXPECT_EQ(Trimmed(Cells(r->snap(1), 25, 4, 8)), "Suchen:");
+  EXPECT_EQ(Trimmed(Cells(r->snap(1), 25, 44, 37)), "Treffer 1 von 1, Zeile 2");
+  EXPECT_EQ(kvtest::StatusText(r->snap(2)), "Cheat 1 von 3");
+  EXPECT_EQ(Cells(r->snap(3), 3, 56, 24), "\xC9" + std::string(22, '\xCD') + "\xBB");
+  EXPECT_EQ(kvtest::StatusText(r->snap(3)), "Cheat 1 von 35");
 }
 
 }  // namespace
