@@ -5,12 +5,18 @@
 // them by their folded names as the builder does. The index must hold
 // exactly the records the mask selects, the record cache must give the same
 // records as the file wherever its window lies, and in a sorted list the
-// search must find the first name that begins with the folded text.
+// search must find the first name that begins with the folded text. Each
+// record's text is its own name bytes read as a stored text (runs, length
+// bytes and all): the full-text filter must list exactly the games whose
+// name or expanded lines hold every folded word of the search text, and
+// the find in the cheat must give every place of the text in the lines.
 #include <algorithm>
 #include <utility>
 
 #include "fuzz_support.hpp"
 #include "karvello/database.hpp"
+#include "karvello/filter.hpp"
+#include "karvello/find.hpp"
 #include "karvello/index.hpp"
 #include "karvello/screen.hpp"
 #include "karvello/state.hpp"
@@ -84,13 +90,39 @@ std::vector<std::uint8_t> DatabaseOf(const Input& in) {
   std::vector<std::uint8_t> bytes = EmptyDatabase();
   const std::size_t at = bytes.size();
   bytes.resize(at + db::kRecordSize * in.records.size());
-  for (std::size_t i = 0; i < in.records.size(); ++i)
-    db::EncodeRecord(in.records[i], bytes.data() + at + db::kRecordSize * i);
+  const auto textBase = static_cast<std::int32_t>(bytes.size() + 1);
+  for (std::size_t i = 0; i < in.records.size(); ++i) {
+    db::Record r = in.records[i];
+    r.textPos = static_cast<std::int32_t>(1 + db::kNameSize * i);
+    r.textLen = db::kNameSize;
+    db::EncodeRecord(r, bytes.data() + at + db::kRecordSize * i);
+    bytes.insert(bytes.end(), r.gameName.begin(), r.gameName.end());
+  }
   db::Header h = db::DecodeHeader(bytes.data());
   h.recordCount = static_cast<std::int16_t>(in.records.size());
-  h.textBase = static_cast<std::int32_t>(bytes.size() + 1);
+  h.textBase = textBase;
   db::EncodeHeader(h, bytes.data());
   return bytes;
+}
+
+std::string FoldedChars(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = db::FoldChar(c);
+  return out;
+}
+
+// The oracle of the filter: the record's name, then its lines, folded.
+bool HoldsAll(const db::Record& r, const std::vector<std::string>& words) {
+  const std::string text = db::ExpandText(r.gameName);
+  std::vector<std::string> parts = {FoldedChars(r.gameName)};
+  for (const db::LineSpan& l : db::SplitLines(text))
+    parts.push_back(FoldedChars(std::string_view(text).substr(l.start, l.length)));
+  for (const std::string& w : words) {
+    bool found = false;
+    for (const std::string& p : parts) found = found || p.find(w) != std::string::npos;
+    if (!found) return false;
+  }
+  return true;
 }
 
 bool BeginsWith(const std::string& s, const std::string& prefix) {
@@ -137,6 +169,46 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             in.records[static_cast<std::size_t>(b.idx.index[static_cast<std::size_t>(p - 1)] - 1)]
                 .gameName,
         "name at list position " + std::to_string(p));
+
+  // The filter over the index, and over the games a shorter text left.
+  b.filter.base = b.idx.index;
+  const std::vector<std::string> words = karvello::FilterWords(in.text);
+  const std::vector<std::uint64_t> all = karvello::GamesWithWords(b, words, {});
+  std::vector<std::uint64_t> wider;
+  if (!words.empty()) {
+    std::vector<std::string> shorter = words;
+    shorter.back().pop_back();
+    if (shorter.back().empty()) shorter.pop_back();
+    wider = karvello::GamesWithWords(b, shorter, {});
+  }
+  const std::vector<std::uint64_t> narrowed = karvello::GamesWithWords(b, words, wider);
+  for (int p = 1; p <= count; ++p) {
+    const auto i = static_cast<std::size_t>(p - 1);
+    const bool listed = (all[i / 64] >> (i % 64) & 1) != 0;
+    const db::Record& r = in.records[static_cast<std::size_t>(b.idx.index[i] - 1)];
+    KV_REQUIRE(listed == HoldsAll(r, words), "filter at list position " + std::to_string(p));
+    KV_REQUIRE(listed == ((narrowed[i / 64] >> (i % 64) & 1) != 0),
+               "narrowed filter at list position " + std::to_string(p));
+  }
+
+  // Find in the text of the first game.
+  karvello::LoadCheatText(b, 1);
+  const std::string needle = FoldedChars(in.text);
+  std::size_t expectedMatches = 0;
+  for (int n = 1; n <= karvello::LineCount(b) && !needle.empty(); ++n) {
+    const std::string line = FoldedChars(karvello::CheatLine(b, n));
+    for (std::size_t at = line.find(needle); at != std::string::npos;
+         at = line.find(needle, at + 1))
+      ++expectedMatches;
+  }
+  const std::vector<karvello::TextMatch> matches = karvello::FindInText(b, in.text);
+  KV_REQUIRE(matches.size() == expectedMatches, "find: " + std::to_string(matches.size()) +
+                                                    " matches, " + std::to_string(expectedMatches) +
+                                                    " expected");
+  for (const karvello::TextMatch& m : matches)
+    KV_REQUIRE(FoldedChars(karvello::CheatLine(b, m.line).substr(static_cast<std::size_t>(m.column),
+                                                                 needle.size())) == needle,
+               "find: a match that is none");
 
   for (const std::string& typed : {in.text, db::Pad(in.text, 21)}) {
     const int found = karvello::FindGame(b, typed);

@@ -4,7 +4,10 @@
 // around the visible rows); start-up grows with the records it indexes.
 // Then MAKELIST on 32767 games in the real program in a pseudo-terminal
 // (target: within 1 s, the status line running through the names), beside
-// the same list written in-process without a terminal.
+// the same list written in-process without a terminal. Then the full-text
+// filter there: every key of the filter field against list keys in one
+// session (target: 50 ms at the median), and the program's memory before
+// and after; in-process, one pass of the filter over every game.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -13,11 +16,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <vector>
 
+#include "karvello/filter.hpp"
 #include "karvello/gamelist.hpp"
 #include "karvello/karvello.hpp"
 #include "karvello/output.hpp"
@@ -101,6 +106,18 @@ void BM_TypeAheadKey(benchmark::State& state) {
   }
 }
 
+// One pass of the filter over every game of the index, for words that some
+// or none of them hold (none: every text is read to its end).
+void BM_FilterPass(benchmark::State& state) {
+  Started s(DatabaseDir(32767));
+  karvello::Browser& b = *s.browser;
+  b.filter.base = b.idx.index;
+  const std::vector<std::string> words =
+      karvello::FilterWords(state.range(0) == 0 ? "qqq" : "drache level");
+  for (auto _ : state) benchmark::DoNotOptimize(karvello::GamesWithWords(b, words, {}));
+}
+
+BENCHMARK(BM_FilterPass)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartUp)->Arg(150)->Arg(8192)->Arg(32767)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListKey)->Arg(150)->Arg(32767)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TypeAheadKey)->Arg(150)->Arg(32767)->Unit(benchmark::kMicrosecond);
@@ -189,6 +206,87 @@ void ReportMakelist() {
               namesSeen, lines);
 }
 
+// Resident memory of a process in KiB: now and its peak.
+std::pair<long, long> MemoryKiB(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  long rss = 0, peak = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) rss = std::stol(line.substr(6));
+    if (line.rfind("VmHWM:", 0) == 0) peak = std::stol(line.substr(6));
+  }
+  return {rss, peak};
+}
+
+double Percentile90(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[static_cast<std::size_t>(0.9 * static_cast<double>(v.size() - 1))];
+}
+
+// Key to output settled; a key that drew nothing within the quiet spell is
+// not counted.
+constexpr int kQuietMs = 400;
+bool Timed(kvtest::VtSession& vt, const std::function<void()>& send, std::vector<double>& into) {
+  const auto t0 = Clock::now();
+  send();
+  const kvtest::VtSession::Burst burst = vt.SettleTimed(kQuietMs, 20000);
+  if (burst.bytes == 0) return false;
+  into.push_back(Millis(burst.last - t0));
+  return true;
+}
+
+void ReportFilter() {
+  const std::string& dir = DatabaseDir(32767);
+  fs::copy_file(fs::path(KARVELLO_EXE), dir + "karvello", fs::copy_options::overwrite_existing);
+  kvtest::VtSession vt("/usr/bin/env", {"-C", dir, dir + "karvello"}, kvtest::VtOptions{43, 80});
+  std::printf("\nFilter on 32767 games, real program in a pty (43 x 80, libvterm), one session:\n");
+  if (!vt.WaitText(43, "Cheat 1 von 32767", 20000)) {
+    std::printf("  no first screen\n");
+    return;
+  }
+  vt.Settle(300);
+  const auto before = MemoryKiB(vt.Pid());
+  std::vector<double> list, filter;
+  int silent = 0;
+  // Words typed and taken back again, some that many games hold, some few.
+  const std::vector<std::u32string> words = {U"drache level", U"zauber", U"k\u00f6nig geld", U"qx",
+                                             U"passw\u00f6rter titelbild"};
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 20; ++i)
+      if (!Timed(
+              vt, [&] { vt.Key(i % 2 ? VTERM_KEY_UP : VTERM_KEY_DOWN); }, list))
+        ++silent;
+    if (!Timed(
+            vt, [&] { vt.Send("\x1bOS"); }, filter))
+      ++silent;
+    for (const std::u32string& w : words) {
+      for (char32_t c : w)
+        if (!Timed(
+                vt, [&] { vt.Char(c); }, filter))
+          ++silent;
+      for (std::size_t i = 0; i < w.size(); ++i)
+        if (!Timed(
+                vt, [&] { vt.Key(VTERM_KEY_BACKSPACE); }, filter))
+          ++silent;
+    }
+    if (!Timed(
+            vt, [&] { vt.Key(VTERM_KEY_ESCAPE); }, filter))
+      ++silent;
+  }
+  const auto after = MemoryKiB(vt.Pid());
+  const auto line = [](const char* what, const std::vector<double>& v) {
+    std::printf("  %-26s %4zu keys: median %6.2f ms, p90 %6.2f ms, max %6.2f ms\n", what, v.size(),
+                Median(v), Percentile90(v), *std::max_element(v.begin(), v.end()));
+  };
+  line("list key (Down/Up)", list);
+  line("filter key (F4, typing, BS)", filter);
+  std::printf("  filter median %s 50 ms; %d keys drew nothing within %d ms\n",
+              Median(filter) <= 50 ? "within" : "OVER", silent, kQuietMs);
+  std::printf("  memory: %ld KiB resident before, %ld KiB after (peak %ld KiB)\n", before.first,
+              after.first, after.second);
+  vt.Key(VTERM_KEY_ESCAPE);
+  vt.WaitExit(5000);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -196,5 +294,6 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   ReportMakelist();
+  ReportFilter();
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "karvello/database.hpp"
+#include "karvello/filter.hpp"
 #include "karvello/gamelist.hpp"
 #include "karvello/help.hpp"
 #include "karvello/index.hpp"
@@ -127,6 +128,7 @@ void SelectComputers(Browser& b) {
   } while (key != k::kEscape && key != k::kEnter);
   if (key == k::kEscape) b.run.computerMask = entryMask;
   Reindex(b);
+  const bool filterKept = ReapplyFilter(b);
 
   // The keys go back to the list, also when F2 came from the text pane:
   // list, header and pane then all show the first game of the new index.
@@ -138,6 +140,7 @@ void SelectComputers(Browser& b) {
   ListKey(b, home);
   home = k::kHome;
   TextKey(b, home);
+  if (!filterKept) ShowStatus(b, "Filter aus: kein Spiel der Auswahl enth\x84lt die W\x94rter.");
 }
 
 }  // namespace karvello

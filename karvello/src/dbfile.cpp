@@ -133,24 +133,30 @@ const std::array<std::string, 14>& ComputerNames(Edition e) {
   return e == Edition::kConsole ? console : computer;
 }
 
+void ExpandTextInto(std::string_view s, std::string& out) {
+  // Runs expanded hold no mark, so one pass over the stored bytes is the
+  // same as searching again from the start after every run; the plain
+  // stretches between marks are copied whole.
+  out.clear();
+  const std::size_t max = kMaxExpanded;
+  for (std::size_t i = 0; i < s.size() && out.size() < max;) {
+    const void* mark = std::memchr(s.data() + i, kRunMark, s.size() - i);
+    const std::size_t at =
+        mark ? static_cast<std::size_t>(static_cast<const char*>(mark) - s.data()) : s.size();
+    out.append(s.substr(i, std::min(at - i, max - out.size())));
+    if (at == s.size() || out.size() >= max) break;
+    if (at + 2 >= s.size()) break;  // a mark among the last two bytes
+    const auto c = static_cast<std::uint8_t>(s[at + 1]);
+    const auto n = static_cast<std::uint8_t>(s[at + 2]);
+    if (c != kRunMark) out.append(std::min<std::size_t>(n, max - out.size()), static_cast<char>(c));
+    i = at + 3;
+  }
+}
+
 std::string ExpandText(std::string_view s) {
-  // One pass over the stored bytes; expanded runs hold no mark, so this is the
-  // same as searching again from the start after every run.
   std::string out;
   out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size() && out.size() < kMaxExpanded;) {
-    const auto b = static_cast<std::uint8_t>(s[i]);
-    if (b != kRunMark) {
-      out.push_back(s[i++]);
-      continue;
-    }
-    if (i + 2 >= s.size()) break;  // a mark among the last two bytes
-    const auto c = static_cast<std::uint8_t>(s[i + 1]);
-    const auto n = static_cast<std::uint8_t>(s[i + 2]);
-    if (c != kRunMark)
-      out.append(std::min<std::size_t>(n, kMaxExpanded - out.size()), static_cast<char>(c));
-    i += 3;
-  }
+  ExpandTextInto(s, out);
   return out;
 }
 
@@ -195,12 +201,16 @@ std::string JoinLines(const std::vector<std::string>& lines) {
   return out;
 }
 
+char FoldChar(char ch) {
+  const auto c = static_cast<std::uint8_t>(ch);
+  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+  if (c >= 128 && c <= 154) return kFoldLetters[c - 128];
+  return ch;
+}
+
 std::string Fold(std::string_view name) {
-  std::string out = textkit::UpperAscii(textkit::Trim(name));
-  for (char& ch : out) {
-    const auto c = static_cast<std::uint8_t>(ch);
-    if (c >= 128 && c <= 154) ch = kFoldLetters[c - 128];
-  }
+  std::string out(textkit::Trim(name));
+  for (char& ch : out) ch = FoldChar(ch);
   return out;
 }
 

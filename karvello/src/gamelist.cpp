@@ -7,6 +7,7 @@
 
 #include "karvello/credits.hpp"
 #include "karvello/database.hpp"
+#include "karvello/filter.hpp"
 #include "karvello/index.hpp"
 #include "karvello/output.hpp"
 #include "karvello/screen.hpp"
@@ -147,31 +148,36 @@ void DrawList(Browser& b) {
     textkit::PrintAt(b.con, kListColumn, firstRow + i, p == s.selected ? 15 : 0, 3, shown);
   }
   if (tall) DrawScrollBar(b);
+  DrawFilterHeader(b);
   LoadCheatText(b, s.selected);
   DrawCheatHeader(b);
+}
+
+void RefreshList(Browser& b) {
+  ScreenState& s = b.scr;
+  const int count = IndexCount(b);
+  if (s.selected < 1) s.selected = 1;
+  if (s.selected > count) s.selected = count;
+  if (s.searchMode) {
+    s.selected = FindGame(b, s.searchField);
+  } else {
+    s.searchField = dbfile::Pad(GameName(b, s.selected).substr(0, kFieldLast), kFieldSize);
+    const std::size_t used = s.searchField.find_last_not_of(' ');
+    s.searchPos = std::min(used == std::string::npos ? 1 : static_cast<int>(used) + 2, kFieldLast);
+  }
+  const int lastRow = ListRows(b) - 1;
+  if (s.selected < s.listTop) s.listTop = s.selected;
+  if (s.selected > s.listTop + lastRow) s.listTop = s.selected - lastRow;
+  DrawList(b);
+  ShowStatus(b, "Cheat" + Number(s.selected) + " von" + Number(count));
+  ShowHeldStatus(b);
 }
 
 void ListKey(Browser& b, textkit::Key& key) {
   ScreenState& s = b.scr;
   if (!key.empty() && s.focus == 0) {
     ActOnKey(b, key);
-    const int count = IndexCount(b);
-    if (s.selected < 1) s.selected = 1;
-    if (s.selected > count) s.selected = count;
-    if (s.searchMode) {
-      s.selected = FindGame(b, s.searchField);
-    } else {
-      s.searchField = dbfile::Pad(GameName(b, s.selected).substr(0, kFieldLast), kFieldSize);
-      const std::size_t used = s.searchField.find_last_not_of(' ');
-      s.searchPos =
-          std::min(used == std::string::npos ? 1 : static_cast<int>(used) + 2, kFieldLast);
-    }
-    const int lastRow = ListRows(b) - 1;
-    if (s.selected < s.listTop) s.listTop = s.selected;
-    if (s.selected > s.listTop + lastRow) s.listTop = s.selected - lastRow;
-    DrawList(b);
-    ShowStatus(b, "Cheat" + Number(s.selected) + " von" + Number(count));
-    ShowHeldStatus(b);
+    RefreshList(b);
     if (s.focus == 1) {
       textkit::Key refresh(1, '\xFF');
       TextKey(b, refresh);

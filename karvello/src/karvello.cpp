@@ -16,6 +16,8 @@
 #include "karvello/config.hpp"
 #include "karvello/credits.hpp"
 #include "karvello/database.hpp"
+#include "karvello/filter.hpp"
+#include "karvello/find.hpp"
 #include "karvello/gamelist.hpp"
 #include "karvello/help.hpp"
 #include "karvello/index.hpp"
@@ -46,7 +48,8 @@ namespace karvello {
 namespace {
 
 constexpr const char* kDatName = "KARVELLO.DAT";
-constexpr int kDrainLimit = 256;  // keys taken from the keyboard in one pass
+constexpr std::string_view kUtf8Option = "--UTF8";  // compared upper-cased, as the modes are
+constexpr int kDrainLimit = 256;                    // keys taken from the keyboard in one pass
 
 bool ValidRows(int rows) { return rows == 25 || rows == 43 || rows == 50; }
 
@@ -62,10 +65,11 @@ void ShowUsage(textkit::Console& con) {
   con.PrintLine("");
   con.PrintLine(kMakerLine);
   con.PrintLine("");
-  con.PrintLine("Usage: KARVELLO [-CGA] [-EGA]");
+  con.PrintLine("Usage: KARVELLO [-CGA] [-EGA] [--utf8]");
   con.PrintLine("");
   con.PrintLine("-CGA startet Karvello im CGA-Modus");
   con.PrintLine("-EGA startet Karvello im normalen Modus");
+  con.PrintLine("--utf8 schreibt EXPORT.TXT, karvello.prt und KARVELLO.LST in UTF-8");
   con.PrintLine("");
 }
 
@@ -94,6 +98,9 @@ struct LoopCommand {
 const LoopCommand kLoopCommands[] = {
     {textkit::keys::kF1, [](Browser& b) { ShowHelp(b, b.scr.focus + 1); }},
     {textkit::keys::kF2, SelectComputers},
+    {textkit::keys::kF3, [](Browser& b) { FindInCheat(b, false); }},
+    {textkit::keys::kShiftF3, [](Browser& b) { FindInCheat(b, true); }},
+    {textkit::keys::kF4, RunFilter},
     {textkit::keys::kF5, ExportCheat},
     {textkit::keys::kF7, PrintCheat},
     {textkit::keys::kAltF12, [](Browser& b) { RunMaintenanceCommand(b, kEditWord); }},
@@ -162,9 +169,14 @@ void StartUp(Browser& b) {
     con.PrintLine("Karvello " + std::string(kVersion));
     throw textkit::ProgramEnd{0};
   }
-  // Other words are passed over; an option must be one of the two modes.
-  for (const std::string& arg : con.Args())
-    if (textkit::LooksLikeOption(arg) && !ModeOption(arg)) textkit::RejectOption("karvello", arg);
+  // Other words are passed over; an option must be one of the two modes or
+  // --utf8.
+  for (const std::string& arg : con.Args()) {
+    if (textkit::UpperAscii(arg) == kUtf8Option)
+      r.utf8Files = true;
+    else if (textkit::LooksLikeOption(arg) && !ModeOption(arg))
+      textkit::RejectOption("karvello", arg);
+  }
   con.RequireScreen();
   if (line.find("-CGA") != std::string::npos)
     r.egaMode = false;

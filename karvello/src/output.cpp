@@ -16,6 +16,7 @@
 
 #include "karvello/database.hpp"
 #include "karvello/screen.hpp"
+#include "textkit/cp437.hpp"
 #include "textkit/failure.hpp"
 #include "textkit/fileio.hpp"
 #include "textkit/regularfile.hpp"
@@ -23,9 +24,38 @@
 namespace karvello {
 namespace {
 
-constexpr std::string_view kEol = "\r\n";
+std::string Separator() { return std::string(8, ' ') + std::string(60, '*'); }
 
-std::string Separator() { return std::string(8, ' ') + std::string(60, '*') + std::string(kEol); }
+// Lines of an output file: code page 437 with CR LF, or UTF-8 with LF under
+// --utf8. A database may hold any byte, and no control byte of it goes out
+// raw: in UTF-8 each code is its screen glyph (0 a blank); code page 437 has
+// no other code for the glyphs of 1-31 and 127, so there they become a '.',
+// and 0, whose glyph is empty, a blank.
+struct FileText {
+  bool utf8 = false;
+  std::string bytes;
+};
+
+FileText TextFor(const Browser& b) { return FileText{b.run.utf8Files, {}}; }
+
+void PutLine(FileText& out, std::string_view cp437) {
+  if (out.utf8) {
+    out.bytes += textkit::Cp437ToUtf8(cp437);
+    out.bytes += '\n';
+    return;
+  }
+  for (const char ch : cp437) {
+    const auto c = static_cast<std::uint8_t>(ch);
+    out.bytes.push_back(c == 0 ? ' ' : c < 32 || c == 127 ? '.' : ch);
+  }
+  out.bytes += "\r\n";
+}
+
+void PutLine(FileText& out, std::string_view head, std::string_view text) {
+  std::string line(head);
+  line.append(text);
+  PutLine(out, line);
+}
 
 bool AllBlank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
@@ -89,7 +119,9 @@ template <typename HeadOf>
 bool AppendCheat(Browser& b, const std::string& path, HeadOf headOf) {
   Appending f;
   if (!OpenAppending(path, f)) return false;
-  const std::string block = headOf(f.created) + CheatBlock(b);
+  FileText text = TextFor(b);
+  headOf(text, f.created);
+  const std::string block = text.bytes + CheatBlock(b);
   return FinishAppending(path, f, block);
 }
 
@@ -99,6 +131,16 @@ bool NoGame(Browser& b) {
   ShowStatus(b, "Kein Spiel ausgew\x84hlt.");
   b.con.Beep();
   return true;
+}
+
+// A line of the spool file as the printer takes it: code page 437. Under
+// --utf8 the spool holds UTF-8; a line that is not (left over from a run
+// without the option) is code page 437 already.
+std::string SpoolLine(const Browser& b, const std::string& line) {
+  if (!b.run.utf8Files) return line;
+  std::size_t bad = 0;
+  std::string cp437 = textkit::Utf8ToCp437(line, &bad);
+  return bad == std::string::npos ? cp437 : line;
 }
 
 }  // namespace
@@ -140,20 +182,15 @@ std::string CheatBlock(Browser& b) {
     b.scr.fullRedraw = true;
   }
   LoadCheatText(b, sel);
-  std::string out;
-  const auto line = [&out](std::string_view head, std::string_view text) {
-    out.append(head);
-    out.append(text);
-    out.append(kEol);
-  };
-  line("  Spielename: ", GameName(b, sel));
+  FileText out = TextFor(b);
+  PutLine(out, "  Spielename: ", GameName(b, sel));
   const std::string author = CheatAuthor(b, sel);
-  if (!AllBlank(author)) line("   Cheat von: ", author);
-  line("    Computer: ", ComputerList(GameFlags(b, sel)));
-  line("", "");
-  line("Beschreibung: ", LineCount(b) >= 1 ? CheatLine(b, 1) : std::string_view());
-  for (int n = 2; n <= LineCount(b); ++n) line(std::string(14, ' '), CheatLine(b, n));
-  return out;
+  if (!AllBlank(author)) PutLine(out, "   Cheat von: ", author);
+  PutLine(out, "    Computer: ", ComputerList(GameFlags(b, sel)));
+  PutLine(out, "");
+  PutLine(out, "Beschreibung: ", LineCount(b) >= 1 ? CheatLine(b, 1) : std::string_view());
+  for (int n = 2; n <= LineCount(b); ++n) PutLine(out, std::string(14, ' '), CheatLine(b, n));
+  return out.bytes;
 }
 
 void ExportCheat(Browser& b) {
@@ -161,9 +198,14 @@ void ExportCheat(Browser& b) {
   ShowStatus(b, "Exportiere Text...");
   b.con.Beep();
   const std::string& path = b.settings.exportFile;
-  const bool ok = AppendCheat(b, path, [&b](bool created) {
-    if (created) return CentredTitle(b) + std::string(kEol) + std::string(kEol);
-    return std::string(kEol) + Separator() + std::string(kEol);
+  const bool ok = AppendCheat(b, path, [&b](FileText& head, bool created) {
+    if (created) {
+      PutLine(head, CentredTitle(b));
+    } else {
+      PutLine(head, "");
+      PutLine(head, Separator());
+    }
+    PutLine(head, "");
   });
   if (!ok) return WriteFailed(b, path);
   ShowStatus(b, "Exportvorgang beendet!");
@@ -176,9 +218,14 @@ void PrintCheat(Browser& b) {
   b.con.Beep();
   const std::string& path = b.settings.spoolFile;
   const bool pending = b.run.printPending;
-  const bool ok = AppendCheat(b, path, [&b, pending](bool) {
-    if (pending) return std::string(kEol) + Separator() + std::string(kEol);
-    return TitleLine(b) + std::string(kEol) + std::string(kEol);
+  const bool ok = AppendCheat(b, path, [&b, pending](FileText& head, bool) {
+    if (pending) {
+      PutLine(head, "");
+      PutLine(head, Separator());
+    } else {
+      PutLine(head, TitleLine(b));
+    }
+    PutLine(head, "");
   });
   if (!ok) return WriteFailed(b, path);
   b.run.printPending = true;
@@ -197,16 +244,14 @@ void WriteGameList(Browser& b) {
   }
   using Clock = std::chrono::steady_clock;
   const auto every = std::chrono::milliseconds(b.settings.progressRefreshMs);
-  std::string out;
-  out.append(kEol);
-  out.append("Karvello - Liste der Spiele:           (Stand: " + b.con.Today() + ")");
-  out.append(kEol);
-  out.append(kEol);
+  FileText out = TextFor(b);
+  PutLine(out, "");
+  PutLine(out, "Karvello - Liste der Spiele:           (Stand: " + b.con.Today() + ")");
+  PutLine(out, "");
   auto shown = Clock::now();
   for (int p = 1; p <= IndexCount(b); ++p) {
     const std::string name = GameName(b, p);
-    out.append(name);
-    out.append(kEol);
+    PutLine(out, name);
     ShowStatus(b, name);
     // The terminal is shown the name now and then, not at every one: it
     // could not show them all as fast as they go by.
@@ -217,7 +262,7 @@ void WriteGameList(Browser& b) {
     }
   }
   // The list file is replaced only once the new one is complete.
-  if (textkit::ReplaceFile(path, out).err != 0) {
+  if (textkit::ReplaceFile(path, out.bytes).err != 0) {
     b.scr.heldStatus = CannotWrite(path);
     b.con.Beep();
   }
@@ -269,7 +314,7 @@ void PrintSpool(Browser& b) {
   }
   bool failed = false;
   try {
-    for (const std::string& line : SpoolLines(bytes)) b.con.PrinterWriteLine(line);
+    for (const std::string& line : SpoolLines(bytes)) b.con.PrinterWriteLine(SpoolLine(b, line));
     b.con.PrinterFormFeed();
   } catch (const textkit::Failure&) {
     failed = true;

@@ -27,9 +27,19 @@ constexpr TypePlace kTypePlaces[13] = {
     {3, true},  {0, false}, {1, false}, {2, false}, {3, false}, {1, true},
 };
 
-// The pane's scroll keys; topLine stays within 1..lineCount - pageRows.
-void Scroll(ScreenState& s, int lineCount, const textkit::Key& key) {
+std::string LineCounter(const Browser& b) {
+  const int from = b.scr.topLine;
+  const int to = std::min(b.scr.topLine + b.scr.pageRows, LineCount(b));
+  std::string s = "Zeilen" + Number(from) + " bis" + Number(to) + " von" + Number(LineCount(b));
+  return dbfile::Pad(s, 38) + "[E]xportieren   [D]rucken";
+}
+
+}  // namespace
+
+bool ScrollText(Browser& b, const textkit::Key& key) {
   namespace k = textkit::keys;
+  ScreenState& s = b.scr;
+  const int lineCount = LineCount(b);
   const int rows = s.pageRows;
   if (key == k::kUp) {
     if (s.topLine > 1) --s.topLine;
@@ -50,17 +60,11 @@ void Scroll(ScreenState& s, int lineCount, const textkit::Key& key) {
     s.topLine = 1;
   } else if (key == k::kEnd) {
     if (lineCount > rows) s.topLine = lineCount - rows;
+  } else {
+    return false;
   }
+  return true;
 }
-
-std::string LineCounter(const Browser& b) {
-  const int from = b.scr.topLine;
-  const int to = std::min(b.scr.topLine + b.scr.pageRows, LineCount(b));
-  std::string s = "Zeilen" + Number(from) + " bis" + Number(to) + " von" + Number(LineCount(b));
-  return dbfile::Pad(s, 38) + "[E]xportieren   [D]rucken";
-}
-
-}  // namespace
 
 void DrawCheatHeader(Browser& b) {
   const bool tall = b.run.egaMode;
@@ -102,6 +106,19 @@ void DrawCheatHeader(Browser& b) {
   }
 }
 
+int PaneRow(const Browser& b) { return b.run.egaMode ? 18 : 6; }
+
+void PaintText(Browser& b) {
+  const ScreenState& s = b.scr;
+  const int fg = b.run.egaMode ? 0 : 15;
+  for (int i = 0; i <= s.pageRows; ++i) {
+    const int n = s.topLine + i;
+    const std::string_view line = n <= LineCount(b) ? CheatLine(b, n) : std::string_view();
+    textkit::PrintAt(b.con, 3, PaneRow(b) + i, fg, 2,
+                     dbfile::Pad(line, static_cast<std::size_t>(kPaneWidth)));
+  }
+}
+
 void DrawText(Browser& b) {
   ScreenState& s = b.scr;
   b.con.SetColour(0, 2);
@@ -112,16 +129,8 @@ void DrawText(Browser& b) {
   } else if (!s.fullRedraw) {
     return;
   }
-  const bool tall = b.run.egaMode;
   b.con.ShowCursor(false);
-  const int firstRow = tall ? 18 : 6;
-  const int fg = tall ? 0 : 15;
-  for (int i = 0; i <= s.pageRows; ++i) {
-    const int n = s.topLine + i;
-    const std::string_view line = n <= LineCount(b) ? CheatLine(b, n) : std::string_view();
-    textkit::PrintAt(b.con, 3, firstRow + i, fg, 2,
-                     dbfile::Pad(line, static_cast<std::size_t>(kPaneWidth)));
-  }
+  PaintText(b);
   if (s.fullRedraw) {
     DrawCheatHeader(b);
     s.fullRedraw = false;
@@ -140,7 +149,7 @@ void TextKey(Browser& b, textkit::Key& key) {
     } else if (key == "d" || key == "D") {
       PrintCheat(b);
     } else {
-      Scroll(s, LineCount(b), key);
+      ScrollText(b, key);
     }
     const bool output = key == "e" || key == "E" || key == "d" || key == "D";
     if (!output) {

@@ -2,6 +2,7 @@
 // to a small input, with what must happen instead.
 #include <gtest/gtest.h>
 
+#include "karvello/filter.hpp"
 #include "karvello_support.hpp"
 
 namespace {
@@ -26,6 +27,24 @@ TEST(FuzzFindings, SearchTextsAgainstSortedNames) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(kvtest::FindGameAmong(c.names, c.typed), c.expected);
   }
+}
+
+// A filter word with a 0 in it matched the 0 that ends each line in the
+// searched text, so a word ran from one line into the next.
+TEST(FuzzFindings, FilterWordsHoldNoControlCodes) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> words;
+  };
+  const std::vector<Case> cases = {
+      {std::string(" \x81\0", 3), {"U"}},
+      {std::string("ab\0cd", 5), {"AB", "CD"}},
+      {"zu\x01\x1f"
+       "ende",
+       {"ZU", "ENDE"}},
+      {"  \x84rger  Fu\xE1 ", {"ARGER", "FU\xE1"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(karvello::FilterWords(c.text), c.words) << c.text;
 }
 
 }  // namespace

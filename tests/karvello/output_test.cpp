@@ -775,3 +775,95 @@ TEST(Maintenance, UnsafeOrMissingSourceFilesRunNothing) {
 }
 
 }  // namespace
+
+// A game with umlauts in its name and control bytes in its text, as a
+// database may hold them: SOH, ETX, TAB, DEL and NUL.
+kvdata::CheatDatabaseSources ControlBytes() {
+  auto c = Cheat(
+      "\x9A"
+      "berfall",
+      {2}, 1, "J\x81rgen");
+  c.description = "Herz \x03 Gesicht \x01";
+  c.lines = {"Tab\tEnde\x7f", std::string("Null\0!", 6), "\xE1\xAB"};  // ß ½
+  return Sources({c, Cheat("Zak", {2})});
+}
+
+// Export, spool (kept by a failing printer) and game list of one run.
+struct Files {
+  std::string exported, spool, list;
+  std::vector<std::string> printed;
+};
+Files WriteAllThree(std::vector<std::string> args, bool printerFails) {
+  kvtest::RunOptions options = kvtest::WithArgs(std::move(args));
+  options.setup = [&](textkit::HeadlessDevice& d) { d.failPrinter = printerFails; };
+  const auto r = RunOn(
+      kvtest::Build(ControlBytes()),
+      [](auto& d) {
+        d.Type("makelist\r");
+        d.Keys({keys::kHome, keys::kF5, keys::kF7});
+      },
+      options);
+  Files f;
+  f.exported = Text(kvtest::ReadBytes(r->dir / "EXPORT.TXT"));
+  if (fs::exists(r->dir / "karvello.prt"))
+    f.spool = Text(kvtest::ReadBytes(r->dir / "karvello.prt"));
+  f.list = Text(kvtest::ReadBytes(r->dir / "KARVELLO.LST"));
+  f.printed = r->run->dev().printerLines;
+  return f;
+}
+
+TEST(Output, Utf8FilesByteForByteWithControlBytesAsTheirGlyphs) {
+  const Files f = WriteAllThree({"--utf8"}, true);
+  const std::string title = "***      Karvello V8.40 - [Testdaten]      ***";
+  const std::string block =
+      "  Spielename: \xC3\x9C"
+      "berfall" +
+      std::string(42, ' ') + "\n" + "   Cheat von: J\xC3\xBCrgen" + std::string(44, ' ') + "\n" +
+      "    Computer: Amiga\n\n"
+      "Beschreibung: Herz \xE2\x99\xA5 Gesicht \xE2\x98\xBA\n" +
+      std::string(14, ' ') +
+      "Tab\xE2\x97\x8B"
+      "Ende\xE2\x8C\x82\n" +
+      std::string(14, ' ') + "Null !\n" + std::string(14, ' ') + "\xC3\x9F\xC2\xBD\n";
+  EXPECT_EQ(f.exported, std::string(17, ' ') + title + "\n\n" + block);
+  EXPECT_EQ(f.spool, title + "\n\n" + block);
+  EXPECT_EQ(f.list,
+            "\nKarvello - Liste der Spiele:           (Stand: 10-15-1996)\n\n"
+            "\xC3\x9C"
+            "berfall" +
+                std::string(42, ' ') + "\nZak" + std::string(47, ' ') + "\n");
+  for (const std::string& file : {f.exported, f.spool, f.list})
+    EXPECT_EQ(file.find('\r'), std::string::npos);
+}
+
+TEST(Output, Cp437FilesShowControlBytesAsDotsAndKeepCrLf) {
+  const Files f = WriteAllThree({}, false);
+  const std::string text = "Beschreibung: Herz . Gesicht ." + kCrLf + std::string(14, ' ') +
+                           "Tab.Ende." + kCrLf + std::string(14, ' ') + "Null !" + kCrLf +
+                           std::string(14, ' ') + "\xE1\xAB" + kCrLf;
+  EXPECT_NE(f.exported.find(kCrLf + kCrLf + text), std::string::npos) << f.exported;
+  EXPECT_TRUE(f.exported.ends_with(text));
+  EXPECT_NE(f.exported.find("  Spielename: \x9A"
+                            "berfall"),
+            std::string::npos);
+  for (char c = 0; c < 32; ++c) {
+    if (c == '\r' || c == '\n') continue;
+    EXPECT_EQ(f.exported.find(c), std::string::npos) << int(c);
+  }
+  EXPECT_EQ(f.exported.find('\x7f'), std::string::npos);
+  EXPECT_TRUE(f.list.starts_with(kCrLf + "Karvello - Liste der Spiele:"));
+  // The printer takes the spool's code page 437 lines as they are.
+  ASSERT_GE(f.printed.size(), 5u);
+  EXPECT_EQ(f.printed.back(), std::string(14, ' ') + "\xE1\xAB");
+}
+
+TEST(Output, AUtf8SpoolReachesThePrinterAsCodePage437) {
+  const Files f = WriteAllThree({"--utf8"}, false);
+  ASSERT_GE(f.printed.size(), 5u);
+  const std::vector<std::string> tail(f.printed.end() - 4, f.printed.end());
+  // The glyphs go back to their codes; the printer device shows them as glyphs.
+  EXPECT_EQ(tail,
+            (std::vector<std::string>{
+                "Beschreibung: Herz \x03 Gesicht \x01", std::string(14, ' ') + "Tab\tEnde\x7f",
+                std::string(14, ' ') + "Null !", std::string(14, ' ') + "\xE1\xAB"}));
+}

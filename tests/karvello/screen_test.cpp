@@ -479,15 +479,16 @@ TEST(KeyBuffer, TypedCharactersAreKeptAndOnlyTheFirstExtendedKeyOfAPassCounts) {
   }
 }
 
-// Keys that no table names change nothing on this screen.
+// Keys that no table names change nothing on this screen (F3 and F4 find
+// and filter; F9 and F10 are free).
 TEST(KeyBuffer, KeysWithoutAnActionChangeNothing) {
   const auto run = RunOn(SixGames(), [](auto& d) {
     d.Snap();
-    d.Keys({keys::kF3, keys::kF6, keys::kInsert, Key("\xFF")});
+    d.Keys({keys::kF9, keys::kF6, keys::kInsert, Key("\xFF")});
     d.Snap();
     d.Keys({keys::kTab});
     d.Snap();
-    d.Keys({keys::kF4, Key("x"), keys::kDelete, keys::kF8});
+    d.Keys({keys::kF10, Key("x"), keys::kDelete, keys::kF8});
     d.Snap();
   });
   EXPECT_EQ(run->snap(1).text, run->snap(0).text);

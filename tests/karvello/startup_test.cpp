@@ -30,8 +30,9 @@ kvdata::CheatDatabaseSources SixGames() {
 TEST(Usage, AQuestionMarkAnywhereShowsTheUsageAndEnds) {
   const std::string usage =
       "Karvello V8.40\n\n" + std::string(karvello::kMakerLine) +
-      "\n\nUsage: KARVELLO [-CGA] [-EGA]\n\n-CGA startet Karvello im CGA-Modus\n"
-      "-EGA startet Karvello im normalen Modus\n\n";
+      "\n\nUsage: KARVELLO [-CGA] [-EGA] [--utf8]\n\n-CGA startet Karvello im CGA-Modus\n"
+      "-EGA startet Karvello im normalen Modus\n"
+      "--utf8 schreibt EXPORT.TXT, karvello.prt und KARVELLO.LST in UTF-8\n\n";
   for (const auto& args : {std::vector<std::string>{"?"}, std::vector<std::string>{"x?y"},
                            std::vector<std::string>{"-CGA", "/?"}}) {
     SCOPED_TRACE(args.back());

@@ -526,3 +526,54 @@ TEST(BrowserInTmux, SuspendRedrawPasteAndCtrlCFromTheComputerDialog) {
 }
 
 }  // namespace
+
+// Find in the cheat and the filter on a terminal: the keys as tmux sends them
+// (Shift+F3 is ESC [1;2R), the marks in their colours, the filter's header.
+TEST(BrowserInTmux, FindMarksMatchesAndTheFilterNarrowsTheList) {
+  Installed inst;
+  auto aladdin = kvtest::Cheat("Aladdin", {1}, 30);
+  aladdin.lines[4] =
+      "Der Drache schl\x84"
+      "ft.";
+  aladdin.lines[24] = "Noch ein DRACHE";
+  kvtest::WriteBytes(inst.dir / "KARVELLO.DAT",
+                     kvtest::Build(kvtest::Sources(
+                         {aladdin, kvtest::Cheat("Burg Drache", {1}), kvtest::Cheat("Zak", {1})})));
+  BrowserPane pane(inst.exe, {}, 43);
+  ASSERT_TRUE(pane.started()) << "tmux did not start";
+  ASSERT_TRUE(pane.WaitRow(43, "Cheat 1 von 3"));
+
+  pane.Send({"F4"});
+  pane.Send({"-l", "drache"});
+  ASSERT_TRUE(pane.WaitRow(12, "Filter: 2 von 3"));
+  pane.Send({"Enter"});
+  ASSERT_TRUE(pane.WaitRow(43, "Cheat 1 von 2"));
+  auto lines = pane.Lines();
+  EXPECT_NE(lines[17].find("Aladdin"), std::string::npos);
+  EXPECT_NE(lines[18].find("Burg Drache"), std::string::npos);
+  EXPECT_EQ(lines[19].find("Zak"), std::string::npos);
+
+  pane.Send({"F3"});
+  pane.Send({"-l", "drache"});
+  ASSERT_TRUE(pane.WaitRow(43, "Treffer 1 von 2, Zeile 6"));
+  // Line 6 stands in the pane's sixth row (18 + 5); "Drache" from column 7.
+  const auto colours = pane.Lines(true);
+  EXPECT_EQ(ColourAt(colours[22], 7).bg, textkit::Nearest256(textkit::EgaColour(4)));
+  EXPECT_EQ(ColourAt(colours[22], 7).fg, 231);
+  EXPECT_EQ(ColourAt(colours[22], 13).bg, textkit::Nearest256(textkit::EgaColour(6)));
+  pane.Send({"S-F3"});
+  ASSERT_TRUE(pane.WaitRow(43, "Erster Treffer, 1 von 2"));
+  pane.Send({"F3"});
+  ASSERT_TRUE(pane.WaitRow(43, "Treffer 2 von 2, Zeile 26"));
+  pane.Send({"Escape"});
+  ASSERT_TRUE(pane.WaitRow(43, "Cheat 1 von 2"));
+
+  pane.Send({"F4"});
+  ASSERT_TRUE(pane.WaitRow(13, "drache"));
+  pane.Send({"Escape"});
+  ASSERT_TRUE(pane.WaitRow(43, "Cheat 1 von 3"));
+  lines = pane.Lines();
+  EXPECT_EQ(lines[11].find("Filter"), std::string::npos);
+  pane.Send({"Escape"});
+  EXPECT_EQ(pane.WaitExit(), "0");
+}

@@ -171,6 +171,7 @@ TEST(KeyDecode, RawBytesBeforeTheFullScreen) {
   const std::vector<Case> cases = {
       {"\x1bOP\x1b[21~", {keys::kF1, keys::kF10}},
       {"\x1b[23;3~\x1b[24;3~", {keys::kAltF11, keys::kAltF12}},
+      {"\x1b[1;2R\x1bOR", {keys::kShiftF3, keys::kF3}},
       {"\x1b\x1b[23~", {keys::kAltF11}},
       {"\x1b\x1b[A", {keys::kEscape, keys::kUp}},
       {"\x1b[1~\x1b[4~\x1b[H\x1bOF", {keys::kHome, keys::kEnd, keys::kHome, keys::kEnd}},

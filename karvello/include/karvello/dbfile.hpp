@@ -85,6 +85,8 @@ const std::array<std::string, 14>& ComputerNames(Edition e);
 // Expands the stored form. A run of the mark itself, or a mark among the last
 // two bytes, is malformed and dropped; the result never exceeds kMaxExpanded.
 std::string ExpandText(std::string_view stored);
+// The same into a buffer that keeps its room between texts.
+void ExpandTextInto(std::string_view stored, std::string& out);
 
 // The stored form of an expanded text: runs of four or more equal bytes
 // become 242, c, n (n at most 255). The text must not contain 242.
@@ -105,6 +107,8 @@ std::string JoinLines(const std::vector<std::string>& lines);
 // The folded form names are sorted and searched by: surrounding spaces
 // removed, a-z upper case, CP437 accented letters 128-154 to their letter.
 std::string Fold(std::string_view name);
+// One character folded as Fold does it (no blanks removed).
+char FoldChar(char c);
 
 // s blank-filled or cut to n bytes.
 std::string Pad(std::string_view s, std::size_t n);

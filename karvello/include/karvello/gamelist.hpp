@@ -11,6 +11,11 @@ namespace karvello {
 // selected game's text and paints its header.
 void DrawList(Browser& b);
 
+// The list after a change of the selection or the index, whoever has the
+// keys: selection limited, field searched or mirrored, the selected game
+// among the rows, everything painted, the game counter in the status line.
+void RefreshList(Browser& b);
+
 // One key while the list has the keys (focus 0); may clear the key. A key
 // that matches no row of the table, such as "INIT" or the character 255,
 // only refreshes the field, the list and the status line.

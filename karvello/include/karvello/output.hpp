@@ -1,8 +1,9 @@
 // The browser's text files in the current directory: the selected cheat
 // appended to EXPORT.TXT (F5, "E") or to the printer spool karvello.prt (F7,
 // "D"), printed when the program ends, and the list of all games of the
-// index in KARVELLO.LST (MAKELIST). Code page 437, CR LF line ends. Only a
-// regular file (or nothing) at those names is written or read.
+// index in KARVELLO.LST (MAKELIST). Code page 437, CR LF line ends, or
+// UTF-8 with LF under --utf8; control bytes of the database never go out raw.
+// Only a regular file (or nothing) at those names is written or read.
 #pragma once
 
 #include <string>
@@ -17,7 +18,7 @@ namespace karvello {
 std::string TitleLine(const Browser& b);
 // The title line preceded by (80 - its length) / 2 blanks, a half to even.
 std::string CentredTitle(const Browser& b);
-// The cheat block of the selected game, every line ended by CR LF.
+// The cheat block of the selected game in the output files' encoding.
 std::string CheatBlock(Browser& b);
 // The computer list of a game's flags, in the fixed order; "???" for none.
 std::string ComputerList(std::uint16_t flags);

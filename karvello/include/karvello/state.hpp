@@ -54,6 +54,7 @@ struct RunState {
   textkit::Key currentKey;           // the key of this pass (may be empty)
   bool idle = false;                 // the last pass had no key and nothing typed ahead
   bool printPending = false;         // the spool file holds text for the printer
+  bool utf8Files = false;            // --utf8: output files in UTF-8 with LF line ends
 };
 
 // Paths beside the executable.
@@ -109,6 +110,24 @@ struct IndexState {
   std::vector<int> index;  // record numbers 1..RecordCount, in file order
 };
 
+// The full-text filter (F4): while it is on, the index holds only the games
+// of the computer selection whose name or text holds every word.
+struct FilterState {
+  bool on = false;
+  bool editing = false;   // the filter field is open
+  std::string words;      // the filter in force, CP437 as typed
+  std::vector<int> base;  // the index of the computer selection alone
+  int returnRecord = 0;   // the game selected when the filter began
+  // Game sets found while typing, each for a text that refines the one
+  // before it: a longer text searches only the games of a shorter one, and
+  // Backspace finds its set again. One bit per position of base.
+  struct Found {
+    std::vector<std::string> folded;  // the words, folded
+    std::vector<std::uint64_t> games;
+  };
+  std::vector<Found> found;
+};
+
 // Main screen, game list, search field and text pane.
 struct ScreenState {
   bool fullRedraw = false;  // the next DrawText repaints pane and header
@@ -123,6 +142,7 @@ struct ScreenState {
   int lastSelected = 0;     // selected at the last repaint of the pane
   int pageRows = 22;        // pane shows pageRows + 1 lines: 22 (43 rows) or 16 (25 rows)
   std::string heldStatus;   // shown by the next key's status line instead of its counter
+  std::string findText;     // the text of the last find in the cheat (F3), CP437
 };
 
 struct Browser {
@@ -133,6 +153,7 @@ struct Browser {
   Paths paths;
   Database db;
   IndexState idx;
+  FilterState filter;
   ScreenState scr;
 };
 

@@ -1,0 +1,212 @@
+// find: the search in the loaded cheat text. Modal like the dialogs: it
+// reads its own keys until Escape, and repaints the pane after each with the
+// matches of the visible lines marked.
+#include "karvello/find.hpp"
+
+#include <algorithm>
+
+#include "karvello/database.hpp"
+#include "karvello/dbfile.hpp"
+#include "karvello/gamelist.hpp"
+#include "karvello/linefield.hpp"
+#include "karvello/screen.hpp"
+#include "karvello/textview.hpp"
+#include "textkit/mprint.hpp"
+
+namespace karvello {
+namespace {
+
+namespace k = textkit::keys;
+
+constexpr int kPaneWidth = 50;
+constexpr int kLabelColumn = 4;
+constexpr int kFieldColumn = 12;  // after "Suchen: "
+constexpr int kFieldWidth = 30;
+constexpr int kNoteColumn = 44;
+constexpr int kMaxText = 60;
+constexpr std::string_view kNotFound = "Nicht gefunden.";
+
+// Marks: the current match white on red, the others white on blue.
+constexpr int kMarkFg = 15;
+constexpr int kCurrentBg = 4;
+constexpr int kOtherBg = 1;
+
+std::string Folded(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = dbfile::FoldChar(c);
+  return out;
+}
+
+struct Find {
+  LineField field;
+  std::vector<TextMatch> matches;
+  int current = -1;  // index into matches; -1 = none chosen
+  std::string note;
+  bool alert = false;  // the note is a warning: beep once
+  int anchor = 1;      // the pane's first line when the field opened: typing searches from it
+};
+
+int LastShown(const Browser& b) { return b.scr.topLine + b.scr.pageRows; }
+
+// The first match from the anchor's first line on (forwards), or the last
+// one up to its last line (backwards); -1 when there is none that way.
+int NearestFromAnchor(const Browser& b, const Find& f, bool backwards) {
+  const std::vector<TextMatch>& m = f.matches;
+  if (!backwards) {
+    for (std::size_t i = 0; i < m.size(); ++i)
+      if (m[i].line >= f.anchor) return static_cast<int>(i);
+  } else {
+    for (std::size_t i = m.size(); i-- > 0;)
+      if (m[i].line <= f.anchor + b.scr.pageRows) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// Scrolls as little as the pane allows so that the line shows: a line
+// below or above the pane becomes its first row.
+void Reveal(Browser& b, int line) {
+  ScreenState& s = b.scr;
+  if (line >= s.topLine && line <= LastShown(b)) return;
+  const int maxTop = std::max(1, LineCount(b) - s.pageRows);
+  s.topLine = std::clamp(line, 1, maxTop);
+}
+
+std::string Counted(const Find& f) {
+  const TextMatch& m = f.matches[static_cast<std::size_t>(f.current)];
+  return "Treffer" + Number(f.current + 1) + " von" + Number(static_cast<int>(f.matches.size())) +
+         ", Zeile" + Number(m.line);
+}
+
+void Choose(Browser& b, Find& f, int index) {
+  f.current = index;
+  if (index < 0) return;
+  Reveal(b, f.matches[static_cast<std::size_t>(index)].line);
+  f.note = Counted(f);
+}
+
+// A new text: every match again, from the pane's first line.
+void Research(Browser& b, Find& f, bool backwards) {
+  f.matches = FindInText(b, f.field.text);
+  f.current = -1;
+  const std::string before = std::move(f.note);
+  f.note.clear();
+  if (f.field.text.empty()) return;
+  if (f.matches.empty()) {
+    f.alert = before != kNotFound;  // once, not for every key typed after
+    f.note = kNotFound;
+    return;
+  }
+  int i = NearestFromAnchor(b, f, backwards);
+  if (i < 0) i = backwards ? static_cast<int>(f.matches.size()) - 1 : 0;
+  Choose(b, f, i);
+}
+
+void Step(Browser& b, Find& f, bool backwards) {
+  if (f.matches.empty()) {
+    Research(b, f, backwards);
+    return;
+  }
+  const int last = static_cast<int>(f.matches.size()) - 1;
+  if (f.current < 0) {
+    Research(b, f, backwards);
+  } else if (!backwards && f.current < last) {
+    Choose(b, f, f.current + 1);
+  } else if (backwards && f.current > 0) {
+    Choose(b, f, f.current - 1);
+  } else {
+    Choose(b, f, f.current);
+    f.note = backwards ? "Erster Treffer," + Number(f.current + 1) + " von" + Number(last + 1)
+                       : "Letzter Treffer," + Number(f.current + 1) + " von" + Number(last + 1);
+    f.alert = true;
+  }
+}
+
+void PaintMarks(Browser& b, const Find& f) {
+  const std::size_t len = f.field.text.size();
+  if (len == 0) return;
+  for (std::size_t i = 0; i < f.matches.size(); ++i) {
+    const TextMatch& m = f.matches[i];
+    if (m.line < b.scr.topLine || m.line > LastShown(b) || m.column >= kPaneWidth) continue;
+    const std::string_view line = CheatLine(b, m.line);
+    const std::size_t shown = std::min(len, static_cast<std::size_t>(kPaneWidth - m.column));
+    const std::string cells(line.substr(static_cast<std::size_t>(m.column), shown));
+    const int bg = static_cast<int>(i) == f.current ? kCurrentBg : kOtherBg;
+    textkit::PrintAt(b.con, 3 + m.column, PaneRow(b) + m.line - b.scr.topLine, kMarkFg, bg, cells);
+  }
+}
+
+void DrawFind(Browser& b, const Find& f) {
+  PaintText(b);
+  PaintMarks(b, f);
+  // The pane shows what the main loop would paint; it repaints only on change.
+  b.scr.lastTop = b.scr.topLine;
+  b.scr.lastSelected = b.scr.selected;
+  ShowStatus(b, "");
+  const bool tall = b.run.egaMode;
+  const int row = StatusRow(b);
+  const int fg = tall ? 14 : 0;
+  const int bg = tall ? 0 : 7;
+  textkit::PrintAt(b.con, kLabelColumn, row, fg, bg, "Suchen:");
+  const std::string note = f.field.text.empty() ? "F3/Umschalt+F3: weiter/zur\x81"
+                                                  "ck  ESC: Ende"
+                                                : f.note;
+  textkit::PrintAt(b.con, kNoteColumn, row, fg, bg, dbfile::Pad(note, 80 - kNoteColumn + 1));
+  DrawField(b.con, f.field, kFieldColumn, row, 15, 1);
+}
+
+}  // namespace
+
+std::vector<TextMatch> FindInText(const Browser& b, std::string_view text) {
+  std::vector<TextMatch> found;
+  const std::string needle = Folded(text);
+  if (needle.empty()) return found;
+  for (int n = 1; n <= LineCount(b); ++n) {
+    const std::string line = Folded(CheatLine(b, n));
+    for (std::size_t at = line.find(needle); at != std::string::npos;
+         at = line.find(needle, at + 1))
+      found.push_back(TextMatch{n, static_cast<int>(at)});
+  }
+  return found;
+}
+
+void FindInCheat(Browser& b, bool backwards) {
+  if (IndexCount(b) == 0) {
+    ShowStatus(b, "Kein Spiel ausgew\x84hlt.");
+    b.con.Beep();
+    return;
+  }
+  LoadCheatText(b, b.scr.selected);
+  Find f;
+  f.anchor = b.scr.topLine;
+  f.field = MakeLineField(b.scr.findText, kMaxText, kFieldWidth);
+  Research(b, f, backwards);
+  for (;;) {
+    if (f.alert) {
+      b.con.Beep();
+      f.alert = false;
+    }
+    DrawFind(b, f);
+    const textkit::Key key = NextKey(b);
+    if (key == k::kEscape) break;
+    if (key == k::kF3 || key == k::kEnter) {
+      Step(b, f, false);
+    } else if (key == k::kShiftF3) {
+      Step(b, f, true);
+    } else if (key == k::kUp || key == k::kDown || key == k::kPgUp || key == k::kPgDn) {
+      ScrollText(b, key);
+    } else if (EditField(f.field, key) == FieldEdit::kChanged) {
+      Research(b, f, false);
+    }
+  }
+  b.scr.findText = f.field.text;
+  // The marks go; the pane stays where the find left it.
+  b.con.ShowCursor(false);
+  PaintText(b);
+  textkit::Key refresh(1, '\xFF');
+  if (b.scr.focus == 0)
+    ListKey(b, refresh);
+  else
+    TextKey(b, refresh);
+}
+
+}  // namespace karvello
