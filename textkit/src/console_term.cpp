@@ -105,7 +105,8 @@ class TerminalDevice final : public Device {
     if (std::string_view(nl_langinfo(CODESET)) != "UTF-8") std::setlocale(LC_CTYPE, "C.UTF-8");
     InstallHandlers();
     SaveShellModes();
-    SetRestoreBytes(caps_->mouseOff + caps_->pasteOff + caps_->sgr0 + caps_->cnorm + caps_->rmkx + caps_->rmcup);
+    SetRestoreBytes(caps_->mouseOff + caps_->pasteOff + caps_->sgr0 + caps_->cnorm + caps_->rmkx +
+                    caps_->rmcup);
     waitMask_ = BlockTerminalSignals();
     // In this order: ncurses' screen, the input modes (keypad and meta
     // write to the terminal at once), then the output's set-up with the
