@@ -443,11 +443,13 @@ TEST(BrowserInTmux, SuspendRedrawPasteAndCtrlCFromTheComputerDialog) {
                                           std::chrono::seconds(5)));
   EXPECT_EQ(pane.Query("#{alternate_on}"), "0");
   EXPECT_EQ(pane.Query("#{cursor_flag}"), "1");
+  EXPECT_EQ(pane.Query("#{mouse_any_flag}"), "0");
   pane.Send({"-l", "fg"});
   pane.Send({"Enter"});
   EXPECT_TRUE(
       kvtest::TmuxPane::WaitUntil([&] { return pane.Lines() == dialog; }, std::chrono::seconds(5)));
   EXPECT_EQ(pane.Query("#{alternate_on}"), "1");
+  EXPECT_EQ(pane.Query("#{mouse_any_flag}"), "1");
 
   { std::ofstream(pane.Tty()) << "\x1b[30;5HMUELL MUELL" << std::flush; }
   ASSERT_TRUE(pane.WaitRow(30, "MUELL"));
