@@ -236,6 +236,9 @@ TEST(KeyDecode, MouseReports) {
       {"keys around a report", "a\x1b[<0;1;2Mb", {"a", Press(2, 1), "b"}},
       {"X10 press", x10(0, 10, 5), {Press(5, 10)}},
       {"X10 release and move", x10(3, 10, 5) + x10(32, 10, 5), {}},
+      {"X10 with a byte out of range, then a wheel turn",  // a fuzz finding's input
+       "\x1b[Ma\x1b\x1b" + x10(65, 65, 65),
+       {Wheel(A::kWheelDown, 65, 65)}},
       {"X10 wheel",
        x10(64, 1, 1) + x10(65, 2, 2),
        {Wheel(A::kWheelUp, 1, 1), Wheel(A::kWheelDown, 2, 2)}},
