@@ -50,15 +50,7 @@ bool PaneHasTheKeys(const textkit::ScreenModel& m) {
          AttrAt(m, m.rows == 43 ? 12 : 4, 3) == MakeAttr(15, 2);
 }
 
-std::unique_ptr<kvtest::Run> RunOn(const kvdata::CheatDatabaseSources& src,
-                                   const std::function<void(textkit::HeadlessDevice&)>& script,
-                                   std::vector<std::string> args = {}) {
-  kvtest::TempDir dir;
-  kvtest::WriteBytes(dir / "KARVELLO.DAT", kvtest::Build(src));
-  auto run = kvtest::RunBrowser(dir.path(), script, kvtest::WithArgs(std::move(args)));
-  EXPECT_EQ(run->exitCode, 0);
-  return run;
-}
+using kvtest::RunOn;
 
 // A click chooses the game under it; the wheel moves the rows and the
 // selection by three, as far as the list goes. Clicks beside the list, on

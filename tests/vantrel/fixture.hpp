@@ -76,6 +76,18 @@ std::vector<textkit::Key> Chars(const std::string& s);
 std::vector<textkit::Key> Times(int n, const textkit::Key& k);
 std::vector<textkit::Key> Join(std::initializer_list<std::vector<textkit::Key>> parts);
 
+// A key script on a file of `size` pattern bytes, and what the cursor shows
+// afterwards.
+struct MoveCase {
+  const char* what;
+  std::size_t size;
+  std::vector<textkit::Key> keys;
+  std::int64_t offset;  // status line
+  int col;              // text cursor column
+  int row;
+  std::string firstLine;  // offset of window line 0
+};
+
 // The cursor offset that the status line of a snapshot shows.
 std::int64_t StatusOffset(const textkit::Snapshot& s);
 

@@ -27,16 +27,7 @@ const Key kWheelUp = Wheel(MouseEvent::Action::kWheelUp);
 // Window line 0 is row 14; byte j's hex pair starts in column 13 + 3j (one
 // more from byte 8 on), its character in column 62 + j (63 + j from 8 on).
 TEST(MouseHexWindow, ClicksPutTheCursorOnTheByteAndTheWheelMovesByThreeLines) {
-  struct Case {
-    const char* what;
-    std::size_t size;
-    std::vector<Key> keys;
-    std::int64_t offset;  // status line
-    int col;              // text cursor column
-    int row;
-    std::string firstLine;  // offset of window line 0
-  };
-  const Case cases[] = {
+  const vtest::MoveCase cases[] = {
       {"high digit of byte 5, line 2", 100, {Click(16, 28)}, 37, 28, 16, "0000:0000"},
       {"low digit of byte 5, line 2", 100, {Click(16, 29)}, 37, 29, 16, "0000:0000"},
       {"byte 12, past the middle gap", 100, {Click(14, 51)}, 12, 51, 14, "0000:0000"},
