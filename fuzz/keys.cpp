@@ -4,7 +4,8 @@
 // decoder learns that an Escape stood alone; Escape then F11, F12 or q is an
 // Alt key); and as a list of tokens (known key sequences, characters) whose
 // bytes must decode back to their keys. The answers are also read as the
-// inside of a bracketed paste.
+// inside of a bracketed paste, and the input as the rest of a mouse report,
+// both ways.
 #include <curses.h>
 
 #include <set>
@@ -12,6 +13,7 @@
 #include "fuzz_support.hpp"
 #include "textkit/cp437.hpp"
 #include "textkit/keydecode.hpp"
+#include "textkit/mouse.hpp"
 
 namespace {
 
@@ -19,7 +21,8 @@ namespace k = textkit::keys;
 using textkit::Key;
 using textkit::TermInput;
 
-// Every PC key the decoder may give: one character, or 0 and a known scan code.
+// Every PC key the decoder may give: one character, 0 and a known scan code,
+// or a mouse key.
 bool ValidKey(const Key& key) {
   static const std::set<Key> extended = [] {
     std::set<Key> s;
@@ -29,7 +32,7 @@ bool ValidKey(const Key& key) {
     s.insert(k::kAltQ);
     return s;
   }();
-  return key.size() == 1 || extended.count(key) == 1;
+  return key.size() == 1 || extended.count(key) == 1 || textkit::IsMouseKey(key);
 }
 
 std::string Show(const Key& key) {
@@ -136,6 +139,39 @@ void PastedAnswers(std::string_view text) {
   }
 }
 
+// A mouse report's lead-in and the input behind it, read as raw bytes and as
+// ncurses' answers (the lead-in's code, then each byte a character): valid
+// keys only, the decoder ready for the next key once the wait runs out, and
+// a report right behind the lead-in that the raw reading completes gives the
+// same key both ways. (Later lead-ins among the bytes are no lead-ins to the
+// answers: ncurses would have given their code, the test gives characters.)
+void MouseReports(std::string_view text) {
+  const textkit::KeyDecoder standard = Standard();
+  for (const textkit::KeySequence& lead : textkit::MouseSequences()) {
+    const std::string bytes = std::string(lead.bytes) + std::string(text.substr(0, 32));
+    std::size_t pos = 0;
+    const Key first = textkit::DecodeBytes(bytes, pos);  // the report behind the lead-in
+    std::vector<Key> raw = {first};
+    while (pos < bytes.size()) raw.push_back(textkit::DecodeBytes(bytes, pos));
+    textkit::KeyDecoder d = standard;
+    std::vector<Key> answered =
+        textkit::DecodeInput(d, {TermInput::Kind::kKeyCode, static_cast<std::uint32_t>(lead.code)});
+    KV_REQUIRE(answered.empty(), "a lead-in makes a key");
+    for (std::size_t i = lead.bytes.size(); i < bytes.size(); ++i) {
+      const TermInput in{TermInput::Kind::kChar, static_cast<unsigned char>(bytes[i])};
+      for (Key& key : textkit::DecodeInput(d, in)) answered.push_back(std::move(key));
+    }
+    for (Key& key : textkit::DecodeInput(d, TermInput{})) answered.push_back(std::move(key));
+    KV_REQUIRE(d.mouseForm == textkit::KeyDecoder::MouseForm::kNone && !d.escapePending,
+               "the decoder still waits after the wait ran out");
+    for (const Key& key : raw) KV_REQUIRE(key.empty() || ValidKey(key), Show(key));
+    for (const Key& key : answered) KV_REQUIRE(ValidKey(key), Show(key));
+    if (textkit::IsMouseKey(first))
+      KV_REQUIRE(!answered.empty() && answered.front() == first,
+                 "the report reads differently as answers: " + Show(first));
+  }
+}
+
 // Tokens: printable ASCII and control characters but Escape stand for
 // themselves; 128 and up pick a known sequence, or past them a CP437 code
 // typed as its UTF-8 glyph.
@@ -172,6 +208,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   RawBytes(text);
   CursesAnswers(text);
   PastedAnswers(text);
+  MouseReports(text);
   Tokens(text);
   return 0;
 }

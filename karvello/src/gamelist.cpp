@@ -12,6 +12,7 @@
 #include "karvello/output.hpp"
 #include "karvello/screen.hpp"
 #include "karvello/textview.hpp"
+#include "textkit/mouse.hpp"
 #include "textkit/mprint.hpp"
 #include "textkit/text.hpp"
 
@@ -21,6 +22,7 @@ namespace {
 constexpr int kFieldSize = 21;
 constexpr int kFieldLast = 20;  // last cursor position in the field
 constexpr int kListColumn = 58;
+constexpr int kWheelLines = 3;
 
 std::size_t At(int pos1) { return static_cast<std::size_t>(pos1 - 1); }
 
@@ -53,6 +55,32 @@ void RunFieldCommand(Browser& b) {
     b.db.showFileName = !b.db.showFileName;
   else if (word == "CREDITS")
     RunCredits(b);
+}
+
+int ListFirstRow(const Browser& b) { return b.run.egaMode ? 18 : 6; }
+
+// A mouse event while the list has the keys. Over the text pane the pane
+// takes the keys, and ListKey hands the event on to it.
+void ListMouse(Browser& b, const textkit::MouseEvent& m) {
+  ScreenState& s = b.scr;
+  if (OverTextPane(b, m.row, m.col)) {
+    s.focus = 1;
+    return;
+  }
+  if (!OverList(b, m.row, m.col)) return;
+  if (textkit::IsMouseWheel(m)) {
+    // The rows and the selection move together, as far as the list goes.
+    const int step = m.action == textkit::MouseEvent::Action::kWheelUp ? -kWheelLines : kWheelLines;
+    const int lastTop = std::max(1, IndexCount(b) - ListRows(b) + 1);
+    s.listTop = std::clamp(s.listTop + step, 1, lastTop);
+    s.selected += step;
+    s.searchMode = false;
+  } else if (m.button == 1) {
+    const int p = s.listTop + m.row - ListFirstRow(b);
+    if (p > IndexCount(b)) return;  // a blank row below the last game
+    s.selected = p;
+    s.searchMode = false;
+  }
 }
 
 // What the key itself does; the first key that matches wins.
@@ -97,6 +125,8 @@ void ActOnKey(Browser& b, textkit::Key& key) {
   } else if (key == k::kBackspace) {
     DeleteLeft(s);
     s.searchMode = true;
+  } else if (const std::optional<textkit::MouseEvent> m = textkit::AsMouse(key)) {
+    ListMouse(b, *m);
   }
 }
 
@@ -120,6 +150,12 @@ int ListRows(const Browser& b) { return b.run.egaMode ? 14 : 12; }
 int ListPage(const Browser& b) { return b.run.egaMode ? 13 : 12; }
 int SearchRow(const Browser& b) { return b.run.egaMode ? 13 : 4; }
 
+bool OverList(const Browser& b, int row, int col) {
+  const int first = ListFirstRow(b);
+  const int lastCol = b.run.egaMode ? 78 : 77;
+  return row >= first && row < first + ListRows(b) && col >= kListColumn && col <= lastCol;
+}
+
 int ThumbEighths(int listTop, int indexCount) {
   if (indexCount <= 14) return 0;
   // (listTop - 1) / (indexCount - 14) x 120, exactly, an exact half to even.
@@ -140,7 +176,7 @@ void DrawList(Browser& b) {
                    s.searchField);
   ShiftCacheWindow(b, s.listTop);
   const int width = tall ? 17 : 20;
-  const int firstRow = tall ? 18 : 6;
+  const int firstRow = ListFirstRow(b);
   for (int i = 0; i < ListRows(b); ++i) {
     const int p = s.listTop + i;
     const std::string name = GameName(b, p);
@@ -179,8 +215,9 @@ void ListKey(Browser& b, textkit::Key& key) {
     ActOnKey(b, key);
     RefreshList(b);
     if (s.focus == 1) {
-      textkit::Key refresh(1, '\xFF');
-      TextKey(b, refresh);
+      // The pane takes the keys: by Tab, or with a mouse event over it.
+      textkit::Key handed = textkit::IsMouseKey(key) ? key : textkit::Key(1, '\xFF');
+      TextKey(b, handed);
     }
   }
   if (s.focus == 0) {

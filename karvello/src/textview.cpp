@@ -9,12 +9,14 @@
 #include "karvello/output.hpp"
 #include "karvello/screen.hpp"
 #include "textkit/box.hpp"
+#include "textkit/mouse.hpp"
 #include "textkit/mprint.hpp"
 
 namespace karvello {
 namespace {
 
 constexpr int kPaneWidth = 50;
+constexpr int kWheelLines = 3;
 
 struct TypePlace {
   int rowOffset;  // from the box's first row R
@@ -32,6 +34,17 @@ std::string LineCounter(const Browser& b) {
   const int to = std::min(b.scr.topLine + b.scr.pageRows, LineCount(b));
   std::string s = "Zeilen" + Number(from) + " bis" + Number(to) + " von" + Number(LineCount(b));
   return dbfile::Pad(s, 38) + "[E]xportieren   [D]rucken";
+}
+
+// A mouse event while the pane has the keys; false when it is the list's.
+bool TextMouse(Browser& b, const textkit::MouseEvent& m) {
+  if (OverList(b, m.row, m.col)) return false;
+  if (textkit::IsMouseWheel(m) && OverTextPane(b, m.row, m.col)) {
+    const bool up = m.action == textkit::MouseEvent::Action::kWheelUp;
+    for (int i = 0; i < kWheelLines; ++i)
+      ScrollText(b, up ? textkit::keys::kUp : textkit::keys::kDown);
+  }
+  return true;
 }
 
 }  // namespace
@@ -137,13 +150,26 @@ void DrawText(Browser& b) {
   }
 }
 
+bool OverTextPane(const Browser& b, int row, int col) {
+  const int first = b.run.egaMode ? 18 : 6;
+  return row >= first && row <= first + b.scr.pageRows && col >= 2 && col <= 53;
+}
+
 void TextKey(Browser& b, textkit::Key& key) {
   ScreenState& s = b.scr;
   if (s.focus == 1 && !key.empty()) {
+    textkit::Key handed(1, '\xFF');  // what the list gets when it takes the keys back
     if (key == textkit::keys::kTab) {
       s.focus = 0;
       key.clear();
       DrawList(b);
+    } else if (const std::optional<textkit::MouseEvent> m = textkit::AsMouse(key)) {
+      if (!TextMouse(b, *m)) {
+        s.focus = 0;
+        handed = key;
+        key.clear();
+        DrawList(b);
+      }
     } else if (key == "e" || key == "E") {
       ExportCheat(b);
     } else if (key == "d" || key == "D") {
@@ -156,10 +182,7 @@ void TextKey(Browser& b, textkit::Key& key) {
       ShowStatus(b, LineCounter(b));
       ShowHeldStatus(b);
     }
-    if (s.focus == 0) {
-      textkit::Key refresh(1, '\xFF');
-      ListKey(b, refresh);
-    }
+    if (s.focus == 0) ListKey(b, handed);
   }
   DrawText(b);
 }

@@ -1,6 +1,8 @@
 // Fixtures for the browser's tests.
 #include "karvello_support.hpp"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <csignal>
 #include <fstream>
@@ -173,5 +175,15 @@ std::string Trimmed(const std::string& s) {
 }
 
 std::string StatusText(const textkit::ScreenModel& m) { return Trimmed(Cells(m, m.rows, 4, 77)); }
+
+std::unique_ptr<Run> RunOn(const kvdata::CheatDatabaseSources& src,
+                           const std::function<void(textkit::HeadlessDevice&)>& script,
+                           std::vector<std::string> args) {
+  TempDir dir;
+  WriteBytes(dir / "KARVELLO.DAT", Build(src));
+  auto run = RunBrowser(dir.path(), script, WithArgs(std::move(args)));
+  EXPECT_EQ(run->exitCode, 0);
+  return run;
+}
 
 }  // namespace kvtest

@@ -89,6 +89,12 @@ struct RunOptions {
 RunOptions WithArgs(std::vector<std::string> args);
 RunOptions WithRows(int terminalRows);
 
+// Runs the browser on a database built from src in a fresh directory, with
+// these arguments; expects exit code 0.
+std::unique_ptr<Run> RunOn(const kvdata::CheatDatabaseSources& src,
+                           const std::function<void(textkit::HeadlessDevice&)>& script,
+                           std::vector<std::string> args = {});
+
 // Runs KarvelloMain with progDir = dir; script adds keys and snapshots.
 std::unique_ptr<Run> RunBrowser(const std::string& dir,
                                 const std::function<void(textkit::HeadlessDevice&)>& script,

@@ -33,16 +33,7 @@ std::string SelectedRow(const textkit::ScreenModel& m) {
   return {};
 }
 
-// Runs the browser on sources; script adds the keys and snapshots.
-std::unique_ptr<kvtest::Run> RunOn(const kvdata::CheatDatabaseSources& src,
-                                   const std::function<void(textkit::HeadlessDevice&)>& script,
-                                   std::vector<std::string> args = {}) {
-  kvtest::TempDir dir;
-  kvtest::WriteBytes(dir / "KARVELLO.DAT", kvtest::Build(src));
-  auto run = kvtest::RunBrowser(dir.path(), script, kvtest::WithArgs(std::move(args)));
-  EXPECT_EQ(run->exitCode, 0);
-  return run;
-}
+using kvtest::RunOn;
 
 TEST(TypeAhead, TypedTextSelectsTheFirstMatchingGame) {
   struct Case {

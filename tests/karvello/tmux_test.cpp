@@ -500,11 +500,13 @@ TEST(BrowserInTmux, SuspendRedrawPasteAndCtrlCFromTheComputerDialog) {
                                           std::chrono::seconds(5)));
   EXPECT_EQ(pane.Query("#{alternate_on}"), "0");
   EXPECT_EQ(pane.Query("#{cursor_flag}"), "1");
+  EXPECT_EQ(pane.Query("#{mouse_any_flag}"), "0");
   pane.Send({"-l", "fg"});
   pane.Send({"Enter"});
   EXPECT_TRUE(
       kvtest::TmuxPane::WaitUntil([&] { return pane.Lines() == dialog; }, std::chrono::seconds(5)));
   EXPECT_EQ(pane.Query("#{alternate_on}"), "1");
+  EXPECT_EQ(pane.Query("#{mouse_any_flag}"), "1");
 
   { std::ofstream(pane.Tty()) << "\x1b[30;5HMUELL MUELL" << std::flush; }
   ASSERT_TRUE(pane.WaitRow(30, "MUELL"));
@@ -577,3 +579,35 @@ TEST(BrowserInTmux, FindMarksMatchesAndTheFilterNarrowsTheList) {
   pane.Send({"Escape"});
   EXPECT_EQ(pane.WaitExit(), "0");
 }
+
+namespace {
+
+std::string Click(int row, int col) {
+  const std::string at = std::to_string(col) + ";" + std::to_string(row);
+  return "\x1b[<0;" + at + "M\x1b[<0;" + at + "m";
+}
+
+// Mouse reports as the terminal sends them (SGR form): a click chooses a
+// game, the wheel scrolls the list by three, a click in the text pane gives
+// it the keys and one on a game takes them back. The mouse mode is on while
+// the browser runs (tmux-256color names a mouse key) and off after it.
+TEST(BrowserInTmux, MouseClicksAndTheWheel) {
+  Installed inst;
+  BrowserPane pane(inst.exe, {}, 43);
+  ASSERT_TRUE(pane.started());
+  ASSERT_TRUE(pane.WaitRow(43, "Cheat 1 von"));
+  EXPECT_EQ(pane.Query("#{mouse_any_flag}#{mouse_sgr_flag}"), "11");
+  pane.SendBytes(Click(20, 60));
+  ASSERT_TRUE(pane.WaitRow(43, "Cheat 3 von"));
+  pane.SendBytes("\x1b[<65;60;25M");
+  ASSERT_TRUE(pane.WaitRow(43, "Cheat 6 von"));
+  pane.SendBytes(Click(25, 10));
+  ASSERT_TRUE(pane.WaitRow(43, "Zeilen 1 bis"));
+  pane.SendBytes(Click(18, 60));  // the first list row shows game 4 now
+  ASSERT_TRUE(pane.WaitRow(43, "Cheat 4 von"));
+  pane.Send({"Escape"});
+  EXPECT_EQ(pane.WaitExit(), "0");
+  EXPECT_EQ(pane.Query("#{mouse_any_flag}#{mouse_sgr_flag}"), "00");
+}
+
+}  // namespace

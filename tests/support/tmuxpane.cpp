@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -149,6 +150,16 @@ void TmuxPane::Send(const std::vector<std::string>& keys) {
   std::vector<std::string> cmd = {"send-keys", "-t", options_.session};
   cmd.insert(cmd.end(), keys.begin(), keys.end());
   Tmux(cmd);
+}
+
+void TmuxPane::SendBytes(std::string_view bytes) {
+  std::vector<std::string> keys = {"-H"};
+  for (const char c : bytes) {
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(c));
+    keys.emplace_back(hex);
+  }
+  Send(keys);
 }
 
 std::string TmuxPane::Capture(bool colours, int history) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kvtest {
@@ -60,6 +61,10 @@ class TmuxPane {
   bool Start(int cols, int rows, const std::string& term, const std::vector<std::string>& command,
              bool recordStatus = false);
   void Send(const std::vector<std::string>& keys);
+  // Bytes as a terminal sends them (a mouse report), to the program as they
+  // are (send-keys -H). tmux passes them on whatever modes the program has
+  // set, so a test of a mode asks tmux for its flag.
+  void SendBytes(std::string_view bytes);
 
   // capture-pane: the visible rows, trailing blanks kept; with colours their
   // SGR sequences; with history that many lines scrolled off above them too.

@@ -8,6 +8,8 @@
 #include <map>
 #include <string>
 
+#include "textkit/mouse.hpp"
+
 namespace textkit {
 namespace {
 
@@ -196,6 +198,212 @@ TEST(KeyDecode, RawBytesBeforeTheFullScreen) {
     }
     EXPECT_EQ(got, c.out) << testing::PrintToString(c.bytes);
   }
+}
+
+// What ncurses answers for a mouse report once the lead-in has its own
+// code: the code, then each byte of the rest as a character.
+std::vector<TermInput> MouseAnswers(const std::string& bytes) {
+  std::vector<TermInput> out;
+  std::size_t from = 0;
+  if (bytes.starts_with("\x1b[<")) {
+    out.push_back(Code(kMouseSgrCode));
+    from = 3;
+  } else if (bytes.starts_with("\x1b[M")) {
+    out.push_back(Code(kMouseX10Code));
+    from = 3;
+  }
+  for (std::size_t i = from; i < bytes.size(); ++i)
+    out.push_back(Ch(static_cast<unsigned char>(bytes[i])));
+  return out;
+}
+
+Key Press(int row, int col, int button = 1) {
+  return MouseKey({.action = MouseEvent::Action::kPress, .button = button, .row = row, .col = col});
+}
+Key Wheel(MouseEvent::Action a, int row, int col) {
+  return MouseKey({.action = a, .button = 0, .row = row, .col = col});
+}
+
+// Mouse reports, read both ways (raw bytes before the full screen, ncurses'
+// answers on it): presses and wheel turns are keys, releases, moves and
+// reports out of range are none, and the keys around a report stay whole.
+TEST(KeyDecode, MouseReports) {
+  using A = MouseEvent::Action;
+  auto x10 = [](int b, int x, int y) {
+    return std::string("\x1b[M") + static_cast<char>(32 + b) + static_cast<char>(32 + x) +
+           static_cast<char>(32 + y);
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<Key> out;
+  };
+  const std::vector<Case> cases = {
+      {"left press", "\x1b[<0;10;5M", {Press(5, 10)}},
+      {"middle and right press", "\x1b[<1;2;3M\x1b[<2;4;5M", {Press(3, 2, 2), Press(5, 4, 3)}},
+      {"release", "\x1b[<0;10;5m", {}},
+      {"wheel up and down",
+       "\x1b[<64;3;4M\x1b[<65;3;4M",
+       {Wheel(A::kWheelUp, 4, 3), Wheel(A::kWheelDown, 4, 3)}},
+      {"Shift press",
+       "\x1b[<4;7;8M",
+       {MouseKey({.action = A::kPress, .row = 8, .col = 7, .shift = true})}},
+      {"Alt and Ctrl press",
+       "\x1b[<24;7;8M",
+       {MouseKey({.action = A::kPress, .row = 8, .col = 7, .alt = true, .ctrl = true})}},
+      {"Ctrl wheel",
+       "\x1b[<81;1;2M",
+       {MouseKey({.action = A::kWheelDown, .button = 0, .row = 2, .col = 1, .ctrl = true})}},
+      {"drag and move", "\x1b[<32;7;8M\x1b[<35;7;8M", {}},
+      {"horizontal wheel and extra buttons", "\x1b[<66;1;1M\x1b[<67;1;1M\x1b[<128;1;1M", {}},
+      {"column or row 0", "\x1b[<0;0;5M\x1b[<0;5;0M", {}},
+      {"beyond the largest cell", "\x1b[<0;10000;5M\x1b[<0;5;10000M", {}},
+      {"too many digits", "\x1b[<0;0000001;5M", {}},
+      {"far beyond X10's reach", "\x1b[<0;300;250M", {Press(250, 300)}},
+      {"too few and too many fields", "\x1b[<0;5M\x1b[<0;1;2;3M\x1b[<;1;1M", {}},
+      {"keys around a report", "a\x1b[<0;1;2Mb", {"a", Press(2, 1), "b"}},
+      {"X10 press", x10(0, 10, 5), {Press(5, 10)}},
+      {"X10 release and move", x10(3, 10, 5) + x10(32, 10, 5), {}},
+      {"X10 with a byte out of range, then a wheel turn",  // a fuzz finding's input
+       "\x1b[Ma\x1b\x1b" + x10(65, 65, 65),
+       {Wheel(A::kWheelDown, 65, 65)}},
+      {"X10 wheel",
+       x10(64, 1, 1) + x10(65, 2, 2),
+       {Wheel(A::kWheelUp, 1, 1), Wheel(A::kWheelDown, 2, 2)}},
+  };
+  for (const Case& c : cases) {
+    std::vector<Key> raw;
+    for (std::size_t pos = 0; pos < c.bytes.size();) {
+      const std::size_t before = pos;
+      const Key k = DecodeBytes(c.bytes, pos);
+      ASSERT_GT(pos, before) << c.what;
+      if (!k.empty()) raw.push_back(k);
+    }
+    EXPECT_EQ(raw, c.out) << c.what << " (raw bytes)";
+    // The answers of ncurses, a report at a time: split where a lead-in starts.
+    KeyDecoder d = Standard();
+    std::vector<Key> answered;
+    for (std::size_t at = 0; at < c.bytes.size();) {
+      std::size_t next = c.bytes.find("\x1b[", at + 1);
+      if (next == std::string::npos) next = c.bytes.size();
+      const std::string part = c.bytes.substr(at, next - at);
+      for (const TermInput& in : MouseAnswers(part))
+        for (Key& k : DecodeInput(d, in)) answered.push_back(k);
+      at = next;
+    }
+    EXPECT_EQ(answered, c.out) << c.what << " (ncurses answers)";
+    EXPECT_EQ(d.mouseForm, KeyDecoder::MouseForm::kNone) << c.what;
+  }
+}
+
+// A report cut short by another answer is dropped and the answer counts as
+// a key; an Escape before a report is a key of its own.
+TEST(KeyDecode, MouseReportCutShort) {
+  struct Case {
+    const char* what;
+    std::vector<TermInput> in;
+    std::vector<Key> out;
+  };
+  const std::vector<Case> cases = {
+      {"a key code", {Code(kMouseSgrCode), Ch('1'), Code(KEY_UP)}, {keys::kUp}},
+      {"a letter", {Code(kMouseSgrCode), Ch('1'), Ch(';'), Ch('x')}, {"x"}},
+      {"the wait ran out", {Code(kMouseSgrCode), Ch('1'), kNothing, Ch('2')}, {"2"}},
+      {"an endless report", std::vector<TermInput>(30, Ch('1')), {}},
+      {"Escape first",
+       {Ch(27), Code(kMouseSgrCode), Ch('0'), Ch(';'), Ch('3'), Ch(';'), Ch('4'), Ch('M')},
+       {keys::kEscape, Press(4, 3)}},
+      {"X10 cut short", {Code(kMouseX10Code), Ch('!'), Code(KEY_F(1))}, {keys::kF1}},
+  };
+  for (Case c : cases) {
+    if (std::string_view(c.what) == "an endless report") {
+      c.in.insert(c.in.begin(), Code(kMouseSgrCode));
+      c.in.push_back(Ch('M'));
+      c.in.push_back(Ch('z'));
+      c.out = {"z"};  // read to its end, and dropped
+    }
+    KeyDecoder d = Standard();
+    std::vector<Key> got;
+    for (const TermInput& in : c.in)
+      for (Key& k : DecodeInput(d, in)) got.push_back(k);
+    EXPECT_EQ(got, c.out) << c.what;
+    EXPECT_FALSE(d.escapePending) << c.what;
+  }
+}
+
+// The lead-ins get their own codes, also where the entry's kmous binds one.
+TEST(KeyDecode, MouseLeadInsAreDefinedWithTheirOwnCodes) {
+  std::map<std::string, int> bound = {{"\x1b[<", KEY_MOUSE}};
+  std::map<std::string, std::vector<int>> calls;
+  MakeKeyDecoder(
+      [&](const char* s) {
+        auto it = bound.find(s);
+        return it == bound.end() ? 0 : it->second;
+      },
+      [&](const char* s, int code) { calls[s].push_back(code); });
+  EXPECT_EQ(calls["\x1b[<"], (std::vector<int>{0, kMouseSgrCode}));
+  EXPECT_EQ(calls["\x1b[M"], (std::vector<int>{kMouseX10Code}));
+}
+
+TEST(MouseKeys, KeyFormKeepsTheEventAndIsNoOtherKey) {
+  const std::vector<MouseEvent> events = {
+      {.action = MouseEvent::Action::kPress, .button = 3, .row = 9999, .col = 256, .clicks = 2},
+      {.action = MouseEvent::Action::kWheelUp, .button = 0, .row = 1, .col = 80, .shift = true},
+      {.action = MouseEvent::Action::kWheelDown,
+       .button = 0,
+       .row = 300,
+       .col = 1,
+       .alt = true,
+       .ctrl = true},
+  };
+  for (const MouseEvent& e : events) {
+    const Key k = MouseKey(e);
+    EXPECT_EQ(k[0], '\0');
+    EXPECT_GT(k.size(), 2u);  // never one typed character
+    ASSERT_TRUE(AsMouse(k).has_value());
+    EXPECT_EQ(*AsMouse(k), e);
+  }
+  for (const Key& k : {Key{}, Key("a"), keys::kUp, ExtKey(kMouseScan), Key(10, '\0'),
+                       Key("\0\xF0\x01\x01\x00\x01\x00\x00\x00\x01", 10)})  // row 0
+    EXPECT_FALSE(AsMouse(k).has_value()) << testing::PrintToString(k);
+}
+
+// A second press of the same button on the same row in time is a double
+// click; a third starts over.
+TEST(MouseKeys, DoubleClicks) {
+  using std::chrono::milliseconds;
+  const auto t0 = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+  struct Press {
+    int ms, row, col, button;
+    int clicks;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Press> presses;
+  };
+  const std::vector<Case> cases = {
+      {"double", {{0, 5, 10, 1, 1}, {399, 5, 30, 1, 2}}},
+      {"triple starts over", {{0, 5, 10, 1, 1}, {100, 5, 10, 1, 2}, {200, 5, 10, 1, 1}}},
+      {"too slow", {{0, 5, 10, 1, 1}, {401, 5, 10, 1, 1}}},
+      {"another row", {{0, 5, 10, 1, 1}, {100, 6, 10, 1, 1}, {200, 6, 10, 1, 2}}},
+      {"another button", {{0, 5, 10, 1, 1}, {100, 5, 10, 3, 1}}},
+  };
+  for (const Case& c : cases) {
+    ClickCounter counter;
+    for (const Press& p : c.presses) {
+      MouseEvent e{.button = p.button, .row = p.row, .col = p.col};
+      CountClick(counter, e, t0 + milliseconds(p.ms));
+      EXPECT_EQ(e.clicks, p.clicks) << c.what << " at " << p.ms;
+    }
+  }
+  ClickCounter counter;
+  MouseEvent first{.row = 2, .col = 2};
+  CountClick(counter, first, t0);
+  MouseEvent wheel{.action = MouseEvent::Action::kWheelUp, .button = 0, .row = 2, .col = 2};
+  CountClick(counter, wheel, t0 + milliseconds(10));
+  EXPECT_EQ(wheel.clicks, 1);
+  MouseEvent second{.row = 2, .col = 2};
+  CountClick(counter, second, t0 + milliseconds(20));
+  EXPECT_EQ(second.clicks, 2) << "a wheel turn between the presses";
 }
 
 }  // namespace

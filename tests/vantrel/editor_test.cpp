@@ -243,16 +243,7 @@ TEST(MainScreen, LongFileNamesShowTheirEnd) {
   EXPECT_EQ(s.At(0, 11, 76).ch, 32);
 }
 
-// A key script and what the cursor shows afterwards.
-struct MoveCase {
-  const char* what;
-  std::size_t size;
-  std::vector<Key> keys;
-  std::int64_t offset;  // status line
-  int col;              // text cursor column
-  int row;
-  std::string firstLine;  // offset of window line 0
-};
+using vtest::MoveCase;
 
 TEST(KeyLoop, CursorMovesAndStopsAtBothEnds) {
   const MoveCase cases[] = {

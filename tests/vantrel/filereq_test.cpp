@@ -8,6 +8,7 @@
 
 #include "fixture.hpp"
 #include "textkit/failure.hpp"
+#include "textkit/mouse.hpp"
 
 namespace {
 
@@ -175,6 +176,72 @@ TEST(FileRequest, DotDotThenAFileInTheParent) {
   r.hc.device->Keys({keys::kDown, keys::kDown, keys::kDown, keys::kDown, keys::kDown, "\r"});
   EXPECT_EQ(r.Run(t.dir / "SUB"), t.dir / "Zeta");
   EXPECT_EQ(r.cwdAfter, t.dir / "SUB");
+}
+
+Key Click(int row, int col, int clicks = 1, int button = 1) {
+  return textkit::MouseKey({.button = button, .row = row, .col = col, .clicks = clicks});
+}
+Key Wheel(textkit::MouseEvent::Action a) {
+  return textkit::MouseKey({.action = a, .button = 0, .row = 12, .col = 40});
+}
+
+// A click moves the bar to its line, the second click of a double click on
+// that line opens it as Enter does; the wheel moves the bar by three. Rows
+// 6-20 from column 30 show the listing:
+// . .. OLD.DIR PROGRAMS.OLD SUB Zeta a.txt b.bin link-to-a
+TEST(FileRequest, MouseClicksAndDoubleClicks) {
+  Tree t;
+  using A = textkit::MouseEvent::Action;
+  struct Case {
+    const char* what;
+    std::vector<Key> keys;
+    std::string bar;     // under the bar after the keys; "" when the request ended
+    std::string result;  // relative to the tree; "-" for Escape
+  };
+  const Case cases[] = {
+      {"a click chooses the line, Enter opens it", {Click(11, 35)}, "Zeta", "Zeta"},
+      {"the row's last column", {Click(12, 49)}, "a.txt", "a.txt"},
+      {"a double click opens a file", {Click(11, 35), Click(11, 40, 2)}, "", "Zeta"},
+      {"double clicks into SUB and on its file",
+       {Click(10, 30), Click(10, 30, 2), Click(8, 31), Click(8, 31, 2)},
+       "",
+       "SUB/inner.dat"},
+      {"double click on dot-dot and back into SUB",
+       {Click(10, 30), Click(10, 30, 2), Click(7, 30), Click(7, 30, 2), Click(10, 30)},
+       "SUB",
+       "SUB/inner.dat"},
+      {"the second click of a double click on another line only moves the bar",
+       {Click(11, 35, 2)},
+       "Zeta",
+       "Zeta"},
+      {"beside the list, on blank rows, another button",
+       {Click(11, 29), Click(11, 50), Click(5, 35), Click(21, 35), Click(15, 35),
+        Click(11, 35, 1, 3)},
+       ".",
+       "."},
+      {"wheel down", {Wheel(A::kWheelDown)}, "PROGRAMS.OLD", "PROGRAMS.OLD/run.exe"},
+      {"wheel down to the end", std::vector<Key>(4, Wheel(A::kWheelDown)), "link-to-a",
+       "link-to-a"},
+      {"wheel up at the top", {Wheel(A::kWheelUp)}, ".", "."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Request r;
+    r.hc.device->Keys(c.keys);
+    if (!c.bar.empty()) {
+      r.hc.device->Snap();
+      // Enter on the bar: a directory is entered, then its first file chosen.
+      r.hc.device->Keys({"\r"});
+      if (c.bar == "PROGRAMS.OLD") r.hc.device->Keys({keys::kDown, keys::kDown, "\r"});
+      if (c.bar == "SUB") r.hc.device->Keys({keys::kDown, keys::kDown, "\r"});
+      if (c.bar == ".") r.hc.device->Keys({keys::kEscape});
+    }
+    const std::string got = r.Run(t.dir.Path());
+    if (!c.bar.empty()) {
+      EXPECT_EQ(r.Bar(0), c.bar);
+    }
+    EXPECT_EQ(got, c.result == "." ? "" : t.dir / c.result);
+  }
 }
 
 TEST(FileRequest, AnUnreadableDirectoryIsAFailure) {

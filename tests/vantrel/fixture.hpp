@@ -91,6 +91,18 @@ std::vector<textkit::Key> Join(std::initializer_list<std::vector<textkit::Key>> 
 // F4, the text typed into the go-to field, Enter.
 std::vector<textkit::Key> GoTo(const std::string& text);
 
+// A key script on a file of `size` pattern bytes, and what the cursor shows
+// afterwards.
+struct MoveCase {
+  const char* what;
+  std::size_t size;
+  std::vector<textkit::Key> keys;
+  std::int64_t offset;  // status line
+  int col;              // text cursor column
+  int row;
+  std::string firstLine;  // offset of window line 0
+};
+
 // The cursor offset that the status line of a snapshot shows.
 std::int64_t StatusOffset(const textkit::Snapshot& s);
 

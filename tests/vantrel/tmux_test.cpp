@@ -32,9 +32,8 @@ class Pane {
     vtest::WriteResourceFile(dir.Path());
   }
   // Starts a shell line in the pane, in the fixture directory.
-  bool Start(const std::string& line) {
-    return tmux_.Start(80, 43, "xterm-256color",
-                       {"sh", "-c", "cd '" + dir.Path() + "' && " + line});
+  bool Start(const std::string& line, const std::string& term = "xterm-256color") {
+    return tmux_.Start(80, 43, term, {"sh", "-c", "cd '" + dir.Path() + "' && " + line});
   }
   // An interactive shell with job control in the fixture directory; its
   // lines are typed with Line.
@@ -57,6 +56,7 @@ class Pane {
   void Paste(const std::string& text) { tmux_.Paste(text); }
   std::string Tty() { return tmux_.Tty(); }
   void Send(const std::string& key) { tmux_.Send({key}); }
+  void SendBytes(const std::string& bytes) { tmux_.SendBytes(bytes); }
   std::vector<std::string> Lines() { return tmux_.Lines(false, 100); }
   std::vector<std::string> Screen() {  // the 43 visible rows
     const auto all = Lines();
@@ -76,7 +76,9 @@ class Pane {
   bool Key(const std::string& key, const std::string& thenShown, int col = 0, int row = 0) {
     Send(key);
     if (!WaitFor(thenShown)) return false;
-    if (col == 0) return true;
+    return col == 0 || WaitCursor(col, row);
+  }
+  bool WaitCursor(int col, int row) {
     const std::string want = std::to_string(col - 1) + "," + std::to_string(row - 1);
     return kvtest::TmuxPane::WaitUntil([&] { return Query("#{cursor_x},#{cursor_y}") == want; },
                                        kWait);
@@ -343,6 +345,61 @@ TEST(Tmux, BracketedPasteIsTakenWhole) {
   const std::vector<std::uint8_t> pasted = {0x41, 0x42, 0x43, 0x44, 'A', 'B', 'C', 'D'};
   std::copy(pasted.begin(), pasted.end(), want.begin());
   EXPECT_EQ(vtest::ReadBytes(p.dir / "data.bin"), want);
+}
+
+// Mouse reports as the terminal sends them (SGR form, press then release):
+// a click and a double click in the requester, a click on a hex digit and
+// the wheel in the window. The mouse mode is on while the editor runs and
+// off once it has ended.
+TEST(Tmux, MouseInTheRequesterAndTheHexWindow) {
+  if (!HaveTmux()) GTEST_SKIP() << "no tmux";
+  Pane p;
+  const auto original = vtest::Pattern(2000);
+  vtest::WriteBytes(p.dir / "a.bin", original);
+  ASSERT_TRUE(p.Start("./vantrel; echo EXIT=$?; sleep 600"));
+  ASSERT_TRUE(p.WaitBar(".              <DIR>"));
+  EXPECT_EQ(p.Query("#{mouse_any_flag}#{mouse_sgr_flag}"), "11");
+  const auto click = [](int row, int col) {
+    const std::string at = std::to_string(col) + ";" + std::to_string(row);
+    return "\x1b[<0;" + at + "M\x1b[<0;" + at + "m";
+  };
+  // Entries from row 6: . .. VANTREL.DAT a.bin tmux.conf vantrel
+  p.SendBytes(click(9, 35));
+  ASSERT_TRUE(p.WaitBar("a.bin"));
+  p.SendBytes(click(9, 31) + click(9, 31));  // a double click opens it
+  ASSERT_TRUE(p.WaitFor(Status(0)));
+  EXPECT_TRUE(p.Shows(p.dir / "a.bin"));
+  // The high digit of byte 2 of line 1.
+  p.SendBytes(click(15, 19));
+  ASSERT_TRUE(p.WaitFor(Status(18)));
+  ASSERT_TRUE(p.WaitCursor(19, 15));
+  p.SendBytes("\x1b[<65;40;20M");  // the wheel: three lines on
+  ASSERT_TRUE(p.WaitFor(Status(66)));
+  p.SendBytes(click(14, 63));  // the character of byte 1 of the window's first line
+  ASSERT_TRUE(p.WaitFor(Status(49)));
+  ASSERT_TRUE(p.WaitCursor(63, 14));
+  ASSERT_TRUE(p.Key("Z", Status(50)));
+  ASSERT_TRUE(p.Key("Escape", "EXIT=0"));
+  EXPECT_EQ(p.Query("#{mouse_any_flag}#{mouse_sgr_flag}"), "00");
+  auto want = original;
+  want[49] = 'Z';
+  EXPECT_EQ(vtest::ReadBytes(p.dir / "a.bin"), want);
+}
+
+// Where the terminal cannot report the mouse (no mouse key in its entry, or
+// the Linux console, whose entry's key is for a mouse daemon), the mouse
+// mode stays off.
+TEST(Tmux, MouseModeStaysOffWhereTheTerminalCannotReport) {
+  if (!HaveTmux()) GTEST_SKIP() << "no tmux";
+  for (const char* term : {"linux", "vt100"}) {
+    SCOPED_TRACE(term);
+    Pane p;
+    vtest::WriteBytes(p.dir / "a.bin", {1, 2, 3});
+    ASSERT_TRUE(p.Start("./vantrel a.bin; echo EXIT=$?; sleep 600", term));
+    ASSERT_TRUE(p.WaitFor(Status(0)));
+    EXPECT_EQ(p.Query("#{mouse_any_flag}"), "0");
+    ASSERT_TRUE(p.Key("Escape", "EXIT=0"));
+  }
 }
 
 std::string ReadText(const std::string& path) {

@@ -105,7 +105,8 @@ class TerminalDevice final : public Device {
     if (std::string_view(nl_langinfo(CODESET)) != "UTF-8") std::setlocale(LC_CTYPE, "C.UTF-8");
     InstallHandlers();
     SaveShellModes();
-    SetRestoreBytes(caps_->pasteOff + caps_->sgr0 + caps_->cnorm + caps_->rmkx + caps_->rmcup);
+    SetRestoreBytes(caps_->mouseOff + caps_->pasteOff + caps_->sgr0 + caps_->cnorm + caps_->rmkx +
+                    caps_->rmcup);
     waitMask_ = BlockTerminalSignals();
     // In this order: ncurses' screen, the input modes (keypad and meta
     // write to the terminal at once), then the output's set-up with the
@@ -227,6 +228,9 @@ class TerminalDevice final : public Device {
     if (!capsRead_) {
       capsRead_ = true;
       if (stdoutTty_) caps_ = ReadTermCaps();
+      // The Linux console's kmous is for gpm, which reads the mouse beside
+      // the terminal: the console itself never sends reports.
+      if (caps_ && IsLinuxConsole()) caps_->mouseOn = caps_->mouseOff = {};
     }
     return caps_.has_value();
   }

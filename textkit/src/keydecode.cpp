@@ -5,8 +5,10 @@
 #include <curses.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "textkit/cp437.hpp"
+#include "textkit/mouse.hpp"
 
 namespace textkit {
 namespace {
@@ -115,9 +117,66 @@ const KeyCodeMap& StandardCodes() {
   return codes;
 }
 
+// The characters after a mouse report's lead-in. The key it completes, none
+// while it goes on, or nullopt when the answer cannot belong to it: the
+// report is dropped then and the answer decoded as usual.
+constexpr std::size_t kMaxSgrParams = 20;  // "b;x;y", each of at most five digits
+std::optional<std::vector<Key>> ContinueMouse(KeyDecoder& d, const TermInput& in) {
+  using Form = KeyDecoder::MouseForm;
+  const Form form = d.mouseForm;
+  const auto done = [&d](std::optional<MouseEvent> e) {
+    d.mouseForm = Form::kNone;
+    d.mouseBytes.clear();
+    return e ? std::vector<Key>{MouseKey(*e)} : std::vector<Key>{};
+  };
+  if (in.kind == TermInput::Kind::kChar && in.value < 0x100) {
+    const auto c = static_cast<char>(in.value);
+    if (form == Form::kX10) {
+      d.mouseBytes.push_back(c);
+      if (d.mouseBytes.size() < 3) return std::vector<Key>{};
+      const auto at = [&d](std::size_t i) { return static_cast<unsigned char>(d.mouseBytes[i]); };
+      return done(DecodeX10Mouse(at(0), at(1), at(2)));
+    }
+    if (c == 'M' || c == 'm') return done(DecodeSgrMouse(d.mouseBytes, c));
+    if ((c >= '0' && c <= '9') || c == ';') {
+      // Longer than any report: read to its end all the same, and drop it.
+      if (d.mouseBytes.size() < kMaxSgrParams)
+        d.mouseBytes.push_back(c);
+      else
+        d.mouseBytes.back() = '?';
+      return std::vector<Key>{};
+    }
+  }
+  done(std::nullopt);
+  return std::nullopt;
+}
+
+// A whole mouse report at text[pos]: its key (empty for a report that makes
+// none), pos past it; nullopt when no complete report stands there.
+std::optional<Key> DecodeMouseBytes(std::string_view text, std::size_t& pos) {
+  const std::string_view rest = text.substr(pos);
+  if (rest.starts_with("\x1b[M") && rest.size() >= 6) {
+    pos += 6;
+    const auto at = [&rest](std::size_t i) { return static_cast<unsigned char>(rest[i]); };
+    const std::optional<MouseEvent> e = DecodeX10Mouse(at(3), at(4), at(5));
+    return e ? MouseKey(*e) : Key{};
+  }
+  if (!rest.starts_with("\x1b[<")) return std::nullopt;
+  const std::size_t end = rest.find_first_not_of("0123456789;", 3);
+  if (end == std::string_view::npos || (rest[end] != 'M' && rest[end] != 'm')) return std::nullopt;
+  pos += end + 1;
+  const std::optional<MouseEvent> e = DecodeSgrMouse(rest.substr(3, end - 3), rest[end]);
+  return e ? MouseKey(*e) : Key{};
+}
+
 }  // namespace
 
 std::span<const KeySequence> KnownKeySequences() { return kSequences; }
+
+std::span<const KeySequence> MouseSequences() {
+  static constexpr KeySequence kMouse[] = {{"\x1b[<", kMouseSgrCode}, {"\x1b[M", kMouseX10Code}};
+  return kMouse;
+}
 
 std::span<const KeySequence> PasteSequences() {
   static constexpr KeySequence kPaste[] = {{"\x1b[200~", kPasteBeginCode},
@@ -180,8 +239,11 @@ KeyDecoder MakeKeyDecoder(const std::function<int(const char*)>& keyDefined,
     }
     if (code > 0) d.codes[code] = standard.at(s.code);
   }
-  // The paste's brackets get codes of their own, whatever the entry says.
-  for (const KeySequence& s : PasteSequences()) {
+  // The paste's brackets and the mouse's lead-ins get codes of their own,
+  // whatever the entry says (kmous would make ncurses read the reports).
+  std::vector<KeySequence> own(PasteSequences().begin(), PasteSequences().end());
+  own.insert(own.end(), MouseSequences().begin(), MouseSequences().end());
+  for (const KeySequence& s : own) {
     const std::string bytes(s.bytes);
     if (keyDefined(bytes.c_str()) != 0) defineKey(bytes.c_str(), 0);
     defineKey(bytes.c_str(), s.code);
@@ -190,6 +252,8 @@ KeyDecoder MakeKeyDecoder(const std::function<int(const char*)>& keyDefined,
 }
 
 std::vector<Key> DecodeInput(KeyDecoder& d, const TermInput& in) {
+  if (d.mouseForm != KeyDecoder::MouseForm::kNone)
+    if (std::optional<std::vector<Key>> mouse = ContinueMouse(d, in)) return *mouse;
   Key key;
   switch (in.kind) {
     case TermInput::Kind::kNone:
@@ -204,6 +268,11 @@ std::vector<Key> DecodeInput(KeyDecoder& d, const TermInput& in) {
       key = CharKey(static_cast<char32_t>(in.value));
       break;
     case TermInput::Kind::kKeyCode: {
+      if (in.value == kMouseSgrCode || in.value == kMouseX10Code) {
+        d.mouseForm =
+            in.value == kMouseSgrCode ? KeyDecoder::MouseForm::kSgr : KeyDecoder::MouseForm::kX10;
+        break;
+      }
       auto it = d.codes.find(static_cast<int>(in.value));
       if (it != d.codes.end()) key = it->second;
       break;
@@ -221,6 +290,7 @@ std::vector<Key> DecodeInput(KeyDecoder& d, const TermInput& in) {
 Key DecodeBytes(std::string_view text, std::size_t& pos) {
   if (pos >= text.size()) return {};
   if (text[pos] == '\x1b') {
+    if (std::optional<Key> mouse = DecodeMouseBytes(text, pos)) return *mouse;
     // The longest known sequence wins (ESC [ 2 3 ; 3 ~ over ESC [ 2 ...).
     const KeySequence* best = nullptr;
     for (const KeySequence& s : kSequences)

@@ -87,7 +87,7 @@ Key TermKeyReader::Read(int waitMs, const Hooks& hooks) {
       if (in.kind == TermInput::Kind::kKeyCode &&
           (in.value == kPasteBeginCode || in.value == kPasteEndCode)) {
         // An Escape typed just before the paste is a key of its own.
-        for (Key& k : DecodeInput(decoder_, TermInput{})) pending_.push_back({std::move(k)});
+        Queue(DecodeInput(decoder_, TermInput{}));
         inPaste_ = in.value == kPasteBeginCode;
         continue;
       }
@@ -96,7 +96,7 @@ Key TermKeyReader::Read(int waitMs, const Hooks& hooks) {
         continue;
       }
       if (in.kind == TermInput::Kind::kChar && ch == 27) escapeSince_ = Clock::now();
-      for (Key& k : DecodeInput(decoder_, in)) pending_.push_back({std::move(k)});
+      Queue(DecodeInput(decoder_, in));
       continue;
     }
     if (decoder_.escapePending) {
@@ -107,7 +107,7 @@ Key TermKeyReader::Read(int waitMs, const Hooks& hooks) {
                         std::chrono::duration_cast<std::chrono::milliseconds>(left).count()) +
                     1) != Wake::kTimeout)
         continue;
-      for (Key& k : DecodeInput(decoder_, TermInput{})) pending_.push_back({std::move(k)});
+      Queue(DecodeInput(decoder_, TermInput{}));
       continue;
     }
     // Nothing has arrived. Without waiting, a zero wait still lets the
@@ -131,6 +131,16 @@ Key TermKeyReader::Read(int waitMs, const Hooks& hooks) {
     if (w == Wake::kHangUp) hooks.hungUp();
     // Readable, yet nothing decodes again and again: the terminal is gone.
     if (w == Wake::kInput && ++emptyReads > 100) hooks.hungUp();
+  }
+}
+
+void TermKeyReader::Queue(std::vector<Key> keys) {
+  for (Key& k : keys) {
+    if (std::optional<MouseEvent> e = AsMouse(k); e && !IsMouseWheel(*e)) {
+      CountClick(clicks_, *e, Clock::now());
+      k = MouseKey(*e);
+    }
+    pending_.push_back({std::move(k)});
   }
 }
 

@@ -17,6 +17,7 @@
 
 #include "textkit/console.hpp"
 #include "textkit/keydecode.hpp"
+#include "textkit/mouse.hpp"
 
 namespace textkit {
 
@@ -58,6 +59,8 @@ class TermKeyReader {
   using Clock = std::chrono::steady_clock;
 
   Wake WaitInput(int ms);
+  // Queues decoded keys; a mouse press learns whether it is a double click.
+  void Queue(std::vector<Key> keys);
   bool ReadRawBytes(int ms);
 
   struct PendingKey {
@@ -70,6 +73,7 @@ class TermKeyReader {
   std::deque<PendingKey> pending_;  // decoded, not yet handed out
   bool inPaste_ = false;            // between the brackets of a paste
   bool lastPasted_ = false;
+  ClickCounter clicks_;
   Clock::time_point escapeSince_;
   std::string rawBytes_;  // before the full screen: bytes not yet decoded
   bool hungUp_ = false;

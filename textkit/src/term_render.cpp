@@ -257,11 +257,12 @@ class CursesRenderer final : public TermRenderer {
     cchar_t cell{};
   };
 
-  // The terminal's input modes of the full screen (bracketed paste), on
-  // while we own it and off at every hand-over.
+  // The terminal's input modes of the full screen (bracketed paste, mouse
+  // reports), on while we own it and off at every hand-over.
   void InputModes(bool on) {
-    if (caps_->pasteOn.empty()) return;
-    WriteToTerminal(on ? caps_->pasteOn : caps_->pasteOff);
+    const std::string modes =
+        on ? caps_->pasteOn + caps_->mouseOn : caps_->mouseOff + caps_->pasteOff;
+    if (!modes.empty()) WriteToTerminal(modes);
   }
 
   // ---- Colours and cells -----------------------------------------------------

@@ -18,6 +18,9 @@ struct TermCaps {
   std::string cursorStyle;        // "Ss": the cursor's style (DECSCUSR), with a parameter
   bool cursorAddress = false;     // "cup": without it no full screen
   std::string pasteOn, pasteOff;  // "BE", "BD": bracketed paste; empty where unknown
+  // Mouse reports (press and release, SGR form); empty where the entry has no
+  // mouse key ("kmous"), so the terminal cannot report one.
+  std::string mouseOn, mouseOff;
 };
 
 // The entry of $TERM; nullopt when TERM is unset or unknown. Call only while

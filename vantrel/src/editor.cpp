@@ -361,6 +361,7 @@ void ApplyKey(Editor& ed, textkit::Key key) {
     LeaveWithoutEdits(ed);
     st.repaintPending = true;
   }
+  if (const std::optional<textkit::MouseEvent> m = textkit::AsMouse(key)) WindowMouse(ed, *m);
   // Movement first, limits after: Up on the first line lands on offset 0.
   if (st.cursorOffset > st.lastOffset) st.cursorOffset = st.lastOffset;
   if (st.cursorOffset < 0) st.cursorOffset = 0;

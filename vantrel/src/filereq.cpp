@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "textkit/failure.hpp"
+#include "textkit/mouse.hpp"
 #include "textkit/mprint.hpp"
 #include "vantrel/fileselect.hpp"
 #include "vantrel/names.hpp"
@@ -30,6 +31,31 @@ std::string Fit(const std::string& text, std::size_t width, std::size_t room) {
   if (text.size() > room)
     return text.substr(0, room - 1) + kShortened + std::string(width - room, ' ');
   return text + std::string(width - text.size(), ' ');
+}
+
+// Where a list row lies on the screen, and what it shows.
+struct RequestView {
+  int column, topRow, rows;
+  int top, count;
+};
+
+// A mouse event on the requester: the entry the bar moves to (a click's, or
+// three on for the wheel). open: the entry is opened, as by Enter; so is the
+// second click of a double click on the entry under the bar.
+int RequestMouse(const textkit::MouseEvent& m, const RequestView& v, int cursor, bool& open) {
+  constexpr int kWheelLines = 3;
+  constexpr int kRowWidth = 20;
+  open = false;
+  if (textkit::IsMouseWheel(m)) {
+    const int step = m.action == textkit::MouseEvent::Action::kWheelUp ? -kWheelLines : kWheelLines;
+    return std::clamp(cursor + step, 1, std::max(v.count, 1));
+  }
+  const int entry = v.top + m.row - v.topRow;
+  if (m.button != 1 || m.row < v.topRow || m.row >= v.topRow + v.rows || m.col < v.column ||
+      m.col >= v.column + kRowWidth || entry > v.count)
+    return cursor;
+  open = m.clicks == 2 && entry == cursor;
+  return entry;
 }
 
 }  // namespace
@@ -133,6 +159,12 @@ std::string FileRequest(textkit::Console& con, const std::string& startDir, int 
         redraw = true;
       } else if (key == textkit::keys::kEscape) {
         chosen = -1;
+      } else if (const std::optional<textkit::MouseEvent> m = textkit::AsMouse(key)) {
+        bool open = false;
+        const int at = RequestMouse(*m, {column, topRow, rows, top, count}, cursor, open);
+        redraw = at != cursor;
+        cursor = at;
+        if (open) chosen = cursor;
       }
       cursor = std::max(cursor, 1);
       if (cursor >= top + rows) top = cursor - rows + 1;

@@ -15,6 +15,7 @@ namespace {
 
 constexpr std::uint8_t kBlankAttr = 0x10;  // blanks in colour 0 on 1
 constexpr int kPanelEdgeLeft = 183;        // left edge code of the window panel
+constexpr int kWheelLines = 3;
 
 std::string HexDigits(std::uint64_t v, int minDigits) {
   char buf[32];
@@ -261,6 +262,40 @@ void HighlightFound(Editor& ed) {
     }
   }
   st.foundLength = 0;
+}
+
+void WindowMouse(Editor& ed, const textkit::MouseEvent& m) {
+  EditorState& st = ed.state;
+  const DisplayTables& t = ed.tables;
+  if (textkit::IsMouseWheel(m)) {
+    const bool up = m.action == textkit::MouseEvent::Action::kWheelUp;
+    const std::int64_t step = std::int64_t{up ? -kWheelLines : kWheelLines} * kLineBytes;
+    // The window's last top is where End leaves it: the last line at the bottom.
+    const std::int64_t lastTop =
+        std::max<std::int64_t>(0, (st.lastOffset / kLineBytes - (kWindowLines - 1)) * kLineBytes);
+    const std::int64_t top = std::clamp<std::int64_t>(st.windowTop + step, 0, lastTop);
+    EraseCursor(ed);
+    st.cursorOffset += step;  // limited to the file afterwards, as for Up and Down
+    if (top != st.windowTop) {
+      st.windowTop = top;
+      st.repaintPending = true;
+    }
+    return;
+  }
+  const int line = m.row - kWindowFirstRow;
+  if (m.button != 1 || line < 0 || line >= kWindowLines) return;
+  for (std::size_t j = 0; j < t.hexColumn.size(); ++j) {
+    const bool onHex = m.col == t.hexColumn[j] || m.col == t.hexColumn[j] + 1;
+    if (!onHex && m.col != t.charColumn[j]) continue;
+    const std::int64_t offset =
+        st.windowTop + std::int64_t{kLineBytes} * line + static_cast<std::int64_t>(j);
+    if (offset > st.lastOffset) return;  // no byte there
+    EraseCursor(ed);
+    st.cursorOffset = offset;
+    st.asciiMode = onHex ? 0 : 1;
+    if (onHex) st.nibbleWeight = m.col == t.hexColumn[j] ? 16 : 1;
+    return;
+  }
 }
 
 void FollowCursor(Editor& ed) {

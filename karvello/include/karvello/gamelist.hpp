@@ -28,5 +28,7 @@ int ThumbEighths(int listTop, int indexCount);
 int ListRows(const Browser& b);   // 14 or 12
 int ListPage(const Browser& b);   // PgUp/PgDn step: 13 or 12
 int SearchRow(const Browser& b);  // 13 or 4
+// Whether a screen cell lies on the list rows (the scroll bar included).
+bool OverList(const Browser& b, int row, int col);
 
 }  // namespace karvello

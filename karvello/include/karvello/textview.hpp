@@ -20,5 +20,7 @@ int PaneRow(const Browser& b);
 bool ScrollText(Browser& b, const textkit::Key& key);
 // One key while the pane has the keys (focus 1); otherwise only DrawText.
 void TextKey(Browser& b, textkit::Key& key);
+// Whether a screen cell lies in the cheat text pane.
+bool OverTextPane(const Browser& b, int row, int col);
 
 }  // namespace karvello

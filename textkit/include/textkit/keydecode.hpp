@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -43,6 +44,10 @@ KeyCodeMap StandardKeyCodes();
 struct KeyDecoder {
   KeyCodeMap codes;            // curses key code -> PC key
   bool escapePending = false;  // an Escape waits: F11 or F12 may follow (Meta prefix)
+  // A mouse report under way: its form, and the characters after its lead-in.
+  enum class MouseForm { kNone, kSgr, kX10 };
+  MouseForm mouseForm = MouseForm::kNone;
+  std::string mouseBytes;
 };
 
 // Builds the decoder of the current terminal: every known sequence is looked
@@ -61,6 +66,14 @@ std::vector<Key> DecodeInput(KeyDecoder& decoder, const TermInput& in);
 inline constexpr int kPasteBeginCode = 0x7E00;
 inline constexpr int kPasteEndCode = 0x7E01;
 std::span<const KeySequence> PasteSequences();
+
+// The mouse: the lead-ins of its reports (ESC [ < of the SGR form, ESC [ M
+// of the X10 form) get codes of their own as the paste's brackets do; the
+// decoder reads the rest of a report from the characters that follow and
+// makes it a mouse key (textkit/mouse.hpp).
+inline constexpr int kMouseSgrCode = 0x7E02;
+inline constexpr int kMouseX10Code = 0x7E03;
+std::span<const KeySequence> MouseSequences();
 
 // One answer inside a paste: the key it pastes, or empty. Only text is
 // pasted: line ends and other control characters are dropped (a pasted

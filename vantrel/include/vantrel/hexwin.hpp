@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "textkit/mouse.hpp"
 #include "vantrel/state.hpp"
 
 namespace vantrel {
@@ -36,6 +37,10 @@ void SetBufferByte(Editor& ed, std::int64_t offset, std::uint8_t value);
 // that would change it beeps and leaves a note instead.
 void EnterTypedKey(Editor& ed, textkit::Key& key);
 void HighlightFound(Editor& ed);
+// A mouse event on the main screen: a click on a byte's hex digit or its
+// character puts the cursor there (in that column's entry mode); the wheel
+// moves window and cursor by three lines, as far as the file goes.
+void WindowMouse(Editor& ed, const textkit::MouseEvent& m);
 // Keeps the window on the cursor and the buffer on the window.
 void FollowCursor(Editor& ed);
 // Row 43: segment and position of the cursor (with the read-only mark while
