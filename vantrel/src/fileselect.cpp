@@ -550,7 +550,10 @@ std::string Duration(double seconds) {
 
 std::string CopyProgressText(std::uint64_t copied, std::uint64_t total, double seconds) {
   const std::uint64_t percent = total ? std::min<std::uint64_t>(copied * 100 / total, 100) : 100;
-  std::string text = " " + std::to_string(percent) + " %";
+  // Appended piece by piece: GCC 12 at -O3 misreads "literal" + string as overlapping.
+  std::string text = " ";
+  text += std::to_string(percent);
+  text += " %";
   if (seconds > 0 && copied > 0) {
     const double rate = static_cast<double>(copied) / seconds;
     text += "  " + Rate(rate);
@@ -559,7 +562,11 @@ std::string CopyProgressText(std::uint64_t copied, std::uint64_t total, double s
   return text;
 }
 
-std::string CopyEstimateText(double seconds) { return " dauert etwa " + Duration(seconds); }
+std::string CopyEstimateText(double seconds) {
+  std::string text = " dauert etwa ";
+  text += Duration(seconds);
+  return text;
+}
 
 BackupResult MakeBackup(Editor& ed, const std::string& path) {
   const std::string backup = BackupPath(path);
