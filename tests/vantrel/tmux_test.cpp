@@ -190,7 +190,9 @@ TEST(Tmux, InspectorGoToUndoSearchBackAndLeavingWithoutTheEdits) {
   ASSERT_TRUE(p.Key("F7", "Offset $00000010 = 16"));
   EXPECT_TRUE(p.Shows("F7 - Kopfbild"));
   EXPECT_FALSE(p.Shows("KOPFBILD"));
-  ASSERT_TRUE(p.Key("Right", "Offset $00000010 = 16"));
+  // Each key waits for its own effect: a key sent before the last one is
+  // done counts as typed ahead and is dropped.
+  ASSERT_TRUE(p.Key("Right", "Offset $00000010 = 16", 14, 15));
   ASSERT_TRUE(p.Key("Right", "Offset $00000011 = 17"));
   // F4: the box, an offset, Enter.
   ASSERT_TRUE(p.Key("F4", "Gehe zu Offset:"));
@@ -200,7 +202,7 @@ TEST(Tmux, InspectorGoToUndoSearchBackAndLeavingWithoutTheEdits) {
   ASSERT_TRUE(p.Key("a", Status(256)));
   ASSERT_TRUE(p.Key("b", Status(257)));
   ASSERT_TRUE(p.Key("F5", Status(256)));
-  ASSERT_TRUE(p.Key("F6", Status(256), 13, 27));
+  ASSERT_TRUE(p.Key("F6", "Bits 10101011", 13, 27));
   // Shift+F3 without a search value opens the dialog, as F3 does.
   ASSERT_TRUE(p.Key("S-F3", " HEX-Nummer:"));
   ASSERT_TRUE(p.Key("Escape", Status(256)));
