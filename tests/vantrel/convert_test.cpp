@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "textkit/headless.hpp"
+#include "textkit/text.hpp"
 #include "vantrel/hexwin.hpp"
 #include "vantrel/searchdlg.hpp"
 
@@ -198,17 +199,38 @@ TEST(Convert, DecimalReadingRoundingAndHex) {
   }
 }
 
+// Enter in one field: the outcome, the four texts, the search string.
+struct EnterCase {
+  int field;  // 0 hex number, 1 decimal, 2 byte list, 3 characters
+  std::string text;
+  DialogValue::Outcome outcome;
+  std::array<std::string, 4> texts;
+  std::string search;
+};
+
+void ExpectEnter(const EnterCase& c, vantrel::ByteOrder order, const std::array<char, 256>& dc) {
+  using O = DialogValue::Outcome;
+  const DialogValue v = vantrel::ConfirmField(c.field, c.text, dc, order);
+  EXPECT_EQ(v.outcome, c.outcome) << c.field << ": " << c.text;
+  if (v.outcome != O::kSearch) return;
+  EXPECT_EQ(v.texts, c.texts) << c.field << ": " << c.text;
+  EXPECT_EQ(v.searchString, c.search) << c.field << ": " << c.text;
+  // The texts agree: the hex number and the byte list shown, confirmed
+  // again in the same order, give the same bytes. (The decimal keeps no
+  // width: 0 is one byte whatever it came from.)
+  for (const int f : {0, 2}) {
+    const std::string& shown = v.texts[static_cast<std::size_t>(f)];
+    if (textkit::Trim(shown).empty()) continue;  // empty counts as 00
+    const auto again = vantrel::ConfirmField(f, shown, dc, order);
+    if (again.outcome == O::kCancel) continue;  // a lone zero byte typed alone
+    EXPECT_EQ(again.searchString, v.searchString) << c.text << " again in field " << f;
+  }
+}
+
 TEST(Convert, EnterInEachFieldFillsTheOthersOrCancels) {
   const auto dc = DisplayChars();
   using O = DialogValue::Outcome;
-  struct Case {
-    int field;  // 0 hex number, 1 decimal, 2 byte list, 3 characters
-    std::string text;
-    O outcome;
-    std::array<std::string, 4> texts;
-    std::string search;
-  };
-  const Case cases[] = {
+  const EnterCase cases[] = {
       {0, "1234", O::kSearch, {"1234", "4660", "34 12", "4\xFA"}, "\x34\x12"},
       {1, "65", O::kSearch, {"41", "65", "41", "A"}, "A"},
       {1, "256", O::kSearch, {"0100", "256", "00 01", "\xFA\xFA"}, std::string("\0\x01", 2)},
@@ -252,26 +274,13 @@ TEST(Convert, EnterInEachFieldFillsTheOthersOrCancels) {
       {2, "", O::kSearch, {"", "", " ", ""}, ""},
       {3, "", O::kSearch, {"", "", "", ""}, ""},
   };
-  for (const auto& c : cases) {
-    const DialogValue v = vantrel::ConfirmField(c.field, c.text, dc);
-    EXPECT_EQ(v.outcome, c.outcome) << c.field << ": " << c.text;
-    if (v.outcome != O::kSearch) continue;
-    EXPECT_EQ(v.texts, c.texts) << c.field << ": " << c.text;
-    EXPECT_EQ(v.searchString, c.search) << c.field << ": " << c.text;
-  }
+  for (const auto& c : cases) ExpectEnter(c, vantrel::ByteOrder::kLittle, dc);
 }
 
 TEST(Convert, EnterWithBigEndianNumbers) {
   const auto dc = DisplayChars();
   using O = DialogValue::Outcome;
-  struct Case {
-    int field;  // 0 hex number, 1 decimal, 2 byte list, 3 characters
-    std::string text;
-    O outcome;
-    std::array<std::string, 4> texts;
-    std::string search;
-  };
-  const Case cases[] = {
+  const EnterCase cases[] = {
       {0,
        "1234",
        O::kSearch,
@@ -330,22 +339,7 @@ TEST(Convert, EnterWithBigEndianNumbers) {
       {2, "00", O::kCancel, {}, ""},
       {1, "18446744073709551616", O::kBadDecimal, {}, ""},
   };
-  for (const auto& c : cases) {
-    const DialogValue v = vantrel::ConfirmField(c.field, c.text, dc, vantrel::ByteOrder::kBig);
-    EXPECT_EQ(v.outcome, c.outcome) << c.field << ": " << c.text;
-    if (v.outcome != O::kSearch) continue;
-    EXPECT_EQ(v.texts, c.texts) << c.field << ": " << c.text;
-    EXPECT_EQ(v.searchString, c.search) << c.field << ": " << c.text;
-    // Every field of the result, confirmed again in the same order, gives
-    // the same bytes: the four texts agree.
-    for (int f = 0; f < 3; ++f) {
-      const auto again = vantrel::ConfirmField(f, v.texts[static_cast<std::size_t>(f)], dc,
-                                               vantrel::ByteOrder::kBig);
-      if (f == 1 && v.texts[1].find('E') != std::string::npos) continue;  // rounded
-      if (again.outcome == O::kCancel) continue;  // a lone zero byte typed alone
-      EXPECT_EQ(again.searchString, v.searchString) << c.text << " again in field " << f;
-    }
-  }
+  for (const auto& c : cases) ExpectEnter(c, vantrel::ByteOrder::kBig, dc);
 }
 
 }  // namespace
