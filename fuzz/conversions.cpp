@@ -7,6 +7,11 @@
 // the byte list's pairs, the characters themselves), and every conversion
 // that the dialog's rule chains must come back to where it started.
 //
+// Every input is confirmed in both byte orders: big-endian numbers are the
+// same bytes the other way round, the byte list and the characters are the
+// same bytes, and the hex number and the byte list convert into each other
+// and back in either order.
+//
 // A first byte of F0 or more picks the go-to field and the -o option
 // instead: 16 bytes of cursor and file length, then the offset text. A jump
 // lands inside the file, where the form says unless it had to be moved in,
@@ -16,6 +21,7 @@
 
 #include "fuzz_support.hpp"
 #include "textkit/headless.hpp"
+#include "textkit/text.hpp"
 #include "vantrel/convert.hpp"
 #include "vantrel/hexwin.hpp"
 #include "vantrel/jump.hpp"
@@ -134,6 +140,50 @@ void Characters(const std::string& text, const vantrel::DialogValue& v) {
   KV_REQUIRE(back.bytes == text, "characters to bytes and back");
 }
 
+std::string Reversed(std::string s) {
+  std::reverse(s.begin(), s.end());
+  return s;
+}
+
+std::string PairsReversed(const std::string& hex) {
+  std::string out;
+  for (std::size_t at = hex.size(); at >= 2; at -= 2) out += hex.substr(at - 2, 2);
+  return out;
+}
+
+// The same Enter with the numbers most significant byte first.
+void BigEndian(int field, const std::string& text, const vantrel::DialogValue& little) {
+  using vantrel::ByteOrder;
+  const vantrel::DialogValue big =
+      vantrel::ConfirmField(field, text, DisplayChars(), ByteOrder::kBig);
+  KV_REQUIRE(big.outcome == little.outcome, "the byte order does not change the outcome");
+  if (big.outcome != Outcome::kSearch) return;
+  if (field != 3) CheckChars(big);  // typed characters stay as typed
+  const std::string list(textkit::Trim(big.texts[2]));
+  if (field <= 1) {
+    KV_REQUIRE(big.searchString == Reversed(little.searchString),
+               "big-endian bytes are the little-endian ones reversed: " + text);
+    KV_REQUIRE(big.texts[0] == little.texts[0] && big.texts[1] == little.texts[1],
+               "the number fields show the same number: " + text);
+  } else {
+    KV_REQUIRE(big.searchString == little.searchString && big.texts[2] == little.texts[2] &&
+                   big.texts[3] == little.texts[3],
+               "byte list and characters are file order in both: " + text);
+    // Read big-endian the list's pairs stay in their order.
+    KV_REQUIRE(big.texts[0] == Without(list, ' ') && PairsReversed(big.texts[0]) == little.texts[0],
+               "hex number of the list: " + text);
+  }
+  // Round trips in both orders: list to number to list, number to list to number.
+  if (!list.empty()) {
+    for (const ByteOrder o : {ByteOrder::kLittle, ByteOrder::kBig}) {
+      const std::string hex = vantrel::ByteListToHexNumber(list, o);
+      KV_REQUIRE(vantrel::HexNumberToByteList(hex, o) == list, "list " + list + " and back");
+      KV_REQUIRE(vantrel::ByteListToHexNumber(vantrel::HexNumberToByteList(hex, o), o) == hex,
+                 "number " + hex + " and back");
+    }
+  }
+}
+
 std::int64_t Int48(const std::uint8_t* b) {
   std::int64_t v = 0;
   for (int i = 5; i >= 0; --i) v = v << 8 | b[i];
@@ -214,6 +264,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Characters(text, v);
       break;
   }
+  BigEndian(field, text, v);
   // Whatever the texts, the pure conversions hold their shapes.
   KV_REQUIRE(vantrel::NormalizeByteList(text).back() == ' ', "a normalised list ends with a blank");
   (void)vantrel::FormatDecimal(vantrel::HexDigitsToValue(text));

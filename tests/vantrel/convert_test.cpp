@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "textkit/headless.hpp"
+#include "textkit/text.hpp"
 #include "vantrel/hexwin.hpp"
 #include "vantrel/searchdlg.hpp"
 
@@ -53,6 +54,45 @@ TEST(Convert, TextToTextConversions) {
       {"characters, empty", chars, "", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(c.f(c.in), c.out) << c.what << ": " << c.in;
+}
+
+TEST(Convert, HexNumbersInBothByteOrdersAndBack) {
+  using vantrel::ByteOrder;
+  struct Case {
+    std::string hex;
+    std::string little;  // the byte list least significant first
+    std::string big;     // and most significant first
+    std::string back;    // the hex number either list reads back as
+  };
+  const Case cases[] = {
+      {"1234", "34 12", "12 34", "1234"},
+      {"123", "23 01", "01 23", "0123"},
+      {"", "00", "00", "00"},
+      {"f", "0f", "0f", "0f"},
+      {"ffffffff", "ff ff ff ff", "ff ff ff ff", "ffffffff"},
+      {"12345678", "78 56 34 12", "12 34 56 78", "12345678"},
+      {"fffff", "ff ff 0f", "0f ff ff", "0fffff"},
+      {"0100", "00 01", "01 00", "0100"},
+      {"ffffffff7fffffff", "ff ff ff 7f ff ff ff ff", "ff ff ff ff 7f ff ff ff",
+       "ffffffff7fffffff"},
+      // 37 digits, the field's length: nineteen bytes.
+      {"1000000000000000000000000000000000002",
+       "02 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 01",
+       "01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 02",
+       "01000000000000000000000000000000000002"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(vantrel::HexNumberToByteList(c.hex, ByteOrder::kLittle), c.little) << c.hex;
+    EXPECT_EQ(vantrel::HexNumberToByteList(c.hex, ByteOrder::kBig), c.big) << c.hex;
+    EXPECT_EQ(vantrel::ByteListToHexNumber(c.little, ByteOrder::kLittle), c.back) << c.hex;
+    EXPECT_EQ(vantrel::ByteListToHexNumber(c.big, ByteOrder::kBig), c.back) << c.hex;
+    // A list read in the other order is the number with its bytes reversed.
+    EXPECT_EQ(vantrel::ByteListToHexNumber(c.little, ByteOrder::kBig),
+              vantrel::ByteListToHexNumber(c.big, ByteOrder::kLittle))
+        << c.hex;
+    // The dialog's normalised lists end with a blank; the reading ignores it.
+    EXPECT_EQ(vantrel::ByteListToHexNumber(c.big + " ", ByteOrder::kBig), c.back) << c.hex;
+  }
 }
 
 TEST(Convert, ByteListToCharsGivesDisplayCharactersAndBytes) {
@@ -159,17 +199,38 @@ TEST(Convert, DecimalReadingRoundingAndHex) {
   }
 }
 
+// Enter in one field: the outcome, the four texts, the search string.
+struct EnterCase {
+  int field;  // 0 hex number, 1 decimal, 2 byte list, 3 characters
+  std::string text;
+  DialogValue::Outcome outcome;
+  std::array<std::string, 4> texts;
+  std::string search;
+};
+
+void ExpectEnter(const EnterCase& c, vantrel::ByteOrder order, const std::array<char, 256>& dc) {
+  using O = DialogValue::Outcome;
+  const DialogValue v = vantrel::ConfirmField(c.field, c.text, dc, order);
+  EXPECT_EQ(v.outcome, c.outcome) << c.field << ": " << c.text;
+  if (v.outcome != O::kSearch) return;
+  EXPECT_EQ(v.texts, c.texts) << c.field << ": " << c.text;
+  EXPECT_EQ(v.searchString, c.search) << c.field << ": " << c.text;
+  // The texts agree: the hex number and the byte list shown, confirmed
+  // again in the same order, give the same bytes. (The decimal keeps no
+  // width: 0 is one byte whatever it came from.)
+  for (const int f : {0, 2}) {
+    const std::string& shown = v.texts[static_cast<std::size_t>(f)];
+    if (textkit::Trim(shown).empty()) continue;  // empty counts as 00
+    const auto again = vantrel::ConfirmField(f, shown, dc, order);
+    if (again.outcome == O::kCancel) continue;  // a lone zero byte typed alone
+    EXPECT_EQ(again.searchString, v.searchString) << c.text << " again in field " << f;
+  }
+}
+
 TEST(Convert, EnterInEachFieldFillsTheOthersOrCancels) {
   const auto dc = DisplayChars();
   using O = DialogValue::Outcome;
-  struct Case {
-    int field;  // 0 hex number, 1 decimal, 2 byte list, 3 characters
-    std::string text;
-    O outcome;
-    std::array<std::string, 4> texts;
-    std::string search;
-  };
-  const Case cases[] = {
+  const EnterCase cases[] = {
       {0, "1234", O::kSearch, {"1234", "4660", "34 12", "4\xFA"}, "\x34\x12"},
       {1, "65", O::kSearch, {"41", "65", "41", "A"}, "A"},
       {1, "256", O::kSearch, {"0100", "256", "00 01", "\xFA\xFA"}, std::string("\0\x01", 2)},
@@ -213,13 +274,72 @@ TEST(Convert, EnterInEachFieldFillsTheOthersOrCancels) {
       {2, "", O::kSearch, {"", "", " ", ""}, ""},
       {3, "", O::kSearch, {"", "", "", ""}, ""},
   };
-  for (const auto& c : cases) {
-    const DialogValue v = vantrel::ConfirmField(c.field, c.text, dc);
-    EXPECT_EQ(v.outcome, c.outcome) << c.field << ": " << c.text;
-    if (v.outcome != O::kSearch) continue;
-    EXPECT_EQ(v.texts, c.texts) << c.field << ": " << c.text;
-    EXPECT_EQ(v.searchString, c.search) << c.field << ": " << c.text;
-  }
+  for (const auto& c : cases) ExpectEnter(c, vantrel::ByteOrder::kLittle, dc);
+}
+
+TEST(Convert, EnterWithBigEndianNumbers) {
+  const auto dc = DisplayChars();
+  using O = DialogValue::Outcome;
+  const EnterCase cases[] = {
+      {0,
+       "1234",
+       O::kSearch,
+       {"1234", "4660", "12 34",
+        "\xFA"
+        "4"},
+       "\x12\x34"},
+      {0, "123", O::kSearch, {"123", "291", "01 23", "\xFA#"}, "\x01\x23"},
+      {0, "", O::kSearch, {"00", "0", "00", "\xFA"}, std::string(1, '\0')},
+      {0, "12 34 5", O::kSearch, {"12345", "74565", "01 23 45", "\xFA#E"}, "\x01\x23\x45"},
+      {1,
+       "4660",
+       O::kSearch,
+       {"1234", "4660", "12 34",
+        "\xFA"
+        "4"},
+       "\x12\x34"},
+      {1, "256", O::kSearch, {"0100", "256", "01 00", "\xFA\xFA"}, std::string("\x01\0", 2)},
+      {1,
+       "-1",
+       O::kSearch,
+       {"ffffffff", "-1", "ff ff ff ff", "\xFF\xFF\xFF\xFF"},
+       "\xFF\xFF\xFF\xFF"},
+      {1,
+       "-2",
+       O::kSearch,
+       {"fffffffe", "-2", "ff ff ff fe", "\xFF\xFF\xFF\xFE"},
+       "\xFF\xFF\xFF\xFE"},
+      {1,
+       "-2147483649",
+       O::kSearch,
+       {"ffffffff7fffffff", "-2147483649", "ff ff ff ff 7f ff ff ff",
+        "\xFF\xFF\xFF\xFF\x7F\xFF\xFF\xFF"},
+       "\xFF\xFF\xFF\xFF\x7F\xFF\xFF\xFF"},
+      {1,
+       "18446744073709551615",
+       O::kSearch,
+       {"ffffffffffffffff", "18446744073709551615", "ff ff ff ff ff ff ff ff",
+        std::string(8, '\xFF')},
+       std::string(8, '\xFF')},
+      {1,
+       "16777216",
+       O::kSearch,
+       {"01000000", "16777216", "01 00 00 00", "\xFA\xFA\xFA\xFA"},
+       std::string("\x01\0\0\0", 4)},
+      // The byte list and the characters are file order: only the hex
+      // number read from them changes.
+      {2,
+       "1 ab 2345",
+       O::kSearch,
+       {"01ab2345", "2.79929E+07", "01 ab 23 45 ", "\xFA\xAB#E"},
+       "\x01\xAB\x23\x45"},
+      {3, "AB", O::kSearch, {"4142", "16706", "41 42 ", "AB"}, "AB"},
+      // The cancel rule and the decimal's range do not depend on the order.
+      {1, "", O::kCancel, {}, ""},
+      {2, "00", O::kCancel, {}, ""},
+      {1, "18446744073709551616", O::kBadDecimal, {}, ""},
+  };
+  for (const auto& c : cases) ExpectEnter(c, vantrel::ByteOrder::kBig, dc);
 }
 
 }  // namespace

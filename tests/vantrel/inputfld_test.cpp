@@ -184,4 +184,26 @@ TEST(InputField, CursorShapeFollowsTheModeAndTheWindowFollowsTheCursor) {
   EXPECT_EQ(past.cursorCol, 66);
 }
 
+// Extended keys the field does not use go to the caller's hook, between two
+// keys of the field, and the editing goes on where it was.
+TEST(InputField, KeysTheFieldDoesNotUseGoToTheHook) {
+  auto hc = textkit::MakeHeadless();
+  textkit::Console& con = *hc.console;
+  con.SetTextRows(43);
+  con.SetColour(15, 0);
+  hc.device->Keys(Join({Chars("ab"),
+                        {keys::kF4, keys::kLeft, keys::kF7, keys::kInsert, keys::kShiftF3},
+                        Chars("c"),
+                        {keys::kEnter}}));
+  vantrel::FieldLayout layout;
+  layout.column = 30;
+  layout.row = 18;
+  std::vector<Key> given;
+  layout.otherKey = [&given](const Key& k) { given.push_back(k); };
+  const auto r = vantrel::InputField(con, "", layout);
+  EXPECT_EQ(r.exit, vantrel::kExitEnter);
+  EXPECT_EQ(r.text, "acb");  // Left and Insert still did their work
+  EXPECT_EQ(given, (std::vector<Key>{keys::kF4, keys::kF7, keys::kShiftF3}));
+}
+
 }  // namespace

@@ -498,4 +498,79 @@ TEST(SearchDialog, ADecimalOutOfRangeIsRefusedWithAMessage) {
   EXPECT_EQ(vtest::CellText(s, 21, 30, 20), "99999999999999999999");
 }
 
+// F4 in the dialog: the number fields most significant byte first, said in
+// the frame, kept for the rest of the run; F4 after Enter reads the value
+// again the other way.
+TEST(SearchDialog, F4SwitchesTheNumbersToBigEndian) {
+  std::vector<std::uint8_t> bytes(6000, ' ');
+  const auto put = [&bytes](std::size_t at, std::initializer_list<std::uint8_t> b) {
+    std::copy(b.begin(), b.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+  };
+  put(1000, {0x78, 0x56, 0x34, 0x12});  // 12345678 as little-endian finds it
+  put(3000, {0x12, 0x34, 0x56, 0x78});
+  put(4000, {0xFF, 0xFF, 0xFF, 0xFE});
+  put(5000, {0x34, 0x12});
+  FileRun r(bytes);
+  r.Dev().Keys({keys::kF2});
+  r.Dev().Snap();  // 0: little-endian, the frame as ever
+  r.Dev().Keys(Join({Chars("1234"), {keys::kF4}}));
+  r.Dev().Snap();  // 1: the label; the field keeps its text and cursor
+  r.Dev().Keys(Join({Chars("5678"), {keys::kEnter}}));
+  r.Dev().Snap();  // 2: the four texts
+  r.Dev().Keys({keys::kEnter});
+  r.Dev().Snap();  // 3: the hit
+  r.Dev().Keys({keys::kF2});
+  r.Dev().Snap();  // 4: still big-endian
+  r.Dev().Keys(Join({{keys::kDown}, Chars("-2"), {keys::kEnter, keys::kEnter}}));
+  r.Dev().Snap();  // 5: the decimal's hit
+  r.Dev().Keys(Join({{keys::kF2}, Chars("1234"), {keys::kEnter}}));
+  r.Dev().Snap();  // 6: 12 34
+  r.Dev().Keys({keys::kF4});
+  r.Dev().Snap();  // 7: read again little-endian
+  r.Dev().Keys({keys::kEnter});
+  r.Dev().Snap();  // 8: its hit
+  r.Dev().Keys({keys::kF2});
+  r.Dev().Snap();  // 9: little-endian stays
+  r.Dev().Keys({keys::kEscape});
+  ASSERT_EQ(r.session.Run(), 0);
+
+  const std::string label = vantrel::kBigEndianLabel;
+  const std::string edge(57, '\xB8');  // the box's top edge, columns 13-69
+  const auto labelled = [&](std::size_t i) {
+    return vtest::CellText(r.Snap(i), 16, 24, static_cast<int>(label.size())) == label &&
+           r.Snap(i).model.At(0, 16, 24).attr == 0x30 &&
+           vtest::CellText(r.Snap(i), 16, 13, 11) == edge.substr(0, 11) &&
+           vtest::CellText(r.Snap(i), 16, 59, 11) == edge.substr(0, 11);
+  };
+  const auto plain = [&](std::size_t i) {
+    return vtest::CellText(r.Snap(i), 16, 13, 57) == edge &&
+           r.Snap(i).model.At(0, 16, 40).attr == 0x3F;
+  };
+  EXPECT_TRUE(plain(0));
+  EXPECT_TRUE(labelled(1));
+  EXPECT_EQ(vtest::CellText(r.Snap(1), 18, 30, 5), "1234 ");
+  EXPECT_EQ(r.Snap(1).model.cursorRow, 18);
+  EXPECT_EQ(r.Snap(1).model.cursorCol, 34);
+  const char* values[] = {"12345678", "3.054199E+08", "12 34 56 78",
+                          "\xFA"
+                          "4Vx"};
+  for (int i = 0; i < 4; ++i) {
+    std::string want = values[i];
+    want.resize(37, ' ');
+    EXPECT_EQ(vtest::CellText(r.Snap(2), 18 + 3 * i, 30, 37), want) << i;
+  }
+  EXPECT_EQ(StatusOffset(r.Snap(3)), 3000);
+  EXPECT_EQ(r.Snap(3).model.At(0, r.Snap(3).model.cursorRow, r.Snap(3).model.cursorCol).ch, '1');
+  EXPECT_TRUE(labelled(4));
+  EXPECT_EQ(StatusOffset(r.Snap(5)), 4000);
+  EXPECT_EQ(vtest::CellText(r.Snap(6), 24, 30, 6), "12 34 ");
+  EXPECT_TRUE(labelled(6));
+  EXPECT_EQ(vtest::CellText(r.Snap(7), 18, 30, 5), "1234 ");
+  EXPECT_EQ(vtest::CellText(r.Snap(7), 24, 30, 6), "34 12 ");
+  EXPECT_EQ(vtest::CellText(r.Snap(7), 27, 30, 3), "4\xFA ");
+  EXPECT_TRUE(plain(7));
+  EXPECT_EQ(StatusOffset(r.Snap(8)), 5000);
+  EXPECT_TRUE(plain(9));
+}
+
 }  // namespace

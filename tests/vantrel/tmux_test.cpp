@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -205,7 +206,23 @@ TEST(Tmux, InspectorGoToUndoSearchBackAndLeavingWithoutTheEdits) {
   ASSERT_TRUE(p.Key("F6", "Bits 10101011", 13, 27));
   // Shift+F3 without a search value opens the dialog, as F3 does.
   ASSERT_TRUE(p.Key("S-F3", " HEX-Nummer:"));
+  EXPECT_FALSE(p.Shows("Byte zuerst"));
   ASSERT_TRUE(p.Key("Escape", Status(256)));
+  // F4 in the dialog: the hex number most significant byte first, said in
+  // the frame. Three bytes of the file typed in their file order are found.
+  ASSERT_TRUE(p.Key("F2", " HEX-Nummer:"));
+  ASSERT_TRUE(p.Key("F4", "Zahlen: h\u00f6chstes Byte zuerst (BE)", 30, 18));
+  const auto from = original.begin() + 1500;
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "%02x%02x%02x", from[0], from[1], from[2]);
+  for (const char c : std::string(hex)) p.Send(std::string(1, c));
+  ASSERT_TRUE(p.WaitFor(hex));
+  char list[12];
+  std::snprintf(list, sizeof list, "%02x %02x %02x", from[0], from[1], from[2]);
+  ASSERT_TRUE(p.Key("Enter", list));
+  const auto hit = std::search(original.begin() + 257, original.end(), from, from + 3);
+  ASSERT_TRUE(p.Key("Enter", Status(hit - original.begin())));
+  EXPECT_FALSE(p.Shows("Byte zuerst"));
   ASSERT_TRUE(p.Key("F7", "KOPFBILD"));
   // Shift+F10: the question with the count, then J.
   ASSERT_TRUE(p.Key("S-F10", "Das eine in diesem Lauf getippte Byte bekommt"));

@@ -27,25 +27,26 @@ double RoundToSingle(double x) {
 
 }  // namespace
 
-std::string HexNumberToByteList(std::string_view hex) {
+std::string HexNumberToByteList(std::string_view hex, ByteOrder order) {
   std::string x = hex.empty() ? std::string("00") : std::string(hex);
   if (x.size() % 2 == 1) x.insert(0, 1, '0');
   std::string out;
-  for (std::size_t at = x.size(); at >= 2; at -= 2) {
+  for (std::size_t i = 0; i < x.size(); i += 2) {
     if (!out.empty()) out += ' ';
-    out += x.substr(at - 2, 2);
+    // Little-endian takes the pairs from the right.
+    out += x.substr(order == ByteOrder::kBig ? i : x.size() - i - 2, 2);
   }
   return out;
 }
 
-std::string ByteListToHexNumber(std::string_view byteList) {
+std::string ByteListToHexNumber(std::string_view byteList, ByteOrder order) {
   const std::string_view b = textkit::Trim(byteList);
   const std::size_t n = GroupCount(b.size());
   std::string out;
   for (std::size_t i = 1; i <= n; ++i) {
-    const std::size_t from = 3 * (i - 1) + 2;  // the group's 0-based distance from the end
+    const std::size_t from = 3 * (i - 1) + 2;  // the group's 0-based distance from either end
     if (from > b.size()) break;
-    out += b.substr(b.size() - from, 2);
+    out += b.substr(order == ByteOrder::kBig ? from - 2 : b.size() - from, 2);
   }
   return out;
 }

@@ -65,6 +65,9 @@ void PrintMoreUsage(textkit::Console& con) {
       "ckw\x84rts suchen");
   con.PrintLine("  F4         gehe zu Offset");
   con.PrintLine(
+      "             im Suchdialog: Zahlen mit h\x94"
+      "chstem Byte zuerst, ein und aus");
+  con.PrintLine(
       "  F5, F6     r\x81"
       "ckg\x84ngig, wiederherstellen");
   con.PrintLine("  F7         Inspektor ein und aus");

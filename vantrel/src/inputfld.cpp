@@ -68,6 +68,15 @@ void TypeChar(textkit::Console& con, const FieldLayout& layout, Field& f, char c
   if (f.cursor < layout.maxLength) ++f.cursor;
 }
 
+// The extended keys the field itself answers.
+bool FieldKey(const textkit::Key& key) {
+  for (const textkit::Key& k :
+       {keys::kF1, keys::kShiftTab, keys::kUp, keys::kDown, keys::kLeft, keys::kRight, keys::kHome,
+        keys::kEnd, keys::kInsert, keys::kDelete})
+    if (key == k) return true;
+  return false;
+}
+
 }  // namespace
 
 std::optional<char> FieldFilter(FieldClass fieldClass, char c) {
@@ -114,6 +123,7 @@ FieldResult InputField(textkit::Console& con, const std::string& initial,
       }
       if (key == keys::kInsert) f.insert = !f.insert;
       if (key == keys::kDelete && f.cursor <= layout.maxLength) RemoveAt(f, f.cursor);
+      if (layout.otherKey && !FieldKey(key)) layout.otherKey(key);
     } else if (key.size() == 1) {
       const char c = key[0];
       if (key == keys::kEscape) return Leave(con, shape, {}, kExitEscape);

@@ -40,12 +40,30 @@ void DrawPanels(textkit::Console& con) {
   for (int i = 0; i < 4; ++i) DrawPanel3D(con, 29, 17 + 3 * i, 67, 19 + 3 * i, true, 0, 3);
 }
 
-void DrawDialog(textkit::Console& con) {
+// The frame's top edge names the byte order while it is big-endian; for
+// little-endian the edge is drawn again as the box drew it.
+void DrawOrderLabel(textkit::Console& con, ByteOrder order) {
+  const std::string label = kBigEndianLabel;
+  constexpr int kEdgeCells = 70 - 12 - 1;
+  const int col = 13 + (kEdgeCells - static_cast<int>(label.size())) / 2;
+  if (order == ByteOrder::kBig)
+    con.WriteAt(16, col, textkit::MakeAttr(0, 3), label, 0);
+  else
+    con.WriteAt(16, col, textkit::MakeAttr(15, 3), std::string(label.size(), kEdgeTop), 0);
+}
+
+void DrawDialog(textkit::Console& con, ByteOrder order) {
   PanelBox(con, 12, 16, 70, 29, 3, 1);
+  if (order == ByteOrder::kBig) DrawOrderLabel(con, order);
   for (int i = 0; i < 4; ++i)
     textkit::PrintAt(con, 15, FieldRow(i), 15, 3, kLabels[static_cast<std::size_t>(i)]);
   DrawPanels(con);
   con.SetColour(15, 0);
+}
+
+void ToggleOrder(Editor& ed) {
+  ed.numberOrder = ed.numberOrder == ByteOrder::kBig ? ByteOrder::kLittle : ByteOrder::kBig;
+  DrawOrderLabel(ed.con, ed.numberOrder);
 }
 
 void ShowTexts(textkit::Console& con, const std::array<std::string, 4>& texts) {
@@ -57,10 +75,16 @@ void ShowTexts(textkit::Console& con, const std::array<std::string, 4>& texts) {
 
 enum class End { kEscape, kEnter, kHelp };
 
+struct Pass {
+  End end = End::kEscape;
+  int field = 0;     // with kEnter: the field Enter was pressed in
+  std::string text;  // and what it handed back
+};
+
 // One pass of the dialog from its first field until it is left.
-End RunFields(Editor& ed) {
+Pass RunFields(Editor& ed) {
   textkit::Console& con = ed.con;
-  DrawDialog(con);
+  DrawDialog(con, ed.numberOrder);
   int field = 0;
   std::string retry;  // a refused decimal, offered again for mending
   for (;;) {
@@ -71,14 +95,17 @@ End RunFields(Editor& ed) {
     layout.width = kFieldLength;
     layout.fieldClass = kClasses[static_cast<std::size_t>(field)];
     layout.tabEnds = true;
+    layout.otherKey = [&ed](const textkit::Key& key) {
+      if (key == keys::kF4) ToggleOrder(ed);
+    };
     const FieldResult r = InputField(con, retry, layout);
     retry.clear();
     std::array<std::string, 4> texts;  // only the field just left counts
-    End end = End::kEscape;
+    Pass pass;
     bool leave = false;
     if (r.exit == kExitEnter) {
-      const DialogValue v = ConfirmField(field, r.text, ed.tables.displayChar);
-      if (v.outcome == DialogValue::Outcome::kCancel) return End::kEscape;
+      const DialogValue v = ConfirmField(field, r.text, ed.tables.displayChar, ed.numberOrder);
+      if (v.outcome == DialogValue::Outcome::kCancel) return pass;
       if (v.outcome == DialogValue::Outcome::kBadDecimal) {
         // The field is offered again; the message stays until the dialog ends.
         // It covers the whole status line, so no figure of the position is left.
@@ -91,11 +118,11 @@ End RunFields(Editor& ed) {
       }
       texts = v.texts;
       ed.state.searchString = v.searchString;
-      end = End::kEnter;
+      pass = {End::kEnter, field, r.text};
       leave = true;
     } else if (r.exit == kExitHelp) {
       ShowEditorHelp(ed, 2);
-      end = End::kHelp;
+      pass.end = End::kHelp;
       leave = true;
     } else if (r.exit == kExitNext || r.exit == kExitPrevious) {
       texts[static_cast<std::size_t>(field)] = r.text;
@@ -105,7 +132,7 @@ End RunFields(Editor& ed) {
     }
     ShowTexts(con, texts);
     con.SetColour(15, 0);
-    if (leave) return end;
+    if (leave) return pass;
   }
 }
 
@@ -138,7 +165,7 @@ void DrawPanel3D(textkit::Console& con, int left, int top, int right, int bottom
 }
 
 DialogValue ConfirmField(int field, const std::string& text,
-                         const std::array<char, 256>& displayChar) {
+                         const std::array<char, 256>& displayChar, ByteOrder order) {
   DialogValue v;
   std::array<std::string, 4>& t = v.texts;
   std::string list;
@@ -148,7 +175,7 @@ DialogValue ConfirmField(int field, const std::string& text,
       // Blanks inside a hex number are dropped, so that every group is a byte.
       t[0] = WithoutBlanks(text);
       if (t[0].empty()) t[0] = "00";
-      list = HexNumberToByteList(t[0]);
+      list = HexNumberToByteList(t[0], order);
       break;
     case 1: {
       const auto value = ReadDecimal(text);
@@ -158,7 +185,7 @@ DialogValue ConfirmField(int field, const std::string& text,
       }
       // The field shows the whole number that is searched for.
       if (!text.empty()) t[1] = DecimalText(*value);
-      list = HexNumberToByteList(DecimalToHex(*value));
+      list = HexNumberToByteList(DecimalToHex(*value), order);
       break;
     }
     case 2:
@@ -176,7 +203,7 @@ DialogValue ConfirmField(int field, const std::string& text,
     v.outcome = DialogValue::Outcome::kCancel;
     return v;
   }
-  if (t[0].empty()) t[0] = ByteListToHexNumber(list);
+  if (t[0].empty()) t[0] = ByteListToHexNumber(list, order);
   if (t[1].empty() && !t[0].empty()) t[1] = FormatDecimal(HexDigitsToValue(t[0]));
   if (!charsGiven) {
     const CharsAndBytes cb = ByteListToChars(list, displayChar);
@@ -187,13 +214,25 @@ DialogValue ConfirmField(int field, const std::string& text,
 }
 
 void SearchDialog(Editor& ed) {
-  End end = End::kHelp;
-  while (end == End::kHelp) end = RunFields(ed);
-  if (end != End::kEnter) return;
+  Pass pass;
+  pass.end = End::kHelp;
+  while (pass.end == End::kHelp) pass = RunFields(ed);
+  if (pass.end != End::kEnter) return;
   for (;;) {
     const textkit::Key key = ed.con.WaitKey();
     if (key == keys::kEscape) return;
     if (key == keys::kEnter) break;
+    if (key == keys::kF4) {
+      // The value just confirmed, read in the other order. The byte order
+      // plays no part in the cancel rule or the decimal's range, so the
+      // outcome stays a search.
+      ToggleOrder(ed);
+      const DialogValue v =
+          ConfirmField(pass.field, pass.text, ed.tables.displayChar, ed.numberOrder);
+      ed.state.searchString = v.searchString;
+      ShowTexts(ed.con, v.texts);
+      ed.con.SetColour(15, 0);
+    }
   }
   SearchNext(ed, ed.state.searchString);
 }

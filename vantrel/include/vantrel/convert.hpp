@@ -15,11 +15,20 @@
 
 namespace vantrel {
 
+// The order in which a number's bytes lie in the file.
+enum class ByteOrder {
+  kLittle,  // least significant byte first: the dialog's start
+  kBig,     // most significant byte first
+};
+
 // "1234" gives "34 12": groups from the right, least significant byte first,
 // no trailing blank. Empty counts as "00"; an odd length gets a leading "0".
-std::string HexNumberToByteList(std::string_view hex);
-// "34 12" gives "1234": the groups read from the last to the first.
-std::string ByteListToHexNumber(std::string_view byteList);
+// Big-endian keeps the groups in the number's order: "1234" gives "12 34",
+// "123" gives "01 23" (the same bytes, the other way round).
+std::string HexNumberToByteList(std::string_view hex, ByteOrder order = ByteOrder::kLittle);
+// "34 12" gives "1234": the groups read from the last to the first;
+// big-endian reads them from the first to the last.
+std::string ByteListToHexNumber(std::string_view byteList, ByteOrder order = ByteOrder::kLittle);
 // "1 ab 2345" gives "01 ab 23 45 ": blank runs collapsed, odd words padded
 // with a leading "0", cut into pairs, each pair followed by one blank.
 std::string NormalizeByteList(std::string_view text);

@@ -3,6 +3,7 @@
 // overwrite mode and tells how it was left.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -38,6 +39,10 @@ struct FieldLayout {
   // The initial text is an offer: a character typed as the first key takes
   // its place, any other key keeps it for editing.
   bool initialIsOffer = false;
+  // Given the extended keys the field has no use for (F4, say); the field
+  // goes on with its text and cursor. It may draw elsewhere on the screen
+  // but leaves the colours as it found them.
+  std::function<void(const textkit::Key&)> otherKey;
 };
 
 // Edits text in the field until Enter, Escape, F1 or a field change; draws in

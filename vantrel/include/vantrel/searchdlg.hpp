@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 
+#include "vantrel/convert.hpp"
 #include "vantrel/state.hpp"
 
 namespace vantrel {
@@ -30,8 +31,17 @@ struct DialogValue {
   std::array<std::string, 4> texts;  // as the four fields show them afterwards
   std::string searchString;          // the bytes to look for
 };
-// field is 0-3; text is what the field handed back.
+// field is 0-3; text is what the field handed back; order is how the hex
+// number and the decimal lie in the file (the byte list and the characters
+// are file order either way).
 DialogValue ConfirmField(int field, const std::string& text,
-                         const std::array<char, 256>& displayChar);
+                         const std::array<char, 256>& displayChar,
+                         ByteOrder order = ByteOrder::kLittle);
+
+// The frame's note while the number fields are big-endian; little-endian,
+// the dialog's start, shows the frame as it always was.
+inline constexpr const char* kBigEndianLabel =
+    " Zahlen: h\x94"
+    "chstes Byte zuerst (BE) ";
 
 }  // namespace vantrel

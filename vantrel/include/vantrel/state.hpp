@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "textkit/console.hpp"
+#include "vantrel/convert.hpp"
 #include "vantrel/editfile.hpp"
 #include "vantrel/history.hpp"
 #include "vantrel/inspector.hpp"
@@ -125,6 +126,7 @@ struct Editor {
   EditHistory history;       // the bytes typed in this run, for undo, redo and leaving without them
   GoToState goTo;            // the go-to field's last text
   InspectorState inspector;  // F7's panel over the header image
+  ByteOrder numberOrder = ByteOrder::kLittle;  // the search dialog's number fields (F4 there)
 };
 
 }  // namespace vantrel
