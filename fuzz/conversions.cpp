@@ -201,21 +201,22 @@ void Offset(const std::uint8_t* data, std::size_t size) {
   if (p.error != vantrel::JumpError::kNone) {
     KV_REQUIRE(!vantrel::JumpErrorText(p.error).empty(), "a refused offset has its message");
   } else {
-    const vantrel::JumpTarget t = vantrel::ResolveJump(p.spec, cursor, last);
+    const vantrel::JumpTarget t = vantrel::ResolveJump(p.request, cursor, last);
     KV_REQUIRE(t.offset >= 0 && t.offset <= top, "a jump lands in the file: " + text);
-    if (p.spec.kind == vantrel::JumpSpec::Kind::kOffset) {
+    if (p.request.kind == vantrel::JumpRequest::Kind::kOffset) {
       // The way back: the same bytes as hex from the same place.
-      const char* sign = !p.spec.relative ? "" : (p.spec.negative ? "-" : "+");
+      const char* sign = !p.request.relative ? "" : (p.request.negative ? "-" : "+");
       char again[40];
       std::snprintf(again, sizeof again, "%s$%llX", sign,
-                    static_cast<unsigned long long>(p.spec.amount));
+                    static_cast<unsigned long long>(p.request.amount));
       const vantrel::JumpParse q = vantrel::ParseJump(again);
-      KV_REQUIRE(q.error == vantrel::JumpError::kNone && q.spec.amount == p.spec.amount &&
-                     q.spec.relative == p.spec.relative && q.spec.negative == p.spec.negative,
+      KV_REQUIRE(q.error == vantrel::JumpError::kNone && q.request.amount == p.request.amount &&
+                     q.request.relative == p.request.relative &&
+                     q.request.negative == p.request.negative,
                  std::string("written back as ") + again);
-      const auto from = static_cast<__int128>(p.spec.relative ? cursor : 0);
-      const auto amount = static_cast<__int128>(p.spec.amount);
-      const __int128 want = p.spec.negative ? from - amount : from + amount;
+      const auto from = static_cast<__int128>(p.request.relative ? cursor : 0);
+      const auto amount = static_cast<__int128>(p.request.amount);
+      const __int128 want = p.request.negative ? from - amount : from + amount;
       if (t.note == vantrel::JumpNote::kNone)
         KV_REQUIRE(want == t.offset, "the jump goes where it says: " + text);
       else

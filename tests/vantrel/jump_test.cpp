@@ -82,7 +82,7 @@ TEST(Jump, FormsResolvedFromACursorInAFileOf10000Bytes) {
       EXPECT_FALSE(vantrel::JumpErrorText(p.error).empty());
       continue;
     }
-    const vantrel::JumpTarget t = vantrel::ResolveJump(p.spec, 5000, 9999);
+    const vantrel::JumpTarget t = vantrel::ResolveJump(p.request, 5000, 9999);
     EXPECT_EQ(t.offset, c.offset) << c.text;
     EXPECT_EQ(t.note, c.note) << c.text;
   }
@@ -90,7 +90,7 @@ TEST(Jump, FormsResolvedFromACursorInAFileOf10000Bytes) {
 
 TEST(Jump, SharesOfLargeAndEmptyFiles) {
   const auto at = [](const char* text, std::int64_t last) {
-    return vantrel::ResolveJump(vantrel::ParseJump(text).spec, 0, last);
+    return vantrel::ResolveJump(vantrel::ParseJump(text).request, 0, last);
   };
   const std::int64_t big = (std::int64_t{1} << 48) - 1;
   EXPECT_EQ(at("50%", big).offset, std::int64_t{1} << 47);

@@ -92,11 +92,11 @@ void PrintUsage(textkit::Console& con, bool withOptions) {
 
 // The start offset, read before the screen starts: a bad one ends the
 // program like an unknown option.
-std::optional<JumpSpec> StartOffset(const std::vector<std::string>& args) {
+std::optional<JumpRequest> StartOffset(const std::vector<std::string>& args) {
   const OffsetOption o = FindOffsetOption(args);
   if (!o.given) return std::nullopt;
   const JumpParse p = ParseJump(o.value);
-  if (!o.missingValue && p.error == JumpError::kNone) return p.spec;
+  if (!o.missingValue && p.error == JumpError::kNone) return p.request;
   std::string line = "vantrel: -o braucht einen Offset, etwa $1F00, 0x1F00, 1F00h, 7936 oder 50%";
   if (!o.missingValue) line = "vantrel: -o \"" + o.value + "\":" + JumpErrorText(p.error);
   std::fputs((textkit::Cp437ToUtf8(line) + "\n").c_str(), stderr);
@@ -189,7 +189,7 @@ void StartUp(Editor& ed) {
   const std::vector<std::string> args = WithoutOffsetOption(con.Args());
   if (const std::string* bad = help ? nullptr : UnknownOption(args))
     textkit::RejectOption("vantrel", *bad);
-  const std::optional<JumpSpec> startOffset = help ? std::nullopt : StartOffset(con.Args());
+  const std::optional<JumpRequest> startOffset = help ? std::nullopt : StartOffset(con.Args());
   PrintBanner(con);
   if (help) {
     PrintUsage(con, textkit::HelpOption(con.Args()));

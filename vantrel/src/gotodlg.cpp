@@ -65,7 +65,7 @@ void GoToDialog(Editor& ed) {
       continue;
     }
     ed.goTo.lastText = text;
-    JumpTo(ed, ResolveJump(p.spec, ed.state.cursorOffset, ed.state.lastOffset));
+    JumpTo(ed, ResolveJump(p.request, ed.state.cursorOffset, ed.state.lastOffset));
     return;
   }
 }

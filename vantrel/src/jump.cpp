@@ -86,48 +86,48 @@ JumpParse ParseJump(std::string_view text) {
     return r;
   }
   if (s.front() == '+' || s.front() == '-') {
-    r.spec.relative = true;
-    r.spec.negative = s.front() == '-';
+    r.request.relative = true;
+    r.request.negative = s.front() == '-';
     s = Trimmed(s.substr(1));
   }
   JumpError e = JumpError::kBadForm;
   if (s.empty()) {
     e = JumpError::kBadForm;
   } else if (s.back() == '%') {
-    r.spec.kind = JumpSpec::Kind::kShare;
-    e = ReadShare(s.substr(0, s.size() - 1), r.spec.amount);
+    r.request.kind = JumpRequest::Kind::kShare;
+    e = ReadShare(s.substr(0, s.size() - 1), r.request.amount);
   } else if (s.front() == '$') {
-    e = ReadDigits(s.substr(1), 16, r.spec.amount);
+    e = ReadDigits(s.substr(1), 16, r.request.amount);
   } else if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
-    e = ReadDigits(s.substr(2), 16, r.spec.amount);
+    e = ReadDigits(s.substr(2), 16, r.request.amount);
   } else if (s.back() == 'h' || s.back() == 'H') {
-    e = ReadDigits(s.substr(0, s.size() - 1), 16, r.spec.amount);
+    e = ReadDigits(s.substr(0, s.size() - 1), 16, r.request.amount);
   } else {
-    e = ReadDigits(s, 10, r.spec.amount);
+    e = ReadDigits(s, 10, r.request.amount);
   }
   r.error = e;
-  if (e != JumpError::kNone) r.spec = {};
+  if (e != JumpError::kNone) r.request = {};
   return r;
 }
 
-JumpTarget ResolveJump(const JumpSpec& spec, std::int64_t cursor, std::int64_t lastOffset) {
+JumpTarget ResolveJump(const JumpRequest& request, std::int64_t cursor, std::int64_t lastOffset) {
   const std::int64_t last = lastOffset < 0 ? 0 : lastOffset;
   const std::int64_t length = lastOffset + 1;
   JumpTarget t;
-  std::int64_t amount = static_cast<std::int64_t>(spec.amount);
-  if (spec.kind == JumpSpec::Kind::kShare) {
-    amount = ShareOf(spec.amount, length);
+  std::int64_t amount = static_cast<std::int64_t>(request.amount);
+  if (request.kind == JumpRequest::Kind::kShare) {
+    amount = ShareOf(request.amount, length);
     // A whole share is the file's end, not a step past it.
-    if (!spec.relative && spec.amount <= kFullShare && amount > last) amount = last;
+    if (!request.relative && request.amount <= kFullShare && amount > last) amount = last;
   }
-  const std::int64_t from = spec.relative ? std::clamp<std::int64_t>(cursor, 0, last) : 0;
-  if (spec.negative && amount > from) {
+  const std::int64_t from = request.relative ? std::clamp<std::int64_t>(cursor, 0, last) : 0;
+  if (request.negative && amount > from) {
     t.note = JumpNote::kBeforeStart;
-  } else if (!spec.negative && amount > last - from) {
+  } else if (!request.negative && amount > last - from) {
     t.offset = last;
     t.note = JumpNote::kPastEnd;
   } else {
-    t.offset = spec.negative ? from - amount : from + amount;
+    t.offset = request.negative ? from - amount : from + amount;
   }
   return t;
 }

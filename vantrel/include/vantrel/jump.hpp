@@ -14,7 +14,7 @@
 
 namespace vantrel {
 
-struct JumpSpec {
+struct JumpRequest {
   enum class Kind { kOffset, kShare };
   Kind kind = Kind::kOffset;
   bool relative = false;     // counts from the cursor
@@ -26,7 +26,7 @@ enum class JumpError { kNone, kEmpty, kBadForm, kTooLarge };
 
 struct JumpParse {
   JumpError error = JumpError::kNone;
-  JumpSpec spec;
+  JumpRequest request;
 };
 JumpParse ParseJump(std::string_view text);
 
@@ -38,7 +38,7 @@ struct JumpTarget {
 };
 // lastOffset is the file's length less one (-1 for an empty file). A share
 // of at most 100 % lands inside the file without a note.
-JumpTarget ResolveJump(const JumpSpec& spec, std::int64_t cursor, std::int64_t lastOffset);
+JumpTarget ResolveJump(const JumpRequest& request, std::int64_t cursor, std::int64_t lastOffset);
 
 // The German texts (CP437) for an error and a note; empty for kNone.
 std::string JumpErrorText(JumpError error);
