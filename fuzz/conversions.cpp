@@ -35,6 +35,7 @@ using Outcome = vantrel::DialogValue::Outcome;
 const std::array<char, 256>& DisplayChars() {
   static const std::array<char, 256> table = [] {
     auto hc = textkit::MakeHeadless({}, 50);
+    hc.device->keepPicture = false;  // nobody reads the last screen here
     vantrel::Editor ed(*hc.console, vantrel::Settings{});
     vantrel::BuildHexTables(ed);
     return ed.tables.displayChar;

@@ -187,6 +187,7 @@ void CheckRequester(const std::string& dir, const std::vector<Made>& made,
   static const textkit::Key kKeys[] = {k::kUp,    k::kDown, k::kPgUp, k::kPgDn,
                                        k::kEnter, " ",      k::kEnd,  "x"};
   auto hc = textkit::MakeHeadless({}, 50);
+  hc.device->keepPicture = false;  // nobody reads the last screen here
   std::vector<textkit::Key> keys;
   for (std::size_t i = 0; i < std::min<std::size_t>(keyBytes.size(), 16); ++i)
     keys.push_back(kKeys[static_cast<unsigned char>(keyBytes[i]) % 8]);

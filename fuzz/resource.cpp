@@ -42,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kvfuzz::WriteFile(dir + "/" + vantrel::kDataFileName, data, size);
 
   auto hc = textkit::MakeHeadless({}, 50);
+  hc.device->keepPicture = false;      // nobody reads the last screen here
   hc.device->escapesAfterScript = 16;  // one key closes each help page
   vantrel::Settings settings;
   settings.progDir = dir + "/";

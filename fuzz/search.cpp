@@ -138,6 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kvfuzz::WriteFile(path, file.data(), file.size());
 
   auto hc = textkit::MakeHeadless({}, 50);
+  hc.device->keepPicture = false;  // rendering the last screen was a sixth of each run
   karvello::Browser b(*hc.console, karvello::DefaultSettings());
   b.paths.datPath = path;
   b.run.computerMask = in.mask;

@@ -41,6 +41,7 @@ void ThroughTheBrowser(const kvdata::CheatSource& c, db::Edition edition) {
   const std::string path = kvfuzz::Scratch() + "/KARVELLO.DAT";
   kvfuzz::WriteFile(path, bytes.data(), bytes.size());
   auto hc = textkit::MakeHeadless({}, 50);
+  hc.device->keepPicture = false;  // nobody reads the last screen here
   karvello::Browser b(*hc.console, karvello::DefaultSettings());
   b.paths.datPath = path;
   karvello::OpenDatabase(b);

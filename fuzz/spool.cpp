@@ -33,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kvfuzz::WriteFile(spool, bytes);
 
   auto hc = textkit::MakeHeadless({}, 50);
+  hc.device->keepPicture = false;  // nobody reads the last screen here
   textkit::HeadlessDevice& dev = *hc.device;
   dev.failPrinter = size % 7 == 3;  // now and then a printer that refuses
   dev.escapesAfterScript = 16;

@@ -59,17 +59,28 @@ struct Needle {
   std::vector<char> codes;  // the codes that fold to folded[anchor]
 };
 
+// For each folded character, the codes that fold to it.
+const std::array<std::vector<char>, 256>& UnfoldTable() {
+  static const std::array<std::vector<char>, 256> table = [] {
+    std::array<std::vector<char>, 256> t;
+    const std::array<char, 256>& fold = FoldTable();
+    for (int c = 0; c < 256; ++c)
+      t[static_cast<std::uint8_t>(fold[static_cast<std::size_t>(c)])].push_back(
+          static_cast<char>(c));
+    return t;
+  }();
+  return table;
+}
+
 Needle MakeNeedle(const std::string& folded) {
-  const std::array<char, 256>& fold = FoldTable();
+  const std::array<std::vector<char>, 256>& unfold = UnfoldTable();
   Needle n;
   n.folded = folded;
   for (std::size_t k = 0; k < folded.size(); ++k) {
-    std::vector<char> codes;
-    for (int c = 0; c < 256; ++c)
-      if (fold[static_cast<std::size_t>(c)] == folded[k]) codes.push_back(static_cast<char>(c));
+    const std::vector<char>& codes = unfold[static_cast<std::uint8_t>(folded[k])];
     if (k == 0 || codes.size() < n.codes.size()) {
       n.anchor = k;
-      n.codes = std::move(codes);
+      n.codes = codes;
     }
   }
   return n;

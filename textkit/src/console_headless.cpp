@@ -110,7 +110,7 @@ std::string HeadlessDevice::Today() { return date; }
 
 void HeadlessDevice::Finish(const ScreenModel& m) {
   finished = true;
-  if (!m.fullScreen) return;
+  if (!m.fullScreen || !keepPicture) return;
   const int n = PictureRows(m);
   for (int r = 1; r <= n; ++r) picture.push_back(RowText(m, m.shownPage, r));
 }

@@ -46,6 +46,7 @@ class HeadlessDevice : public Device {
   std::function<void(const ScreenModel&)> onPresent;  // sees the model at each of them
   std::vector<Snapshot> snapshots;
   std::vector<std::string> picture;  // rows left behind at Finish (UTF-8)
+  bool keepPicture = true;           // off where nobody reads it (a fuzz loop)
   bool finished = false;
   bool started = false;
 
