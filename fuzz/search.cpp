@@ -1,7 +1,7 @@
 // Fuzz target: the index, the computer filter and the folded name search.
 // The input gives the options, the computer mask, the search text and then
 // the records (50 name bytes and 2 flag bytes each) of a database that is
-// otherwise sound; the options repeat the records up to four times and sort
+// otherwise sound; the options repeat the records up to eight times and sort
 // them by their folded names as the builder does. The index must hold
 // exactly the records the mask selects, the record cache must give the same
 // records as the file wherever its window lies, and in a sorted list the
@@ -11,6 +11,7 @@
 // name or expanded lines hold every folded word of the search text, and
 // the find in the cheat must give every place of the text in the lines.
 #include <algorithm>
+#include <map>
 #include <utility>
 
 #include "fuzz_support.hpp"
@@ -28,7 +29,7 @@ namespace {
 namespace db = karvello::dbfile;
 
 constexpr std::size_t kFuzzedRecord = 52;  // name and flags; the rest stays blank
-constexpr std::size_t kMaxRecords = 300;
+constexpr std::size_t kMaxRecords = 128;   // past the cache window of 100, no further
 
 // A sound database without records; its record table is its end.
 const std::vector<std::uint8_t>& EmptyDatabase() {
@@ -70,7 +71,7 @@ Input Split(const std::uint8_t* data, std::size_t size) {
   }
   // Copies of the records make lists long enough for the cache window to
   // move (it holds 100 entries) from inputs that stay short.
-  const std::size_t copies = 1 + ((data[0] >> 1) & 3);
+  const std::size_t copies = 1 + ((data[0] >> 1) & 7);
   const std::vector<db::Record> once = in.records;
   for (std::size_t c = 1; c < copies && in.records.size() + once.size() <= kMaxRecords; ++c)
     in.records.insert(in.records.end(), once.begin(), once.end());
@@ -183,11 +184,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     wider = karvello::GamesWithWords(b, shorter, {});
   }
   const std::vector<std::uint64_t> narrowed = karvello::GamesWithWords(b, words, wider);
+  // A record's text is its name, so copies share the oracle's answer.
+  std::map<std::string, bool> holds;
   for (int p = 1; p <= count; ++p) {
     const auto i = static_cast<std::size_t>(p - 1);
     const bool listed = (all[i / 64] >> (i % 64) & 1) != 0;
     const db::Record& r = in.records[static_cast<std::size_t>(b.idx.index[i] - 1)];
-    KV_REQUIRE(listed == HoldsAll(r, words), "filter at list position " + std::to_string(p));
+    const auto known = holds.try_emplace(r.gameName, false);
+    if (known.second) known.first->second = HoldsAll(r, words);
+    KV_REQUIRE(listed == known.first->second, "filter at list position " + std::to_string(p));
     KV_REQUIRE(listed == ((narrowed[i / 64] >> (i % 64) & 1) != 0),
                "narrowed filter at list position " + std::to_string(p));
   }

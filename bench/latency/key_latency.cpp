@@ -102,8 +102,9 @@ struct Program {
   std::function<bool(const VtSession&)> ready;  // its first screen is up
   std::vector<KeyKind> kinds;
   std::unique_ptr<VtSession> session;
-  std::map<std::string, std::vector<double>> ms;  // per kind
-  std::map<std::string, int> silent;              // keys that drew nothing
+  std::map<std::string, std::vector<double>> ms;     // per kind
+  std::map<std::string, int> silent;                 // keys that drew nothing
+  std::map<std::string, std::vector<double>> bytes;  // sent to the terminal, per kind
 };
 
 std::function<void(VtSession&)> Key(VTermKey k) {
@@ -132,8 +133,10 @@ void Measure(Program& p, const KeyKind& kind, int keys) {
     const VtSession::Burst b = p.session->SettleTimed(gQuietMs);
     if (b.bytes == 0)
       ++p.silent[kind.name];
-    else
+    else {
       p.ms[kind.name].push_back(Ms(b.last - sent));
+      p.bytes[kind.name].push_back(static_cast<double>(b.bytes));
+    }
   }
 }
 
@@ -201,6 +204,7 @@ int main(int argc, char** argv) {
                       {KeyKind{"any key", {Key(VTERM_KEY_PAGEDOWN)}}},
                       nullptr,
                       {},
+                      {},
                       {}});
   programs.push_back(
       {"vantrel",
@@ -213,6 +217,7 @@ int main(int argc, char** argv) {
        {paging(VTERM_KEY_PAGEDOWN, VTERM_KEY_PAGEUP, "PgDn/PgUp", half), hexDigits()},
        nullptr,
        {},
+       {},
        {}});
   // The editor again with the inspector on (F7 after its first screen).
   const fs::path inspectFile = dir / "inspect.bin";
@@ -224,6 +229,7 @@ int main(int argc, char** argv) {
        programs.back().ready,
        {paging(VTERM_KEY_PAGEDOWN, VTERM_KEY_PAGEUP, "PgDn/PgUp", half), hexDigits()},
        nullptr,
+       {},
        {},
        {}});
   {
@@ -240,6 +246,7 @@ int main(int argc, char** argv) {
           paging(VTERM_KEY_PAGEDOWN, VTERM_KEY_PAGEUP, "PgDn/PgUp", half), letters, backspace},
          nullptr,
          {},
+         {},
          {}});
   }
   if (!hexedit.empty())
@@ -250,6 +257,7 @@ int main(int argc, char** argv) {
          [](const VtSession& s) { return s.RowText(1).find("00000000") != std::string::npos; },
          {paging(VTERM_KEY_PAGEDOWN, VTERM_KEY_PAGEUP, "PgDn/PgUp", half), hexDigits()},
          nullptr,
+         {},
          {},
          {}});
   else
@@ -288,17 +296,17 @@ int main(int argc, char** argv) {
     std::printf(
         "\nKey to output settled (pty 80 x 43, %d rounds alternating, quiet spell %d ms):\n",
         rounds, gQuietMs);
-    std::printf("  %-9s %-18s %6s %9s %9s %8s\n", "program", "key", "keys", "median", "p90",
-                "x floor");
+    std::printf("  %-9s %-18s %6s %9s %9s %8s %7s\n", "program", "key", "keys", "median", "p90",
+                "x floor", "bytes");
     for (Program& p : programs)
       for (const KeyKind& k : p.kinds) {
         const auto& v = p.ms[k.name];
         const int silent = p.silent[k.name];
         const std::string note =
             silent ? " (" + std::to_string(silent) + " keys drew nothing)" : std::string();
-        std::printf("  %-9s %-18s %6zu %7.2f ms %6.2f ms %7.2f x%s\n", p.name.c_str(),
+        std::printf("  %-9s %-18s %6zu %7.2f ms %6.2f ms %7.2f x %7.0f%s\n", p.name.c_str(),
                     k.name.c_str(), v.size(), Median(v), Percentile(v, 0.9), Median(v) / floor,
-                    note.c_str());
+                    Median(p.bytes[k.name]), note.c_str());
       }
 
     const auto byName = [&](const std::string& name) -> Program& {
@@ -336,7 +344,7 @@ int main(int argc, char** argv) {
   // First screens on the same file, in turns whose order alternates; the
   // editor as a user starts it, with its backup copy made first.
   const auto startOf = [](const Program& p) {
-    return Program{p.name, p.exe, p.args, p.ready, {}, nullptr, {}, {}};
+    return Program{p.name, p.exe, p.args, p.ready, {}, nullptr, {}, {}, {}};
   };
   std::vector<Program> first;
   first.push_back(startOf(programs[1]));

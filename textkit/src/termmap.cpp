@@ -80,16 +80,4 @@ GlyphTable MakeGlyphTable(const ScreenModel& m, bool linuxConsole) {
   return t;
 }
 
-CellLook LookOf(const GlyphTable& glyphs, Cell cell) {
-  CellLook look{glyphs.glyph[cell.ch], AttrFg(cell.attr), AttrBg(cell.attr)};
-  if (glyphs.swap[cell.ch]) std::swap(look.fg, look.bg);
-  return look;
-}
-
-CellLook SharingColours(CellLook look, const CellLook& left) {
-  if ((look.glyph == U' ' || look.glyph == U'\u00A0') && look.bg == left.bg) look.fg = left.fg;
-  if (look.glyph == U'\u2588' && look.fg == left.fg) look.bg = left.bg;
-  return look;
-}
-
 }  // namespace textkit

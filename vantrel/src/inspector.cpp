@@ -16,6 +16,17 @@ constexpr int kLabelFg = 1;  // blue labels
 constexpr int kValueFg = 0;  // black values
 constexpr int kBg = 7;       // on the header's grey
 
+// The columns drawn in the label colour: the names that begin the rows and
+// those of the top row. The short words between the values ("LE u", "s")
+// keep the values' colour: a colour change amid the values costs the
+// terminal more than all the digits around it, at every cursor move.
+struct LabelRun {
+  std::size_t from;
+  std::size_t length;
+};
+constexpr LabelRun kTopLabels[] = {{0, 8}, {44, 5}, {67, 13}};  // Offset, Bits, F7 - Kopfbild
+constexpr LabelRun kRowLabel[] = {{0, 9}};                      // " 16 Bit  " and the like
+
 // Unsigned value of n bytes, little or big endian.
 std::uint64_t Whole(std::span<const std::uint8_t> b, int n, bool big) {
   std::uint64_t v = 0;
@@ -32,38 +43,50 @@ std::int64_t Signed(std::uint64_t v, int n) {
   return static_cast<std::int64_t>(v ^ sign) - static_cast<std::int64_t>(sign);
 }
 
-std::string Pad(std::string s, std::size_t width) {
-  if (s.size() < width) s.resize(width, ' ');
-  return s;
-}
+// One row built in place: values are written straight into it, and fields
+// are padded to the columns they always start at (a longer text pushes on).
+class Row {
+ public:
+  Row() { text_.reserve(96); }
+  Row& Put(std::string_view s) {
+    text_ += s;
+    return *this;
+  }
+  Row& PadTo(std::size_t width) {
+    if (text_.size() < width) text_.resize(width, ' ');
+    return *this;
+  }
+  template <typename T>
+  Row& Number(T value) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value);
+    return Put(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
+  }
+  // A value of n bytes, or nothing where the file has fewer.
+  Row& Unsigned(std::span<const std::uint8_t> b, int n, bool big) {
+    return static_cast<int>(b.size()) < n ? *this : Number(Whole(b, n, big));
+  }
+  Row& SignedValue(std::span<const std::uint8_t> b, int n, bool big) {
+    return static_cast<int>(b.size()) < n ? *this : Number(Signed(Whole(b, n, big), n));
+  }
+  // The shortest text that reads back as the same value, in any locale.
+  Row& Float32(std::span<const std::uint8_t> b, bool big) {
+    if (b.size() < 4) return *this;
+    return Number(std::bit_cast<float>(static_cast<std::uint32_t>(Whole(b, 4, big))));
+  }
+  Row& Float64(std::span<const std::uint8_t> b, bool big) {
+    if (b.size() < 8) return *this;
+    return Number(std::bit_cast<double>(Whole(b, 8, big)));
+  }
+  std::string Done() {
+    text_.resize(80, ' ');
+    return std::move(text_);
+  }
+  std::size_t Size() const { return text_.size(); }
 
-// The shortest text that reads back as the same value, in any locale.
-template <typename F>
-std::string FloatText(F value) {
-  char buf[64];
-  const auto r = std::to_chars(buf, buf + sizeof buf, value);
-  return std::string(buf, r.ptr);
-}
-
-std::string UnsignedText(std::span<const std::uint8_t> b, int n, bool big) {
-  if (static_cast<int>(b.size()) < n) return {};
-  return std::to_string(Whole(b, n, big));
-}
-
-std::string SignedText(std::span<const std::uint8_t> b, int n, bool big) {
-  if (static_cast<int>(b.size()) < n) return {};
-  return std::to_string(Signed(Whole(b, n, big), n));
-}
-
-std::string Float32Text(std::span<const std::uint8_t> b, bool big) {
-  if (b.size() < 4) return {};
-  return FloatText(std::bit_cast<float>(static_cast<std::uint32_t>(Whole(b, 4, big))));
-}
-
-std::string Float64Text(std::span<const std::uint8_t> b, bool big) {
-  if (b.size() < 8) return {};
-  return FloatText(std::bit_cast<double>(Whole(b, 8, big)));
-}
+ private:
+  std::string text_;
+};
 
 // The codes that the program font redefines show as the window shows them.
 char TextChar(std::uint8_t b) {
@@ -72,10 +95,13 @@ char TextChar(std::uint8_t b) {
 }
 
 std::string PairRow(const char* label, std::span<const std::uint8_t> b, int n) {
-  std::string s = Pad(label, 9);
-  s += "LE u " + Pad(UnsignedText(b, n, false), 11) + "s " + Pad(SignedText(b, n, false), 13);
-  s += "BE u " + Pad(UnsignedText(b, n, true), 11) + "s " + SignedText(b, n, true);
-  return s;
+  Row r;
+  r.Put(label).PadTo(9).Put("LE u ");
+  r.Unsigned(b, n, false).PadTo(9 + 5 + 11).Put("s ");
+  r.SignedValue(b, n, false).PadTo(9 + 5 + 11 + 2 + 13).Put("BE u ");
+  const std::size_t be = r.Size();
+  r.Unsigned(b, n, true).PadTo(be + 11).Put("s ").SignedValue(b, n, true);
+  return r.Done();
 }
 
 }  // namespace
@@ -86,27 +112,33 @@ std::array<std::string, kInspectorRows> InspectorRows(std::int64_t offset,
   std::array<std::string, kInspectorRows> rows;
   char hex[32];
   std::snprintf(hex, sizeof hex, "%08llX", static_cast<unsigned long long>(offset));
-  std::string bits;
+  char bits[9] = {};
   if (!bytes.empty())
-    for (int i = 7; i >= 0; --i) bits += (bytes[0] >> i & 1) ? '1' : '0';
-  rows[0] =
-      Pad(Pad(" Offset $" + std::string(hex) + " = " + std::to_string(offset), 44) + "Bits " + bits,
-          67) +
-      "F7 - Kopfbild";
-  std::string text;
+    for (int i = 0; i < 8; ++i) bits[i] = (bytes[0] >> (7 - i) & 1) ? '1' : '0';
+  Row top;
+  top.Put(" Offset $").Put(hex).Put(" = ").Number(offset).PadTo(44).Put("Bits ").Put(bits);
+  rows[0] = top.PadTo(67).Put("F7 - Kopfbild").Done();
+  char text[kInspectorBytes];
   for (std::size_t i = 0; i < kInspectorBytes; ++i)
-    text += i < bytes.size() ? TextChar(bytes[i]) : ' ';
-  rows[1] = "  8 Bit  " + std::string("   u ") + Pad(UnsignedText(bytes, 1, false), 11) + "s " +
-            Pad(SignedText(bytes, 1, false), 13) + "Text " + text;
+    text[i] = i < bytes.size() ? TextChar(bytes[i]) : ' ';
+  Row eight;
+  eight.Put("  8 Bit     u ").Unsigned(bytes, 1, false).PadTo(25).Put("s ");
+  eight.SignedValue(bytes, 1, false).PadTo(40).Put("Text ");
+  rows[1] = eight.Put(std::string_view(text, sizeof text)).Done();
   rows[2] = PairRow(" 16 Bit", bytes, 2);
   rows[3] = PairRow(" 32 Bit", bytes, 4);
-  rows[4] = " 64 Bit  LE u " + Pad(UnsignedText(bytes, 8, false), 22) + "s " +
-            SignedText(bytes, 8, false);
-  rows[5] =
-      "         BE u " + Pad(UnsignedText(bytes, 8, true), 22) + "s " + SignedText(bytes, 8, true);
-  rows[6] = " Float32 LE " + Pad(Float32Text(bytes, false), 28) + "BE " + Float32Text(bytes, true);
-  rows[7] = " Float64 LE " + Pad(Float64Text(bytes, false), 28) + "BE " + Float64Text(bytes, true);
-  for (std::string& r : rows) r.resize(80, ' ');
+  Row le64;
+  le64.Put(" 64 Bit  LE u ").Unsigned(bytes, 8, false).PadTo(36).Put("s ");
+  rows[4] = le64.SignedValue(bytes, 8, false).Done();
+  Row be64;
+  be64.Put("         BE u ").Unsigned(bytes, 8, true).PadTo(36).Put("s ");
+  rows[5] = be64.SignedValue(bytes, 8, true).Done();
+  Row f32;
+  f32.Put(" Float32 LE ").Float32(bytes, false).PadTo(40).Put("BE ");
+  rows[6] = f32.Float32(bytes, true).Done();
+  Row f64;
+  f64.Put(" Float64 LE ").Float64(bytes, false).PadTo(40).Put("BE ");
+  rows[7] = f64.Float64(bytes, true).Done();
   return rows;
 }
 
@@ -131,20 +163,22 @@ void DrawInspector(Editor& ed) {
     }
   }
   const auto rows = InspectorRows(st.cursorOffset, std::span(b.data(), n));
-  // The rows without bytes hold only the labels, at the columns they always have.
-  const auto labels = InspectorRows(st.cursorOffset, {});
   ed.con.ShowCursor(false);
   for (std::size_t r = 0; r < rows.size(); ++r) {
-    const std::string& row = rows[r];
+    const std::span<const LabelRun> labels =
+        r == 0 ? std::span<const LabelRun>(kTopLabels) : std::span<const LabelRun>(kRowLabel);
     std::size_t from = 0;
-    while (from < row.size()) {
-      const bool label = labels[r][from] != ' ';
-      std::size_t to = from + 1;
-      while (to < row.size() && (labels[r][to] != ' ') == label) ++to;
-      textkit::PrintAt(ed.con, static_cast<int>(from) + 1, static_cast<int>(r) + 1,
-                       label ? kLabelFg : kValueFg, kBg, row.substr(from, to - from));
-      from = to;
+    for (const LabelRun& label : labels) {
+      if (label.from > from)
+        textkit::PrintAt(ed.con, static_cast<int>(from) + 1, static_cast<int>(r) + 1, kValueFg, kBg,
+                         std::string_view(rows[r]).substr(from, label.from - from));
+      textkit::PrintAt(ed.con, static_cast<int>(label.from) + 1, static_cast<int>(r) + 1, kLabelFg,
+                       kBg, std::string_view(rows[r]).substr(label.from, label.length));
+      from = label.from + label.length;
     }
+    if (from < rows[r].size())
+      textkit::PrintAt(ed.con, static_cast<int>(from) + 1, static_cast<int>(r) + 1, kValueFg, kBg,
+                       std::string_view(rows[r]).substr(from));
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 
 #include "textkit/console.hpp"
 #include "textkit/egacolour.hpp"
@@ -40,12 +41,21 @@ struct GlyphTable {
 };
 GlyphTable MakeGlyphTable(const ScreenModel& m, bool linuxConsole);
 
-CellLook LookOf(const GlyphTable& glyphs, Cell cell);
+// Inline: the renderer asks for every cell of every changed row.
+inline CellLook LookOf(const GlyphTable& glyphs, Cell cell) {
+  CellLook look{glyphs.glyph[cell.ch], AttrFg(cell.attr), AttrBg(cell.attr)};
+  if (glyphs.swap[cell.ch]) std::swap(look.fg, look.bg);
+  return look;
+}
 
 // The look with the colour that cannot be seen taken from the cell to its
 // left: the foreground of a blank on the same background, the background of
 // a full block in the same foreground. The terminal then needs no colour
 // change for it.
-CellLook SharingColours(CellLook look, const CellLook& left);
+inline CellLook SharingColours(CellLook look, const CellLook& left) {
+  if ((look.glyph == U' ' || look.glyph == U'\u00A0') && look.bg == left.bg) look.fg = left.fg;
+  if (look.glyph == U'\u2588' && look.fg == left.fg) look.bg = left.bg;
+  return look;
+}
 
 }  // namespace textkit
