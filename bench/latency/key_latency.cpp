@@ -8,8 +8,9 @@
 // against hexedit's on the same file, and the idle CPU of every program over
 // five seconds.
 //
-// --editor=PATH adds another build of the editor to the first screens (to
-// compare a change with what it replaces, in one run).
+// --editor=PATH adds another build of the editor to the first screens, with
+// its copy and read-only (to compare a change or a build with another, in
+// one run).
 //
 //   key_latency [--rounds=N] [--keys=N] [--quiet=MS] [--first-screen-only]
 //               [--editor=PATH]...
@@ -350,11 +351,26 @@ int main(int argc, char** argv) {
   first.push_back(startOf(programs[1]));
   if (!hexedit.empty()) first.push_back(startOf(programs.back()));
   first.push_back(startOf(programs[0]));
+  // The editor's own start, without the backup copy: read-only viewing.
+  const auto viewing = [&](const std::string& name, const std::string& exe) {
+    Program p = startOf(programs[1]);
+    p.name = name;
+    p.exe = exe;
+    p.args = {"-r", file.string()};
+    p.ready = [](const VtSession& s) {
+      return s.RowText(43).find("Nur lesen") != std::string::npos &&
+             s.RowText(14).find(":0000 ") != std::string::npos;
+    };
+    return p;
+  };
+  first.push_back(viewing("vantrel -r", VANTREL_EXE));
   for (const std::string& exe : otherEditors) {
     first.push_back(startOf(programs[1]));
     first.back().name = exe;
     first.back().exe = exe;
+    first.push_back(viewing(exe + " -r", exe));
   }
+  const std::size_t floorAt = hexedit.empty() ? 1 : 2;
   std::vector<FirstScreen> figures(first.size());
   for (int run = 0; run < 2 * rounds + 1; ++run)
     for (std::size_t i = 0; i < first.size(); ++i) {
@@ -369,6 +385,8 @@ int main(int argc, char** argv) {
     std::printf("  %-19s median %5.2f ms, %6.0f bytes", first[i].name.c_str(), ms,
                 Median(figures[i].bytes));
     if (peerMs > 0) std::printf(", %.2f x hexedit", ms / peerMs);
+    if (i > 0 && first[i].name != "floor")
+      std::printf(", %.2f x floor", ms / Median(figures[floorAt].ms));
     std::printf("\n");
   }
   fs::remove_all(dir);
