@@ -29,7 +29,7 @@ namespace {
 namespace db = karvello::dbfile;
 
 constexpr std::size_t kFuzzedRecord = 52;  // name and flags; the rest stays blank
-constexpr std::size_t kMaxRecords = 128;   // past the cache window of 100, no further
+constexpr std::size_t kMaxRecords = 112;   // past the cache window of 100, no further
 
 // A sound database without records; its record table is its end.
 const std::vector<std::uint8_t>& EmptyDatabase() {
@@ -72,17 +72,27 @@ Input Split(const std::uint8_t* data, std::size_t size) {
   // Copies of the records make lists long enough for the cache window to
   // move (it holds 100 entries) from inputs that stay short.
   const std::size_t copies = 1 + ((data[0] >> 1) & 7);
-  const std::vector<db::Record> once = in.records;
-  for (std::size_t c = 1; c < copies && in.records.size() + once.size() <= kMaxRecords; ++c)
-    in.records.insert(in.records.end(), once.begin(), once.end());
-  if (in.sorted) {
-    // Each name folded once: folding in the comparison was most of the run.
-    std::vector<std::pair<std::string, db::Record>> keyed;
-    keyed.reserve(in.records.size());
-    for (db::Record& r : in.records) keyed.emplace_back(db::Fold(r.gameName), std::move(r));
+  std::size_t times = 1;
+  while (times < copies && (times + 1) * in.records.size() <= kMaxRecords) ++times;
+  // Sorted as the builder sorts, by folded name, keeping the order of equal
+  // names: the copies of a run of equal names then follow each other. Each
+  // distinct record is folded and sorted once, not each copy.
+  std::vector<std::pair<std::string, db::Record>> keyed;
+  keyed.reserve(in.records.size());
+  for (db::Record& r : in.records)
+    keyed.emplace_back(in.sorted ? db::Fold(r.gameName) : std::string(), std::move(r));
+  if (in.sorted)
     std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (std::size_t i = 0; i < keyed.size(); ++i) in.records[i] = std::move(keyed[i].second);
+                     [](const auto& x, const auto& y) { return x.first < y.first; });
+  in.records.clear();
+  in.records.reserve(keyed.size() * times);
+  for (std::size_t from = 0; from < keyed.size();) {
+    std::size_t to = from + 1;
+    while (in.sorted && to < keyed.size() && keyed[to].first == keyed[from].first) ++to;
+    if (!in.sorted) to = keyed.size();
+    for (std::size_t t = 0; t < times; ++t)
+      for (std::size_t i = from; i < to; ++i) in.records.push_back(keyed[i].second);
+    from = to;
   }
   return in;
 }
@@ -216,6 +226,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                                  needle.size())) == needle,
                "find: a match that is none");
 
+  std::vector<std::string> foldedNames(static_cast<std::size_t>(count));  // made as needed
+  const auto foldedName = [&](int p) -> const std::string& {
+    std::string& f = foldedNames[static_cast<std::size_t>(p - 1)];
+    if (f.empty()) f = db::Fold(karvello::GameName(b, p));
+    return f;
+  };
   for (const std::string& typed : {in.text, db::Pad(in.text, 21)}) {
     const int found = karvello::FindGame(b, typed);
     KV_REQUIRE(found >= 1 && found <= count, "search result " + std::to_string(found));
@@ -223,7 +239,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string k = db::Fold(typed);
     int first = 0;
     for (int p = 1; p <= count && first == 0; ++p)
-      if (BeginsWith(db::Fold(karvello::GameName(b, p)), k)) first = p;
+      if (BeginsWith(foldedName(p), k)) first = p;
     if (first != 0)
       KV_REQUIRE(found == first,
                  "found " + std::to_string(found) + ", first match " + std::to_string(first));
