@@ -12,6 +12,7 @@
 // the find in the cheat must give every place of the text in the lines.
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "fuzz_support.hpp"
@@ -88,8 +89,8 @@ Input Split(const std::uint8_t* data, std::size_t size) {
   in.records.reserve(keyed.size() * times);
   for (std::size_t from = 0; from < keyed.size();) {
     std::size_t to = from + 1;
-    while (in.sorted && to < keyed.size() && keyed[to].first == keyed[from].first) ++to;
-    if (!in.sorted) to = keyed.size();
+    // Unsorted, every key is empty: the whole list is one run, copied whole.
+    while (to < keyed.size() && keyed[to].first == keyed[from].first) ++to;
     for (std::size_t t = 0; t < times; ++t)
       for (std::size_t i = from; i < to; ++i) in.records.push_back(keyed[i].second);
     from = to;
@@ -226,11 +227,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                                  needle.size())) == needle,
                "find: a match that is none");
 
-  std::vector<std::string> foldedNames(static_cast<std::size_t>(count));  // made as needed
-  const auto foldedName = [&](int p) -> const std::string& {
-    std::string& f = foldedNames[static_cast<std::size_t>(p - 1)];
-    if (f.empty()) f = db::Fold(karvello::GameName(b, p));
-    return f;
+  std::vector<std::optional<std::string>> foldedNames(static_cast<std::size_t>(count));
+  const auto foldedName = [&](int p) -> const std::string& {  // made as needed, once
+    std::optional<std::string>& f = foldedNames[static_cast<std::size_t>(p - 1)];
+    if (!f) f = db::Fold(karvello::GameName(b, p));
+    return *f;
   };
   for (const std::string& typed : {in.text, db::Pad(in.text, 21)}) {
     const int found = karvello::FindGame(b, typed);

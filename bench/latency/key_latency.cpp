@@ -370,7 +370,9 @@ int main(int argc, char** argv) {
     first.back().exe = exe;
     first.push_back(viewing(exe + " -r", exe));
   }
-  const std::size_t floorAt = hexedit.empty() ? 1 : 2;
+  const auto floorAt = static_cast<std::size_t>(
+      std::find_if(first.begin(), first.end(), [](const Program& p) { return p.name == "floor"; }) -
+      first.begin());
   std::vector<FirstScreen> figures(first.size());
   for (int run = 0; run < 2 * rounds + 1; ++run)
     for (std::size_t i = 0; i < first.size(); ++i) {

@@ -24,8 +24,18 @@ struct LabelRun {
   std::size_t from;
   std::size_t length;
 };
-constexpr LabelRun kTopLabels[] = {{0, 8}, {44, 5}, {67, 13}};  // Offset, Bits, F7 - Kopfbild
-constexpr LabelRun kRowLabel[] = {{0, 9}};                      // " 16 Bit  " and the like
+// Where the fields start: the rows are built and coloured by the same columns.
+constexpr std::size_t kNameWidth = 9;   // " 16 Bit  " and the like
+constexpr std::size_t kBitsAt = 44;     // "Bits " in the top row
+constexpr std::size_t kFlipAt = 67;     // "F7 - Kopfbild"
+constexpr std::size_t kWordWidth = 11;  // an 8-, 16- or 32-bit value
+constexpr std::size_t kWideWidth = 22;  // a 64-bit value
+constexpr std::size_t kFloatWidth = 28;
+constexpr std::size_t kUnsignedAt = kNameWidth + 5;                // after "LE u "
+constexpr std::size_t kBigAt = kUnsignedAt + kWordWidth + 2 + 13;  // "BE u", or "Text"
+constexpr LabelRun kTopLabels[] = {
+    {0, 8}, {kBitsAt, 5}, {kFlipAt, 13}};  // " Offset ", "Bits ", "F7 - Kopfbild"
+constexpr LabelRun kRowLabel[] = {{0, kNameWidth}};
 
 // Unsigned value of n bytes, little or big endian.
 std::uint64_t Whole(std::span<const std::uint8_t> b, int n, bool big) {
@@ -96,11 +106,11 @@ char TextChar(std::uint8_t b) {
 
 std::string PairRow(const char* label, std::span<const std::uint8_t> b, int n) {
   Row r;
-  r.Put(label).PadTo(9).Put("LE u ");
-  r.Unsigned(b, n, false).PadTo(9 + 5 + 11).Put("s ");
-  r.SignedValue(b, n, false).PadTo(9 + 5 + 11 + 2 + 13).Put("BE u ");
+  r.Put(label).PadTo(kNameWidth).Put("LE u ");
+  r.Unsigned(b, n, false).PadTo(kUnsignedAt + kWordWidth).Put("s ");
+  r.SignedValue(b, n, false).PadTo(kBigAt).Put("BE u ");
   const std::size_t be = r.Size();
-  r.Unsigned(b, n, true).PadTo(be + 11).Put("s ").SignedValue(b, n, true);
+  r.Unsigned(b, n, true).PadTo(be + kWordWidth).Put("s ").SignedValue(b, n, true);
   return r.Done();
 }
 
@@ -116,28 +126,28 @@ std::array<std::string, kInspectorRows> InspectorRows(std::int64_t offset,
   if (!bytes.empty())
     for (int i = 0; i < 8; ++i) bits[i] = (bytes[0] >> (7 - i) & 1) ? '1' : '0';
   Row top;
-  top.Put(" Offset $").Put(hex).Put(" = ").Number(offset).PadTo(44).Put("Bits ").Put(bits);
-  rows[0] = top.PadTo(67).Put("F7 - Kopfbild").Done();
+  top.Put(" Offset $").Put(hex).Put(" = ").Number(offset).PadTo(kBitsAt).Put("Bits ").Put(bits);
+  rows[0] = top.PadTo(kFlipAt).Put("F7 - Kopfbild").Done();
   char text[kInspectorBytes];
   for (std::size_t i = 0; i < kInspectorBytes; ++i)
     text[i] = i < bytes.size() ? TextChar(bytes[i]) : ' ';
   Row eight;
-  eight.Put("  8 Bit     u ").Unsigned(bytes, 1, false).PadTo(25).Put("s ");
-  eight.SignedValue(bytes, 1, false).PadTo(40).Put("Text ");
+  eight.Put("  8 Bit     u ").Unsigned(bytes, 1, false).PadTo(kUnsignedAt + kWordWidth).Put("s ");
+  eight.SignedValue(bytes, 1, false).PadTo(kBigAt).Put("Text ");
   rows[1] = eight.Put(std::string_view(text, sizeof text)).Done();
   rows[2] = PairRow(" 16 Bit", bytes, 2);
   rows[3] = PairRow(" 32 Bit", bytes, 4);
   Row le64;
-  le64.Put(" 64 Bit  LE u ").Unsigned(bytes, 8, false).PadTo(36).Put("s ");
+  le64.Put(" 64 Bit  LE u ").Unsigned(bytes, 8, false).PadTo(kUnsignedAt + kWideWidth).Put("s ");
   rows[4] = le64.SignedValue(bytes, 8, false).Done();
   Row be64;
-  be64.Put("         BE u ").Unsigned(bytes, 8, true).PadTo(36).Put("s ");
+  be64.Put("         BE u ").Unsigned(bytes, 8, true).PadTo(kUnsignedAt + kWideWidth).Put("s ");
   rows[5] = be64.SignedValue(bytes, 8, true).Done();
   Row f32;
-  f32.Put(" Float32 LE ").Float32(bytes, false).PadTo(40).Put("BE ");
+  f32.Put(" Float32 LE ").Float32(bytes, false).PadTo(kNameWidth + 3 + kFloatWidth).Put("BE ");
   rows[6] = f32.Float32(bytes, true).Done();
   Row f64;
-  f64.Put(" Float64 LE ").Float64(bytes, false).PadTo(40).Put("BE ");
+  f64.Put(" Float64 LE ").Float64(bytes, false).PadTo(kNameWidth + 3 + kFloatWidth).Put("BE ");
   rows[7] = f64.Float64(bytes, true).Done();
   return rows;
 }
