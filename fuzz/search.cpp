@@ -11,7 +11,7 @@
 // name or expanded lines hold every folded word of the search text, and
 // the find in the cheat must give every place of the text in the lines.
 #include <algorithm>
-#include <map>
+#include <array>
 #include <optional>
 #include <utility>
 
@@ -44,7 +44,9 @@ struct Input {
   std::uint16_t mask = 0;
   std::size_t top = 0;  // where the cache window is moved, scaled to the list
   std::string text;
-  std::vector<db::Record> records;
+  std::vector<db::Record> distinct;  // the records the input spells out
+  std::vector<std::size_t> order;    // the file's record r is distinct[order[r]]
+  const db::Record& Record(std::size_t r) const { return distinct[order[r]]; }
 };
 
 Input Split(const std::uint8_t* data, std::size_t size) {
@@ -55,63 +57,65 @@ Input Split(const std::uint8_t* data, std::size_t size) {
   in.top = data[3];
   const std::size_t textLen = std::min<std::size_t>(data[4] % 32, size - 5);
   in.text.assign(reinterpret_cast<const char*>(data + 5), textLen);
-  for (std::size_t at = 5 + textLen; at < size && in.records.size() < kMaxRecords;
+  for (std::size_t at = 5 + textLen; at < size && in.distinct.size() < kMaxRecords;
        at += kFuzzedRecord) {
-    const std::size_t n = std::min(kFuzzedRecord, size - at);
-    std::string raw(reinterpret_cast<const char*>(data + at), n);
-    raw.resize(kFuzzedRecord, ' ');
-    db::Record r;
-    r.gameName = raw.substr(0, db::kNameSize);
-    r.author = std::string(db::kAuthorSize, ' ');
+    std::array<std::uint8_t, kFuzzedRecord> raw;
+    raw.fill(' ');
+    std::copy_n(data + at, std::min(kFuzzedRecord, size - at), raw.begin());
+    db::Record& r = in.distinct.emplace_back();
+    r.gameName.assign(raw.begin(), raw.begin() + db::kNameSize);
+    r.author.assign(db::kAuthorSize, ' ');
     r.sourceFile = "A.TXT";
     r.textPos = 1;
     r.textLen = 0;
-    r.flags = static_cast<std::uint16_t>(static_cast<std::uint8_t>(raw[50]) |
-                                         static_cast<std::uint8_t>(raw[51]) << 8);
-    in.records.push_back(r);
+    r.flags = static_cast<std::uint16_t>(raw[50] | raw[51] << 8);
   }
   // Copies of the records make lists long enough for the cache window to
-  // move (it holds 100 entries) from inputs that stay short.
+  // move (it holds 100 entries) from inputs that stay short; a copy is a
+  // second place in the order, not a second record to build.
   const std::size_t copies = 1 + ((data[0] >> 1) & 7);
   std::size_t times = 1;
-  while (times < copies && (times + 1) * in.records.size() <= kMaxRecords) ++times;
+  while (times < copies && (times + 1) * in.distinct.size() <= kMaxRecords) ++times;
   // Sorted as the builder sorts, by folded name, keeping the order of equal
-  // names: the copies of a run of equal names then follow each other. Each
-  // distinct record is folded and sorted once, not each copy.
-  std::vector<std::pair<std::string, db::Record>> keyed;
-  keyed.reserve(in.records.size());
-  for (db::Record& r : in.records)
-    keyed.emplace_back(in.sorted ? db::Fold(r.gameName) : std::string(), std::move(r));
+  // names: the copies of a run of equal names then follow each other.
+  std::vector<std::pair<std::string, std::size_t>> keyed;
+  keyed.reserve(in.distinct.size());
+  for (std::size_t i = 0; i < in.distinct.size(); ++i)
+    keyed.emplace_back(in.sorted ? db::Fold(in.distinct[i].gameName) : std::string(), i);
   if (in.sorted)
     std::stable_sort(keyed.begin(), keyed.end(),
                      [](const auto& x, const auto& y) { return x.first < y.first; });
-  in.records.clear();
-  in.records.reserve(keyed.size() * times);
+  in.order.reserve(keyed.size() * times);
   for (std::size_t from = 0; from < keyed.size();) {
     std::size_t to = from + 1;
     // Unsorted, every key is empty: the whole list is one run, copied whole.
     while (to < keyed.size() && keyed[to].first == keyed[from].first) ++to;
     for (std::size_t t = 0; t < times; ++t)
-      for (std::size_t i = from; i < to; ++i) in.records.push_back(keyed[i].second);
+      for (std::size_t i = from; i < to; ++i) in.order.push_back(keyed[i].second);
     from = to;
   }
   return in;
 }
 
 std::vector<std::uint8_t> DatabaseOf(const Input& in) {
-  std::vector<std::uint8_t> bytes = EmptyDatabase();
+  const std::vector<std::uint8_t>& empty = EmptyDatabase();
+  const std::size_t count = in.order.size();
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(empty.size() + (db::kRecordSize + db::kNameSize) * count);
+  bytes = empty;
   const std::size_t at = bytes.size();
-  bytes.resize(at + db::kRecordSize * in.records.size());
+  bytes.resize(at + db::kRecordSize * count);
   const auto textBase = static_cast<std::int32_t>(bytes.size() + 1);
-  for (std::size_t i = 0; i < in.records.size(); ++i) {
-    db::Record r = in.records[i];
+  db::Record r;  // one record, its strings' room kept from copy to copy
+  for (std::size_t i = 0; i < count; ++i) {
+    r = in.Record(i);
     r.textPos = static_cast<std::int32_t>(1 + db::kNameSize * i);
     r.textLen = db::kNameSize;
     db::EncodeRecord(r, bytes.data() + at + db::kRecordSize * i);
     bytes.insert(bytes.end(), r.gameName.begin(), r.gameName.end());
   }
   db::Header h = db::DecodeHeader(bytes.data());
-  h.recordCount = static_cast<std::int16_t>(in.records.size());
+  h.recordCount = static_cast<std::int16_t>(count);
   h.textBase = textBase;
   db::EncodeHeader(h, bytes.data());
   return bytes;
@@ -143,6 +147,12 @@ bool BeginsWith(const std::string& s, const std::string& prefix) {
 
 }  // namespace
 
+// A run frees about 120 KiB, so 16 MiB of quarantine still holds the frees
+// of a hundred runs and more for use-after-free checks; the default 256 MiB
+// only made nearly every allocation land on fresh pages, and the page faults
+// were a fifth of each run and grew with every other fuzzer on the machine.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const Input in = Split(data, size);
   const std::vector<std::uint8_t> file = DatabaseOf(in);
@@ -163,8 +173,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The filter: a record is listed when it has a selected type, or when the
   // mask selects every main type (all of bits 0-7 but 5).
   std::vector<int> expected;
-  for (std::size_t r = 0; r < in.records.size(); ++r)
-    if ((in.mask & in.records[r].flags) != 0 || (in.mask & 223) == 223)
+  for (std::size_t r = 0; r < in.order.size(); ++r)
+    if ((in.mask & in.Record(r).flags) != 0 || (in.mask & 223) == 223)
       expected.push_back(static_cast<int>(r) + 1);
   KV_REQUIRE(b.idx.index == expected, "index of " + std::to_string(b.idx.index.size()) +
                                           " entries, " + std::to_string(expected.size()) +
@@ -179,7 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int p = 1; p <= count; ++p)
     KV_REQUIRE(
         karvello::GameName(b, p) ==
-            in.records[static_cast<std::size_t>(b.idx.index[static_cast<std::size_t>(p - 1)] - 1)]
+            in.Record(static_cast<std::size_t>(b.idx.index[static_cast<std::size_t>(p - 1)] - 1))
                 .gameName,
         "name at list position " + std::to_string(p));
 
@@ -196,14 +206,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::vector<std::uint64_t> narrowed = karvello::GamesWithWords(b, words, wider);
   // A record's text is its name, so copies share the oracle's answer.
-  std::map<std::string, bool> holds;
+  std::vector<std::optional<bool>> holds(in.distinct.size());
   for (int p = 1; p <= count; ++p) {
     const auto i = static_cast<std::size_t>(p - 1);
     const bool listed = (all[i / 64] >> (i % 64) & 1) != 0;
-    const db::Record& r = in.records[static_cast<std::size_t>(b.idx.index[i] - 1)];
-    const auto known = holds.try_emplace(r.gameName, false);
-    if (known.second) known.first->second = HoldsAll(r, words);
-    KV_REQUIRE(listed == known.first->second, "filter at list position " + std::to_string(p));
+    const std::size_t d = in.order[static_cast<std::size_t>(b.idx.index[i] - 1)];
+    std::optional<bool>& known = holds[d];
+    if (!known) known = HoldsAll(in.distinct[d], words);
+    KV_REQUIRE(listed == *known, "filter at list position " + std::to_string(p));
     KV_REQUIRE(listed == ((narrowed[i / 64] >> (i % 64) & 1) != 0),
                "narrowed filter at list position " + std::to_string(p));
   }
