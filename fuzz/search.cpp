@@ -147,12 +147,6 @@ bool BeginsWith(const std::string& s, const std::string& prefix) {
 
 }  // namespace
 
-// A run frees about 120 KiB, so 16 MiB of quarantine still holds the frees
-// of a hundred runs and more for use-after-free checks; the default 256 MiB
-// only made nearly every allocation land on fresh pages, and the page faults
-// were a fifth of each run and grew with every other fuzzer on the machine.
-extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16"; }
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const Input in = Split(data, size);
   const std::vector<std::uint8_t> file = DatabaseOf(in);
