@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <array>
 #include <optional>
-#include <utility>
 
 #include "fuzz_support.hpp"
 #include "karvello/database.hpp"
@@ -45,6 +44,7 @@ struct Input {
   std::size_t top = 0;  // where the cache window is moved, scaled to the list
   std::string text;
   std::vector<db::Record> distinct;  // the records the input spells out
+  std::vector<std::string> folded;   // their folded names, when sorted; else empty
   std::vector<std::size_t> order;    // the file's record r is distinct[order[r]]
   const db::Record& Record(std::size_t r) const { return distinct[order[r]]; }
 };
@@ -65,9 +65,7 @@ Input Split(const std::uint8_t* data, std::size_t size) {
     db::Record& r = in.distinct.emplace_back();
     r.gameName.assign(raw.begin(), raw.begin() + db::kNameSize);
     r.author.assign(db::kAuthorSize, ' ');
-    r.sourceFile = "A.TXT";
-    r.textPos = 1;
-    r.textLen = 0;
+    r.sourceFile = "A.TXT";  // textPos and textLen are set where the database is made
     r.flags = static_cast<std::uint16_t>(raw[50] | raw[51] << 8);
   }
   // Copies of the records make lists long enough for the cache window to
@@ -78,20 +76,21 @@ Input Split(const std::uint8_t* data, std::size_t size) {
   while (times < copies && (times + 1) * in.distinct.size() <= kMaxRecords) ++times;
   // Sorted as the builder sorts, by folded name, keeping the order of equal
   // names: the copies of a run of equal names then follow each other.
-  std::vector<std::pair<std::string, std::size_t>> keyed;
-  keyed.reserve(in.distinct.size());
-  for (std::size_t i = 0; i < in.distinct.size(); ++i)
-    keyed.emplace_back(in.sorted ? db::Fold(in.distinct[i].gameName) : std::string(), i);
+  in.folded.resize(in.distinct.size());
   if (in.sorted)
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto& x, const auto& y) { return x.first < y.first; });
-  in.order.reserve(keyed.size() * times);
-  for (std::size_t from = 0; from < keyed.size();) {
+    for (std::size_t i = 0; i < in.distinct.size(); ++i)
+      in.folded[i] = db::Fold(in.distinct[i].gameName);
+  std::vector<std::size_t> byName(in.distinct.size());
+  for (std::size_t i = 0; i < byName.size(); ++i) byName[i] = i;
+  std::stable_sort(byName.begin(), byName.end(),
+                   [&](std::size_t x, std::size_t y) { return in.folded[x] < in.folded[y]; });
+  in.order.reserve(byName.size() * times);
+  for (std::size_t from = 0; from < byName.size();) {
     std::size_t to = from + 1;
-    // Unsorted, every key is empty: the whole list is one run, copied whole.
-    while (to < keyed.size() && keyed[to].first == keyed[from].first) ++to;
+    // Unsorted, every key is left empty: the whole list is one run, copied whole.
+    while (to < byName.size() && in.folded[byName[to]] == in.folded[byName[from]]) ++to;
     for (std::size_t t = 0; t < times; ++t)
-      for (std::size_t i = from; i < to; ++i) in.order.push_back(keyed[i].second);
+      for (std::size_t i = from; i < to; ++i) in.order.push_back(byName[i]);
     from = to;
   }
   return in;
@@ -231,11 +230,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                                  needle.size())) == needle,
                "find: a match that is none");
 
-  std::vector<std::optional<std::string>> foldedNames(static_cast<std::size_t>(count));
-  const auto foldedName = [&](int p) -> const std::string& {  // made as needed, once
-    std::optional<std::string>& f = foldedNames[static_cast<std::size_t>(p - 1)];
-    if (!f) f = db::Fold(karvello::GameName(b, p));
-    return *f;
+  // The names at the list positions were checked against the records above,
+  // so the records' folded names serve the type-ahead's oracle.
+  const auto foldedName = [&](int p) -> const std::string& {
+    return in.folded[in.order[static_cast<std::size_t>(
+        b.idx.index[static_cast<std::size_t>(p - 1)] - 1)]];
   };
   for (const std::string& typed : {in.text, db::Pad(in.text, 21)}) {
     const int found = karvello::FindGame(b, typed);

@@ -387,8 +387,7 @@ int main(int argc, char** argv) {
     std::printf("  %-19s median %5.2f ms, %6.0f bytes", first[i].name.c_str(), ms,
                 Median(figures[i].bytes));
     if (peerMs > 0) std::printf(", %.2f x hexedit", ms / peerMs);
-    if (i > 0 && first[i].name != "floor")
-      std::printf(", %.2f x floor", ms / Median(figures[floorAt].ms));
+    if (first[i].name != "floor") std::printf(", %.2f x floor", ms / Median(figures[floorAt].ms));
     std::printf("\n");
   }
   fs::remove_all(dir);
