@@ -358,10 +358,10 @@ TEST(KeyLoop, KeysTypedAheadAreDropped) {
   EXPECT_EQ(StatusOffset(r.Dev().snapshots.at(0)), 17);
 }
 
-// A paste arrives in one burst like keys typed ahead, yet every key of it
+// A paste arrives in one burst like keys typed ahead, and every key of it
 // counts: hex digits (blanks skipped) and, after Tab, characters. Typed
-// keys behind it in the same burst are still dropped.
-TEST(KeyLoop, APasteIsTakenWholeWhereTypedKeysAreDropped) {
+// keys behind it in the same burst count as well.
+TEST(KeyLoop, APasteIsTakenWhole) {
   FileRun r(vtest::Pattern(100));
   r.Dev().Paste("41 42 43 44");
   r.Dev().Keys({keys::kTab});
@@ -369,11 +369,41 @@ TEST(KeyLoop, APasteIsTakenWholeWhereTypedKeysAreDropped) {
   r.Dev().Burst({"Z", "Y"});
   r.Dev().Snap();
   ASSERT_EQ(r.session.Run(), 0);
-  EXPECT_EQ(StatusOffset(r.Dev().snapshots.at(0)), 9);
+  EXPECT_EQ(StatusOffset(r.Dev().snapshots.at(0)), 10);
   auto want = vtest::Pattern(100);
-  const std::vector<std::uint8_t> typed = {0x41, 0x42, 0x43, 0x44, 'A', 'B', 'C', 'D', 'Z'};
+  const std::vector<std::uint8_t> typed = {0x41, 0x42, 0x43, 0x44, 'A', 'B', 'C', 'D', 'Z', 'Y'};
   std::copy(typed.begin(), typed.end(), want.begin());
   EXPECT_EQ(vtest::ReadBytes(r.path), want);
+}
+
+// Keys that arrive in one read (a slow link, a terminal without bracketed
+// paste) each type their byte, in order; movement and command keys among
+// them are dropped, so held-down keys still do not queue.
+TEST(KeyLoop, KeysTypedAheadThatTypeABytesAreKept) {
+  struct Case {
+    const char* what;
+    std::vector<std::vector<Key>> bursts;
+    std::int64_t at;                  // where the typed bytes begin
+    std::vector<std::uint8_t> typed;  // the file's bytes there afterwards
+    std::int64_t cursor;
+  };
+  const Case cases[] = {
+      {"two digits in one read", {{"A", "A"}}, 0, {0xAA}, 1},
+      {"four digits", {{"1", "2", "3", "4"}}, 0, {0x12, 0x34}, 2},
+      {"a movement key among them is dropped", {{"A", keys::kRight, "B"}}, 0, {0xAB}, 1},
+      {"characters after Tab", {{keys::kTab}, {"x", "y", keys::kF1, "z"}}, 0, {'x', 'y', 'z'}, 3},
+      {"behind a held-down movement key", {{keys::kDown, keys::kDown, "C", "D"}}, 16, {0xCD}, 17},
+  };
+  for (const Case& c : cases) {
+    FileRun r(vtest::Pattern(100));
+    for (const auto& b : c.bursts) r.Dev().Burst(b);
+    r.Dev().Snap();
+    ASSERT_EQ(r.session.Run(), 0) << c.what;
+    EXPECT_EQ(StatusOffset(r.Dev().snapshots.at(0)), c.cursor) << c.what;
+    auto want = vtest::Pattern(100);
+    std::copy(c.typed.begin(), c.typed.end(), want.begin() + c.at);
+    EXPECT_EQ(vtest::ReadBytes(r.path), want) << c.what;
+  }
 }
 
 struct EditCase {

@@ -8,6 +8,7 @@
 
 #include "fixture.hpp"
 #include "textkit/failure.hpp"
+#include "vantrel/writeback.hpp"
 
 namespace {
 

@@ -136,14 +136,17 @@ TEST(MouseHexWindow, TypedBytesLandWhereTheMouseLeftTheCursor) {
   EXPECT_EQ(StatusOffset(r.Dev().snapshots.at(0)), 19201 - 4800 + 1);
 }
 
-// The key loop drops keys typed ahead: a mouse event among them is one key.
+// The key loop drops movement keys typed ahead: a mouse event among them is
+// one key. A digit behind them still types its byte.
 TEST(MouseHexWindow, MouseEventsTypedAheadAreDroppedAsKeys) {
   FileRun r(vtest::Pattern(100000));
   r.Dev().Burst({kWheelDown, kWheelDown, Click(14, 13), Key("1")});
   r.Dev().Snap();
   ASSERT_EQ(r.session.Run(), 0);
   EXPECT_EQ(StatusOffset(r.Dev().snapshots.at(0)), 48);
-  EXPECT_EQ(vtest::ReadBytes(r.path), vtest::Pattern(100000));
+  auto want = vtest::Pattern(100000);
+  want[48] = static_cast<std::uint8_t>((want[48] & 0x0F) | 0x10);
+  EXPECT_EQ(vtest::ReadBytes(r.path), want);
 }
 
 }  // namespace

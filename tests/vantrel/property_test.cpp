@@ -121,12 +121,16 @@ TEST(Property, RandomKeysLeaveTheFileAsTheModelSays) {
       const int count = big ? 600 : 250;
       std::vector<std::int64_t> cursors;
       for (int i = 0; i < count; ++i) {
-        // Now and then several keys arrive in one pass: only the first counts.
+        // Now and then several keys arrive in one pass: the first counts, and
+        // of the others those that type a byte, in order.
         const int burst = std::uniform_int_distribution<int>(0, 9)(rng) == 0 ? 3 : 1;
         std::vector<Key> keys;
         for (int b = 0; b < burst; ++b) keys.push_back(RandomKey(rng, big));
         s.Dev().Burst(keys);
         model.Apply(keys.front());
+        for (std::size_t b = 1; b < keys.size(); ++b)
+          if (keys[b].size() == 1 && static_cast<unsigned char>(keys[b][0]) >= 32)
+            model.Apply(keys[b]);
         if (i % 50 == 49) {
           s.Dev().Snap();
           cursors.push_back(model.cursor);

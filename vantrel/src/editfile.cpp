@@ -110,6 +110,19 @@ void EditFile::ConfirmName(const std::string& path) const {
     textkit::Fail(75, path + ": another file took the name");
 }
 
+NameState EditFile::StateOfName(const std::string& path) const {
+  if (fd_ < 0) textkit::Fail(52, "file not open");
+  struct stat open {};
+  if (::fstat(fd_, &open) != 0) textkit::FailFromErrno(errno, path_);
+  struct stat named {};
+  if (::stat(path.c_str(), &named) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return NameState::kGone;
+    textkit::FailFromErrno(errno, path);
+  }
+  if (named.st_dev == open.st_dev && named.st_ino == open.st_ino) return NameState::kSame;
+  return NameState::kReplaced;
+}
+
 std::int64_t EditFile::PresentLength() const {
   if (fd_ < 0) textkit::Fail(52, "file not open");
   struct stat st {};
@@ -181,6 +194,30 @@ void EditFile::WriteAt(std::int64_t offset, const std::uint8_t* src, std::size_t
     if (put == 0) textkit::Fail(61, path_ + ": nothing written");
     done += static_cast<std::size_t>(put);
   }
+}
+
+int EditFile::TryWriteAt(std::int64_t offset, const std::uint8_t* src, std::size_t n) const {
+  if (fd_ < 0 || !writable_) return EBADF;
+  std::size_t done = 0;
+  while (done < n) {
+    const ssize_t put = ::pwrite(fd_, src + done, n - done,
+                                 static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) return errno;
+    if (put == 0) return ENOSPC;
+    done += static_cast<std::size_t>(put);
+  }
+  return 0;
+}
+
+bool EditFile::RoomAt(std::int64_t offset) const {
+  if (fd_ < 0 || !writable_ || offset < 0 || offset >= length_) return true;
+  // Only a hole needs a block; data already has one.
+  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_HOLE) != static_cast<off_t>(offset))
+    return true;
+  if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset), 1) == 0) return true;
+  // A file system that cannot say tells at the write-back instead.
+  return errno != ENOSPC && errno != EDQUOT;
 }
 
 }  // namespace vantrel

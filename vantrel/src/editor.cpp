@@ -20,10 +20,12 @@
 #include "vantrel/jump.hpp"
 #include "vantrel/names.hpp"
 #include "vantrel/panel.hpp"
+#include "vantrel/rescue.hpp"
 #include "vantrel/resource.hpp"
 #include "vantrel/search.hpp"
 #include "vantrel/searchdlg.hpp"
 #include "vantrel/sheight.hpp"
+#include "vantrel/writeback.hpp"
 
 #ifndef VANTREL_DEV_FALLBACK
 #define VANTREL_DEV_FALLBACK 0
@@ -40,7 +42,7 @@ namespace keys = textkit::keys;
 constexpr const char* kMakerLine = "\xA9 1996 Das Vantrel-Team";
 // Kept in the program's data, where version tools look for it; nothing reads it.
 [[gnu::used]] const char* const kTagInData = kVersionTag;
-constexpr int kDrainLimit = 4096;  // keys dropped at most per pass
+constexpr int kDrainLimit = 4096;  // keys read ahead at most per pass, and kept at most
 
 void PrintBanner(textkit::Console& con) {
   con.PrintLine("");
@@ -73,6 +75,13 @@ void PrintMoreUsage(textkit::Console& con) {
   con.PrintLine("  F7         Inspektor ein und aus");
   con.PrintLine("  Shift+F10, Alt+Q  ohne die \x8Enderungen beenden");
   con.PrintLine("");
+  con.PrintLine("Getippte Bytes, die nicht in die Datei kommen (Platte voll, die Datei");
+  con.PrintLine("gel\x94scht oder ersetzt, ein Schreibfehler), schreibt Vantrel in eine");
+  con.PrintLine("Rettungsliste neben der Datei (DATEI.rettung, sonst in $TMPDIR) und endet");
+  con.PrintLine(
+      "mit dem R\x81"
+      "ckgabewert 5.");
+  con.PrintLine("");
 }
 
 void PrintUsage(textkit::Console& con, bool withOptions) {
@@ -85,6 +94,11 @@ void PrintUsage(textkit::Console& con, bool withOptions) {
   if (!withOptions) return;
   con.PrintLine("Optionen:");
   con.PrintLine("  -r, --nur-lesen  die Datei nur ansehen: kein Backup, nichts wird geschrieben");
+  con.PrintLine("  --anwenden LISTE DATEI, --apply LISTE DATEI");
+  con.PrintLine("                   eine Rettungsliste in die Datei einspielen: jeden Bereich,");
+  con.PrintLine(
+      "                   wo noch die alten Bytes stehen; R\x81"
+      "ckgabewert 5, wenn einer fehlt");
   con.PrintLine("  --help           diese Hilfe");
   con.PrintLine("  --version        Name und Version");
   PrintMoreUsage(con);
@@ -101,6 +115,21 @@ std::optional<JumpRequest> StartOffset(const std::vector<std::string>& args) {
   if (!o.missingValue) line = "vantrel: -o \"" + o.value + "\":" + JumpErrorText(p.error);
   std::fputs((textkit::Cp437ToUtf8(line) + "\n").c_str(), stderr);
   throw textkit::ProgramEnd{textkit::kExitBadOption};
+}
+
+// --anwenden LISTE DATEI: nothing else on the command line, no screen.
+[[noreturn]] void ApplyAndEnd(textkit::Console& con, const ApplyRequest& r, std::size_t args) {
+  if (r.missing || args != 3) {
+    std::fputs(textkit::Cp437ToUtf8("vantrel: --anwenden braucht genau zwei Namen: "
+                                    "--anwenden LISTE DATEI\n")
+                   .c_str(),
+               stderr);
+    throw textkit::ProgramEnd{textkit::kExitBadOption};
+  }
+  std::vector<std::string> out;
+  const int code = ApplyRescueList(r.list, r.file, out);
+  for (const std::string& line : out) con.PrintLine(line);
+  throw textkit::ProgramEnd{code};
 }
 
 void Run(Editor& ed) {
@@ -124,6 +153,7 @@ int RunToTheEnd(textkit::Console& con, const Settings& settings) {
       return 0;
     } catch (const textkit::Failure& f) {
       if (f.code == kErrorLengthChanged) LengthChangedExit(ed);
+      if (f.code == kErrorBytesUnwritten) RescueExit(ed);
       FatalExit(ed, FailureMessage(f.code));
     } catch (const std::bad_alloc&) {
       FatalExit(ed, FailureMessage(7));
@@ -186,6 +216,8 @@ void StartUp(Editor& ed) {
     con.PrintLine(std::string("Vantrel ") + kVersion);
     throw textkit::ProgramEnd{0};
   }
+  if (const ApplyRequest apply = FindApplyOption(con.Args()); !help && apply.given)
+    ApplyAndEnd(con, apply, con.Args().size());
   const std::vector<std::string> args = WithoutOffsetOption(con.Args());
   if (const std::string* bad = help ? nullptr : UnknownOption(args))
     textkit::RejectOption("vantrel", *bad);
@@ -217,7 +249,7 @@ void StartUp(Editor& ed) {
   st.nibbleWeight = 16;
   // Typed bytes are written back before a suspend: nothing is at risk
   // while the program is stopped.
-  con.SetBeforeSuspend([&ed] { FlushBuffer(ed); });
+  con.SetBeforeSuspend([&ed] { FlushQuietly(ed); });
   if (startOffset) {
     JumpTo(ed, ResolveJump(*startOffset, 0, st.lastOffset));
     FollowCursor(ed);
@@ -251,21 +283,26 @@ bool RunPass(Editor& ed) {
   }
   DrawInspector(ed);
   DrawCursor(ed);
-  if (textkit::TerminationRequested()) st.pastedAhead.clear();
+  if (textkit::TerminationRequested()) st.keysAhead.clear();
   textkit::Key key;
-  if (!st.pastedAhead.empty()) {
-    // The rest of a paste, before anything typed after it.
-    key = textkit::Key(1, st.pastedAhead.front());
-    st.pastedAhead.erase(0, 1);
+  if (!st.keysAhead.empty()) {
+    // Keys that came ahead, before anything typed after them.
+    key = textkit::Key(1, st.keysAhead.front());
+    st.keysAhead.erase(0, 1);
   } else {
     key = ed.con.WaitKey();
-    // One pass handles one key: what was typed ahead meanwhile is dropped,
-    // but a paste is kept whole for the passes after. A pending termination
-    // answers Escape forever, so it ends the dropping.
+    // One pass handles one key: movement and command keys typed ahead
+    // meanwhile are dropped, so held-down keys do not queue; keys that type
+    // a byte (and a paste) are kept for the passes after, or bytes would be
+    // lost. A pending termination answers Escape forever, so it ends the
+    // reading.
     for (int i = 0; i < kDrainLimit && !textkit::TerminationRequested(); ++i) {
       const textkit::Key ahead = ed.con.ReadKeyNoWait();
       if (ahead.empty()) break;
-      if (ed.con.LastKeyPasted() && ahead.size() == 1) st.pastedAhead += ahead;
+      const bool kept =
+          ahead.size() == 1 &&
+          (ed.con.LastKeyPasted() || (!st.readOnly && static_cast<unsigned char>(ahead[0]) >= 32));
+      if (kept && st.keysAhead.size() < kDrainLimit) st.keysAhead += ahead;
     }
   }
   ApplyKey(ed, key);
@@ -372,7 +409,7 @@ void ApplyKey(Editor& ed, textkit::Key key) {
 
 void Shutdown(Editor& ed) {
   textkit::Console& con = ed.con;
-  if (!ed.history.thrownAway) FlushBuffer(ed);
+  if (!ed.history.thrownAway) FlushAtEnd(ed);
   ed.file.Close();
   con.SetGraphicsMode(4);
   con.SetTextMode();

@@ -2,7 +2,10 @@
 #include "vantrel/fatal.hpp"
 
 #include "textkit/failure.hpp"
+#include "vantrel/names.hpp"
+#include "vantrel/rescue.hpp"
 #include "vantrel/sheight.hpp"
+#include "vantrel/writeback.hpp"
 
 namespace vantrel {
 
@@ -52,12 +55,66 @@ std::string Bytes(std::int64_t n, const char* one, const char* many) {
   return std::to_string(n) + (n == 1 ? one : many);
 }
 
+// A name as the shell takes it back.
+std::string ShellWord(const std::string& name) {
+  if (!name.empty() && name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                              "0123456789._/+-") == std::string::npos)
+    return name;
+  std::string out = "'";
+  for (const char c : name) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// Writes the list of every typed byte not in the file; its path, "" when
+// none was written or nothing is missing.
+std::string WriteListOf(const Editor& ed, const HeldBytes& bytes, const std::string& reason) {
+  if (bytes.empty()) return {};
+  return WriteRescueList(ed.state.fileName,
+                         FormatRescueList(RangesOf(bytes), ed.state.fileName, reason));
+}
+
+// The lines on a cleared standard screen, each from column 1.
+void ShowLines(Editor& ed, const std::vector<std::string>& lines) {
+  StandardScreen(ed);
+  for (const std::string& line : lines) ed.con.PrintLine(line);
+}
+
 }  // namespace
+
+std::vector<std::string> RescueLines(const Editor& ed, std::int64_t count,
+                                     const std::string& list) {
+  std::vector<std::string> lines;
+  if (count == 0) return lines;
+  if (list.empty()) {
+    lines.push_back(Bytes(count, " getipptes Byte ist", " getippte Bytes sind") +
+                    " nicht in der Datei, und keine Rettungsliste lie\xE1 sich schreiben:");
+    for (const RescueRange& r : RangesOf(UnwrittenBytes(ed))) lines.push_back("  " + RescueLine(r));
+    return lines;
+  }
+  lines.push_back(Bytes(count, " getipptes Byte ist", " getippte Bytes sind") +
+                  " nicht in der Datei; die Rettungsliste");
+  lines.push_back("  " + DisplayName(list));
+  lines.emplace_back("h\x84lt sie. Einspielen, wo noch die alten Bytes stehen:");
+  lines.push_back("  vantrel --anwenden " + DisplayName(ShellWord(list)) + " " +
+                  DisplayName(ShellWord(ed.state.fileName)));
+  return lines;
+}
 
 void FatalExit(Editor& ed, const std::string& message) {
   textkit::Console& con = ed.con;
   con.SetBeforeSuspend({});  // nothing is written back, not at a suspend either
   ed.file.Abandon();         // closed unflushed
+  // Typed bytes are not written into a file that just failed, but kept.
+  const HeldBytes unwritten = UnwrittenBytes(ed);
+  if (!unwritten.empty()) {
+    const std::string list = WriteListOf(ed, unwritten, message);
+    std::vector<std::string> lines{message, ""};
+    for (const std::string& line :
+         RescueLines(ed, static_cast<std::int64_t>(unwritten.size()), list))
+      lines.push_back(line);
+    ShowLines(ed, lines);
+    throw textkit::ProgramEnd{kFatalExitCode};
+  }
   if (!con.Model().fullScreen) {
     // Still on the normal terminal: the message is a plain line, like the banner.
     con.SetColour(15, 0);
@@ -87,25 +144,46 @@ std::vector<std::string> LengthChangedLines(const LengthChange& c) {
   return lines;
 }
 
-void LengthChangedExit(Editor& ed) {
-  textkit::Console& con = ed.con;
-  std::string closeFailure;
+// Closes the file after the last writes; the message when the close fails
+// (the writes may not have arrived), else "".
+std::string CloseAfterWrites(Editor& ed) {
   try {
     ed.file.Close();
   } catch (const textkit::Failure& f) {
-    closeFailure = FailureMessage(f.code);  // the writes may not have arrived
+    return FailureMessage(f.code);
   }
-  StandardScreen(ed);
-  int row = 1;
-  for (const std::string& line : LengthChangedLines(ed.lengthChange)) {
-    con.Locate(row++, 1);
-    con.Print(line);
-  }
-  if (!closeFailure.empty()) {
-    con.Locate(row, 1);
-    con.Print(closeFailure);
-  }
+  return {};
+}
+
+void LengthChangedExit(Editor& ed) {
+  const std::string closeFailure = CloseAfterWrites(ed);
+  std::vector<std::string> lines = LengthChangedLines(ed.lengthChange);
+  if (!closeFailure.empty()) lines.push_back(closeFailure);
+  const HeldBytes unwritten = UnwrittenBytes(ed);
+  const std::string list =
+      WriteListOf(ed, unwritten, "Die L\x84nge der Datei hat sich ge\x84ndert.");
+  const std::vector<std::string> more =
+      RescueLines(ed, static_cast<std::int64_t>(unwritten.size()), list);
+  if (!more.empty()) lines.emplace_back("");
+  lines.insert(lines.end(), more.begin(), more.end());
+  ShowLines(ed, lines);
   throw textkit::ProgramEnd{kLengthChangedExitCode};
+}
+
+void RescueExit(Editor& ed) {
+  ed.con.SetBeforeSuspend({});
+  const std::string closeFailure = CloseAfterWrites(ed);
+  const std::string reason = WriteTroubleText(ed.writeFailure);
+  const HeldBytes unwritten = UnwrittenBytes(ed);
+  const std::string list = WriteListOf(ed, unwritten, reason);
+  std::vector<std::string> lines{"Getippte Bytes konnten nicht in die Datei geschrieben werden.",
+                                 reason, ""};
+  const std::vector<std::string> more =
+      RescueLines(ed, static_cast<std::int64_t>(unwritten.size()), list);
+  lines.insert(lines.end(), more.begin(), more.end());
+  if (!closeFailure.empty()) lines.push_back(closeFailure);
+  ShowLines(ed, lines);
+  throw textkit::ProgramEnd{kRescueExitCode};
 }
 
 }  // namespace vantrel

@@ -9,6 +9,7 @@
 #include "textkit/text.hpp"
 #include "vantrel/fatal.hpp"
 #include "vantrel/history.hpp"
+#include "vantrel/writeback.hpp"
 
 namespace vantrel {
 namespace {
@@ -100,42 +101,6 @@ void InitColumns(Editor& ed) {
     const auto i = static_cast<std::size_t>(j);
     ed.tables.hexColumn[i] = j < 8 ? 3 * j + 13 : 3 * j + 14;
     ed.tables.charColumn[i] = j < 8 ? j + 62 : j + 63;
-  }
-}
-
-void LoadBuffer(Editor& ed, std::int64_t start) {
-  EditorState& st = ed.state;
-  // Typed bytes not yet written would be lost with the old buffer.
-  if (!st.typed.empty()) textkit::Fail(51, "buffer replaced before its typed bytes were written");
-  const std::size_t got = ed.file.ReadAt(start, st.buffer.data(), st.buffer.size());
-  std::fill(st.buffer.begin() + static_cast<std::ptrdiff_t>(got), st.buffer.end(), 0);
-  st.bufferStart = start;
-}
-
-void FlushBuffer(Editor& ed) {
-  EditorState& st = ed.state;
-  if (st.typed.empty()) return;  // nothing typed: the file is not touched
-  const std::int64_t before = ed.file.Length();
-  const std::int64_t now = ed.file.PresentLength();
-  if (now != before) ed.file.FollowLength(now);
-  // Typed bytes lie inside the length the editor opened; after another
-  // program shortened the file only those before its new end can go back.
-  const int inside =
-      static_cast<int>(std::clamp<std::int64_t>(now - st.bufferStart, 0, kBufferSize));
-  std::int64_t written = 0;
-  for (const TypedRange& r : st.typed) {
-    const int to = std::min(r.to, inside);
-    if (to <= r.from) continue;
-    ed.file.WriteAt(st.bufferStart + r.from, st.buffer.data() + r.from,
-                    static_cast<std::size_t>(to - r.from));
-    written += to - r.from;
-  }
-  const std::int64_t notWritten = TypedFrom(st.typed, inside);
-  st.typed.clear();
-  if (now != before) {
-    ed.lengthChange = {before, now, written, notWritten};
-    textkit::Fail(kErrorLengthChanged, "the file's length changed from " + std::to_string(before) +
-                                           " to " + std::to_string(now));
   }
 }
 
@@ -231,6 +196,12 @@ void EnterTypedKey(Editor& ed, textkit::Key& key) {
   if (st.cursorInBuffer < 0 || st.cursorInBuffer >= kBufferSize)
     textkit::Fail(51, "cursor outside the buffer");
   const std::int64_t offset = st.bufferStart + st.cursorInBuffer;
+  // A byte in a hole needs a block of the disk: told now, not at the end.
+  if (st.cursorOffset <= st.lastOffset && !ed.file.RoomAt(offset)) {
+    ed.con.Beep();
+    st.statusNote = kNoRoomKeyNote;
+    return;
+  }
   const std::uint8_t before = st.buffer[static_cast<std::size_t>(st.cursorInBuffer)];
   const auto after = static_cast<std::uint8_t>(value);
   st.cursorByte = value;
@@ -316,8 +287,7 @@ void FollowCursor(Editor& ed) {
     // A buffer pinned to the file's start or end already holds that stretch:
     // writing it back and reading it again on every key would change nothing.
     if (s == st.bufferStart) return;
-    FlushBuffer(ed);
-    LoadBuffer(ed, s);
+    MoveBuffer(ed, s);
   }
 }
 

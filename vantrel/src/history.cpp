@@ -8,6 +8,7 @@
 #include "vantrel/hexwin.hpp"
 #include "vantrel/panel.hpp"
 #include "vantrel/state.hpp"
+#include "vantrel/typed.hpp"
 
 namespace vantrel {
 namespace {
@@ -30,13 +31,13 @@ void MoveToByte(Editor& ed, std::int64_t offset) {
   FollowCursor(ed);
 }
 
-// Undo and redo reach the file at once as well: a byte undone after its
-// buffer was written back must not wait for the next write-back, or leaving
-// without the edits would find the typed value in the file and no record of it.
+// Undo and redo are edits like typing: the byte goes back with the buffer,
+// and only when it differs from what the file holds.
 void PutByte(Editor& ed, std::int64_t offset, std::uint8_t value) {
   MoveToByte(ed, offset);
   SetBufferByte(ed, offset, value);
-  if (offset <= ed.state.lastOffset) ed.file.WriteAt(offset, &value, 1);
+  EditorState& st = ed.state;
+  if (offset <= st.lastOffset) MarkTyped(st.typed, static_cast<int>(offset - st.bufferStart));
 }
 
 bool AskToLeave(Editor& ed, std::size_t count) {
@@ -144,23 +145,40 @@ void LeaveWithoutEdits(Editor& ed) {
   const std::vector<EditRecord> originals = OriginalValues(ed.history);
   if (!AskToLeave(ed, originals.size())) return;
   EditorState& st = ed.state;
-  // Neighbouring bytes go back in one write; the buffer gets them too, so
-  // nothing written later could bring a typed value back.
+  // Only bytes that reached the file are written, with their old values, and
+  // neighbours in one write; the buffer gets them too. A byte that never
+  // left the buffer (or was held after a full disk) is just dropped.
   std::vector<std::uint8_t> run;
   std::int64_t runStart = 0;
   const auto writeRun = [&] {
     if (!run.empty()) ed.file.WriteAt(runStart, run.data(), run.size());
+    for (std::size_t k = 0; k < run.size(); ++k) {
+      const std::int64_t i = runStart + static_cast<std::int64_t>(k) - st.bufferStart;
+      if (i >= 0 && i < kBufferSize) st.onDisk[static_cast<std::size_t>(i)] = run[k];
+    }
     run.clear();
   };
   for (const EditRecord& r : originals) {
     const std::int64_t inBuffer = r.offset - st.bufferStart;
-    if (inBuffer >= 0 && inBuffer < kBufferSize) SetBufferByte(ed, r.offset, r.before);
+    const bool buffered = inBuffer >= 0 && inBuffer < kBufferSize;
+    if (buffered) SetBufferByte(ed, r.offset, r.before);
     if (r.offset > st.lastOffset) continue;  // an empty file keeps its typed bytes in memory
+    // What the file holds there: a byte outside the buffer went back when
+    // its buffer moved, unless it was held.
+    std::uint8_t holds = r.after;
+    if (buffered) {
+      holds = st.onDisk[static_cast<std::size_t>(inBuffer)];
+    } else if (const auto held = ed.held.find(r.offset); held != ed.held.end()) {
+      holds = held->second.old;
+    }
+    if (holds == r.before) continue;
     if (!run.empty() && r.offset != runStart + static_cast<std::int64_t>(run.size())) writeRun();
     if (run.empty()) runStart = r.offset;
     run.push_back(r.before);
   }
   writeRun();
+  ed.held.clear();
+  st.typed.clear();
   ed.history.thrownAway = true;
 }
 

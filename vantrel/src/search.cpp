@@ -8,6 +8,7 @@
 #include "vantrel/hexwin.hpp"
 #include "vantrel/infile.hpp"
 #include "vantrel/panel.hpp"
+#include "vantrel/writeback.hpp"
 
 namespace vantrel {
 namespace {

@@ -10,6 +10,13 @@
 
 namespace vantrel {
 
+// Whether the edited file's name still leads to the open file.
+enum class NameState {
+  kSame,
+  kGone,      // deleted: nothing (or nothing that can be seen) has the name
+  kReplaced,  // another file took the name (a rename over it, a new copy)
+};
+
 // The outcome of asking to edit a file.
 enum class WriteAccess {
   kGranted,         // open for reading and writing, locked
@@ -39,6 +46,9 @@ class EditFile {
   // Fails unless path still names the open file: 53 when it is gone, 75
   // when another file took its name.
   void ConfirmName(const std::string& path) const;
+  // What became of the name; a failure only when the open file itself
+  // cannot be looked at.
+  NameState StateOfName(const std::string& path) const;
   // Closes the file; a failing close (a write the system could not finish)
   // is a failure.
   void Close();
@@ -59,6 +69,13 @@ class EditFile {
   // have its length and a name: another program that shortened or deleted it
   // would otherwise get it back grown or lose the edits silently.
   void WriteAt(std::int64_t offset, const std::uint8_t* src, std::size_t n) const;
+  // The same without the checks and without a failure: 0 when all n bytes
+  // went, else the errno (ENOSPC when nothing more would go).
+  int TryWriteAt(std::int64_t offset, const std::uint8_t* src, std::size_t n) const;
+  // Whether the byte at offset can be written without more room than the
+  // file system has: false only when it lies in a hole and no block is left
+  // for it (the block is taken now, the file keeps its length).
+  bool RoomAt(std::int64_t offset) const;
 
   // Takes over an open descriptor (for tests of write failures on devices).
   void Adopt(int fd, std::int64_t length);

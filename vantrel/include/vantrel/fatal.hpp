@@ -15,6 +15,9 @@ inline constexpr int kErrorAboveRoot = 253;  // a relative name that climbs abov
 // Another program changed the edited file's length (ed.lengthChange says how).
 inline constexpr int kErrorLengthChanged = 254;
 inline constexpr int kLengthChangedExitCode = 4;
+// Typed bytes could not reach the file (ed.writeFailure says why, ed.held
+// holds them): they go into the rescue list, exit code kRescueExitCode.
+inline constexpr int kErrorBytesUnwritten = 252;
 
 // The message for a failure code.
 std::string FailureMessage(int code);
@@ -25,7 +28,15 @@ std::string FailureMessage(int code);
 // The lines that tell what happened to the typed bytes when the length changed.
 std::vector<std::string> LengthChangedLines(const LengthChange& change);
 // Shows them like a fatal message and ends the program with
-// kLengthChangedExitCode; what could be written has been.
+// kLengthChangedExitCode; what could be written has been, the rest is in
+// the rescue list.
 [[noreturn]] void LengthChangedExit(Editor& ed);
+
+// The lines that tell why typed bytes did not reach the file and where
+// they are: the rescue list written (its path, "" when none could be).
+std::vector<std::string> RescueLines(const Editor& ed, std::int64_t count, const std::string& list);
+// Writes the rescue list of ed.held, shows why and where like a fatal
+// message and ends the program with kRescueExitCode.
+[[noreturn]] void RescueExit(Editor& ed);
 
 }  // namespace vantrel

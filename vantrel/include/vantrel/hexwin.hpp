@@ -1,7 +1,6 @@
 // hexwin: the file buffer, the 27-line hex window drawn from it, the cursor,
 // the overwriting of bytes, the search-hit marking and the status line.
-// Typed bytes live in the buffer until they are written back, at every buffer
-// move, before a search and at the end; nothing else is ever written.
+// Typed bytes live in the buffer until they are written back (writeback.hpp).
 #pragma once
 
 #include <cstdint>
@@ -17,15 +16,6 @@ void BuildHexTables(Editor& ed);
 // Prints "InitVar..." and fills the screen columns of the 16 bytes of a line.
 void InitColumns(Editor& ed);
 
-// Reads the buffer from file offset start (fewer bytes at the file's end).
-// The typed bytes of the old buffer must have been written back.
-void LoadBuffer(Editor& ed, std::int64_t start);
-// Writes back the typed bytes of the buffer, and nothing when none were typed.
-// When another program changed the file's length meanwhile, writes those
-// that still lie inside, records the counts in ed.lengthChange and fails
-// with kErrorLengthChanged.
-void FlushBuffer(Editor& ed);
-
 void DrawWindow(Editor& ed);
 void DrawCursor(Editor& ed);
 void EraseCursor(Editor& ed);
@@ -34,7 +24,8 @@ void EraseCursor(Editor& ed);
 void SetBufferByte(Editor& ed, std::int64_t offset, std::uint8_t value);
 // Applies a one-byte key to the cursor byte; a key that changed the byte
 // becomes Right, so that the key loop moves on. While viewing only, a key
-// that would change it beeps and leaves a note instead.
+// that would change it beeps and leaves a note instead, and so does a byte
+// in a hole of the file when the disk has no room left for it.
 void EnterTypedKey(Editor& ed, textkit::Key& key);
 void HighlightFound(Editor& ed);
 // A mouse event on the main screen: a click on a byte's hex digit or its
@@ -48,6 +39,8 @@ void FollowCursor(Editor& ed);
 void DrawStatusLine(Editor& ed);
 inline constexpr const char* kReadOnlyMark = " Nur lesen ";
 inline constexpr int kReadOnlyMarkColumn = 35;
+inline constexpr const char* kNoRoomKeyNote =
+    " Platte voll: kein Platz f\x81r ein Byte in diesem Loch der Datei; nicht getippt.";
 inline constexpr const char* kReadOnlyKeyNote =
     " Nur lesen: die Datei wird nicht ge\x84ndert, Tasten \x81"
     "berschreiben nichts.";

@@ -12,11 +12,13 @@
 #include <vector>
 
 #include "textkit/console.hpp"
+#include "textkit/fileio.hpp"
 #include "vantrel/convert.hpp"
 #include "vantrel/editfile.hpp"
 #include "vantrel/history.hpp"
 #include "vantrel/inspector.hpp"
 #include "vantrel/jump.hpp"
+#include "vantrel/rescue.hpp"
 #include "vantrel/typed.hpp"
 
 namespace vantrel {
@@ -42,6 +44,9 @@ struct EditorState {
   std::int64_t bufferStart = 0;   // 0-based file offset of buffer[0]
   int cursorInBuffer = 0;         // cursorOffset - bufferStart, set each pass of the key loop
   std::array<std::uint8_t, kBufferSize> buffer{};  // the file from bufferStart; edits live here
+  // What the file holds under the buffer, as last read or written: a typed
+  // byte equal to it has nothing to write.
+  std::array<std::uint8_t, kBufferSize> onDisk{};
   TypedRanges typed;            // buffer bytes typed since the buffer was last written back
   bool readOnly = false;        // viewing only: typed keys beep, nothing is written, no backup
   int nibbleWeight = 16;        // 16: cursor on the high hex digit, 1: on the low one
@@ -53,8 +58,10 @@ struct EditorState {
   std::string searchString;     // bytes to search for; empty until a search is set
   int foundLength = 0;          // bytes to mark after a search hit; 0 = none
   bool repaintPending = false;  // repaint the window at the next key-loop turn
-  std::string pastedAhead;      // keys of a paste not yet applied: a paste is taken whole
-  std::string statusNote;       // shown in the status line instead until the next key
+  // Keys that arrived ahead and type a byte (or were pasted), applied in
+  // the passes after; other keys typed ahead are dropped.
+  std::string keysAhead;
+  std::string statusNote;  // shown in the status line instead until the next key
 };
 
 // What a write-back found when another program had changed the file's length.
@@ -63,6 +70,19 @@ struct LengthChange {
   std::int64_t now = 0;         // the length found at the write-back
   std::int64_t written = 0;     // typed bytes of that write-back that still lay inside
   std::int64_t notWritten = 0;  // typed bytes past the new end
+};
+
+// Why typed bytes could not reach the file.
+enum class WriteTrouble {
+  kNone,
+  kNoRoom,      // the file system is full, or the user's quota used up
+  kGone,        // the file was deleted
+  kReplaced,    // another file took its name
+  kWriteError,  // any other write error (errno in WriteFailure::err)
+};
+struct WriteFailure {
+  WriteTrouble what = WriteTrouble::kNone;
+  int err = 0;
 };
 
 // Filled once at start-up, read-only afterwards.
@@ -122,6 +142,12 @@ struct Editor {
   ResourceIndex res;
   EditFile file;              // the edited file, open (and locked) from the file choice to the exit
   LengthChange lengthChange;  // set before the failure that reports it
+  // Typed bytes that did not reach the file yet (disk full and the user
+  // went on): put back into the buffer when it comes to them, written into
+  // the rescue list at the end when they still cannot go.
+  HeldBytes held;
+  WriteFailure writeFailure;  // set before the failure that ends with the rescue list
+  textkit::UniqueFd backup;   // the backup made at start, held open and locked for the run
   std::vector<std::uint8_t> searchChunk;  // the search's one chunk, kept between searches
   EditHistory history;       // the bytes typed in this run, for undo, redo and leaving without them
   GoToState goTo;            // the go-to field's last text
