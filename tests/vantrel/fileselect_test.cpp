@@ -262,7 +262,7 @@ TEST(Backup, CasesOfNamesAndSpace) {
     bool backupExpected;  // a copy of the file under the backup name afterwards
   };
   const Case cases[] = {
-      {"no room: no backup, the older one gone", "TEST.DAT", vtest::Pattern(3000), 2999, true,
+      {"no room: no new backup, the older one kept", "TEST.DAT", vtest::Pattern(3000), 2999, true,
        vantrel::kNoSpaceMessage, false},
       {"room equal to the size", "TEST.DAT", vtest::Pattern(3000), 3000, false,
        "   ... 2 KBytes ben\x94tigt,  2 KBytes frei", true},
@@ -286,9 +286,11 @@ TEST(Backup, CasesOfNamesAndSpace) {
     for (int col = 15; col < 15 + static_cast<int>(c.message.size()); ++col)
       row += static_cast<char>(r.box.At(0, 12, col).ch);
     EXPECT_EQ(row, c.message) << c.what;
-    EXPECT_EQ(fs::exists(backup), c.backupExpected) << c.what;
+    EXPECT_EQ(fs::exists(backup), c.backupExpected || c.olderBackup) << c.what;
     if (c.backupExpected) {
       EXPECT_EQ(vtest::ReadBytes(backup), c.bytes) << c.what;
+    } else if (c.olderBackup) {
+      EXPECT_EQ(vtest::ReadBytes(backup), (std::vector<std::uint8_t>{7, 7})) << c.what;
     }
     EXPECT_EQ(vtest::ReadBytes(r.dir / c.file), c.bytes) << c.what;
   }

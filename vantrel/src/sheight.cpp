@@ -11,4 +11,8 @@ int SelectableRows(int rows) {
   return 50;
 }
 
+void EnsureStartScreen(textkit::Console& con, int startRows) {
+  if (!con.Model().fullScreen) con.SetTextRows(SelectableRows(startRows));
+}
+
 }  // namespace vantrel

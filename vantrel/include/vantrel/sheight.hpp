@@ -12,4 +12,8 @@ int ScreenHeight(textkit::Console& con);
 // user back the display found at start.
 int SelectableRows(int rows);
 
+// The full screen in the rows found at start, for the boxes drawn before
+// the editor screen (file choice, backup); nothing when it is on already.
+void EnsureStartScreen(textkit::Console& con, int startRows);
+
 }  // namespace vantrel
