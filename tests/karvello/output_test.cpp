@@ -556,6 +556,48 @@ TEST(Credits, ADatabaseWithoutAProgramRunsNothing) {
   }
 }
 
+// The digest must be one of the known ones exactly: one that differs only
+// in its last hex digit does not do, and with no digest known nothing runs.
+TEST(Credits, OnlyADigestTheBuildKnowsExactlyRunsTheProgram) {
+  const std::string program = "#!/bin/sh\necho Abspann\n";
+  const std::string digest = textkit::Sha256Hex(program);
+  std::string lastDigitOff = digest;
+  lastDigitOff.back() = lastDigitOff.back() == '0' ? '1' : '0';
+  struct Case {
+    const char* what;
+    std::vector<std::string> known;
+    bool runs;
+  };
+  const std::vector<Case> cases = {
+      {"its own digest among others", {lastDigitOff, digest}, true},
+      {"the last hex digit differs", {lastDigitOff}, false},
+      {"no digest known", {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto r = std::make_unique<Ran>();
+    kvtest::WriteBytes(r->dir / "KARVELLO.DAT", WithCredits(program));
+    kvtest::TempDir tmp;
+    ScopedEnv env("TMPDIR", tmp.Path().c_str());
+    kvtest::RunOptions options;
+    options.settings = [&](karvello::Settings& s) { s.creditsDigests = c.known; };
+    r->run = kvtest::RunBrowser(
+        r->dir.path(),
+        [](auto& d) {
+          d.Type("CREDITS\r");
+          d.Snap();
+        },
+        options);
+    EXPECT_EQ(r->run->exitCode, 0);
+    EXPECT_EQ(r->run->dev().commands.size(), c.runs ? 1u : 0u);
+    if (!c.runs) {
+      EXPECT_EQ(kvtest::StatusText(r->run->snap(0).model),
+                "Fremdes Credits-Programm nicht ausgef\x81hrt; sein Text steht im Textfenster.");
+    }
+    EXPECT_TRUE(fs::is_empty(tmp.Path()));
+  }
+}
+
 // A database passed on by someone else: its credits program is not the one
 // the build knows, so nothing of it is written out or run. A text block is
 // shown in the text pane instead, a binary one only named.
