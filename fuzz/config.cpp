@@ -27,7 +27,7 @@ std::string ReadAll(const std::string& path) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string path = kvfuzz::Scratch() + "/KARVELLO.CFG";
   kvfuzz::WriteFile(path, data, size);
-  const std::uint16_t mask = karvello::LoadComputerMask(path);
+  const std::uint16_t mask = karvello::LoadComputerMask(path).mask;
   const std::uint16_t expected =
       size < 2 ? 255 : static_cast<std::uint16_t>(data[0] | data[1] << 8);
   KV_REQUIRE(mask == expected, "mask " + std::to_string(mask));
@@ -35,10 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A new selection from the input itself, so that every value is tried.
   const std::uint16_t saved = size > 2 ? static_cast<std::uint16_t>(data[2] | data[size - 1] << 8)
                                        : static_cast<std::uint16_t>(size * 257);
-  karvello::SaveComputerMask(path, saved);
+  KV_REQUIRE(karvello::SaveComputerMask(path, saved) == textkit::FileKind::kRegular,
+             "selection not saved");
   const std::string after = ReadAll(path);
   KV_REQUIRE(after.size() == (size > 2 ? size : 2), "file of " + std::to_string(after.size()));
-  KV_REQUIRE(karvello::LoadComputerMask(path) == saved, "saved selection not read back");
+  KV_REQUIRE(karvello::LoadComputerMask(path).mask == saved, "saved selection not read back");
   if (size > 2)
     KV_REQUIRE(
         after.compare(2, std::string::npos, reinterpret_cast<const char*>(data) + 2, size - 2) == 0,

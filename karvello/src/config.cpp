@@ -41,34 +41,49 @@ void MakeDirectories(const std::string& dir) {
 }
 
 // The bytes and mode of the file that is there now, if it is a regular
-// file; a symbolic link or a directory gives nothing.
+// file (one with further names too: the save replaces only this name); a
+// symbolic link gives nothing, as the save replaces it. leftAlone is
+// anything else at the name (a directory, FIFO, device or socket), which is
+// not opened at all.
 struct OldFile {
   std::string bytes;
   mode_t mode = 0;
   bool regular = false;
+  textkit::FileKind leftAlone = textkit::FileKind::kMissing;
 };
 
 OldFile ReadOldFile(const std::string& path) {
   OldFile old;
-  const textkit::UniqueFd fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (!fd) {
-    if (errno == ENOENT || errno == ELOOP) return old;
-    textkit::FailFromErrno(errno, path);
+  const textkit::RegularFile f =
+      textkit::OpenRegular(path, O_RDONLY, 0, textkit::OtherNames::kTaken);
+  if (f.Refused()) {
+    if (f.kind != textkit::FileKind::kLink) old.leftAlone = f.kind;
+    return old;
+  }
+  if (!f.fd) {
+    if (f.err == ENOENT) return old;
+    textkit::FailFromErrno(f.err, path);
   }
   struct stat st {};
-  if (fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode)) {
-    old.regular = true;
-    old.mode = st.st_mode & 07777;
-    char buf[4096];
-    for (;;) {
-      const ssize_t n = read(fd.get(), buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) textkit::FailFromErrno(errno, path);
-      if (n == 0) break;
-      old.bytes.append(buf, static_cast<std::size_t>(n));
-    }
+  if (fstat(f.fd.get(), &st) != 0) textkit::FailFromErrno(errno, path);
+  old.regular = true;
+  old.mode = st.st_mode & 07777;
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = read(f.fd.get(), buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) textkit::FailFromErrno(errno, path);
+    if (n == 0) break;
+    old.bytes.append(buf, static_cast<std::size_t>(n));
   }
   return old;
+}
+
+// What the selection file cannot be: a link is replaced by the save and
+// so is no reason for a note.
+bool LeftAlone(textkit::FileKind kind) {
+  return kind != textkit::FileKind::kMissing && kind != textkit::FileKind::kRegular &&
+         kind != textkit::FileKind::kHardLink && kind != textkit::FileKind::kLink;
 }
 
 }  // namespace
@@ -104,12 +119,17 @@ std::string ConfigPath(const std::string& progDir, const std::string& xdgConfigH
   return UserConfigDir(xdgConfigHome, home) + kCfgName;
 }
 
-std::uint16_t LoadComputerMask(const std::string& path) {
-  if (!textkit::FileExists(path)) return 255;
+StoredMask LoadComputerMask(const std::string& path) {
+  if (!textkit::FileExists(path)) {
+    const textkit::FileKind kind = textkit::KindAt(path);
+    return {255, LeftAlone(kind) ? kind : textkit::FileKind::kMissing};
+  }
   // A link is not our file (the save replaces it); nor is a FIFO put there
   // since the look, which must not stop the start.
-  const textkit::RegularFile f = textkit::OpenRegular(path, O_RDONLY);
-  if (f.Refused() || (!f.fd && f.err == ENOENT)) return 255;
+  const textkit::RegularFile f =
+      textkit::OpenRegular(path, O_RDONLY, 0, textkit::OtherNames::kTaken);
+  if (f.Refused()) return {255, LeftAlone(f.kind) ? f.kind : textkit::FileKind::kMissing};
+  if (!f.fd && f.err == ENOENT) return {};
   if (!f.fd) textkit::FailFromErrno(f.err, path);
   const textkit::UniqueFd& fd = f.fd;
   unsigned char bytes[2] = {0, 0};
@@ -118,15 +138,16 @@ std::uint16_t LoadComputerMask(const std::string& path) {
     got = pread(fd.get(), bytes, 2, 0);
   } while (got < 0 && errno == EINTR);
   if (got < 0) textkit::FailFromErrno(errno, path);
-  if (got < 2) return 255;
-  return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
+  if (got < 2) return {};
+  return {static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8)};
 }
 
-void SaveComputerMask(const std::string& path, std::uint16_t mask) {
+textkit::FileKind SaveComputerMask(const std::string& path, std::uint16_t mask) {
   const std::string dir = textkit::DirectoryOf(path);
   if (dir.empty()) textkit::Fail(76, "no directory in " + path);
   MakeDirectories(dir);
   const OldFile old = ReadOldFile(path);
+  if (old.leftAlone != textkit::FileKind::kMissing) return old.leftAlone;
   std::string bytes;
   bytes.push_back(static_cast<char>(mask & 0xFF));
   bytes.push_back(static_cast<char>(mask >> 8));
@@ -134,7 +155,18 @@ void SaveComputerMask(const std::string& path, std::uint16_t mask) {
   // The old file's mode stays; a new file gets what open(O_CREAT) would give.
   const textkit::ReplaceResult r =
       textkit::ReplaceFile(path, bytes, old.regular ? std::optional(old.mode) : std::nullopt);
+  // A directory made at the name since the look cannot be renamed over.
+  if (r.err == EISDIR) return textkit::FileKind::kDirectory;
   if (r.err != 0) textkit::FailFromErrno(r.err, r.tempMade ? path : dir);
+  return textkit::FileKind::kRegular;
+}
+
+std::string ConfigNote(const std::string& path, textkit::FileKind kind, bool saving) {
+  const std::size_t slash = path.rfind('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  return name + " ist " + textkit::KindName(kind) +
+         (saving ? ": nicht gespeichert. Weiter mit einer Taste."
+                 : ": nicht gelesen, alle Typen gew\x84hlt.");
 }
 
 }  // namespace karvello

@@ -187,7 +187,10 @@ void StartUp(Browser& b) {
   b.scr.pageRows = r.egaMode ? 22 : 16;
 
   FindPaths(b);
-  r.computerMask = LoadComputerMask(b.paths.cfgPath);
+  const StoredMask stored = LoadComputerMask(b.paths.cfgPath);
+  r.computerMask = stored.mask;
+  if (stored.leftAlone != textkit::FileKind::kMissing)
+    b.scr.heldStatus = ConfigNote(b.paths.cfgPath, stored.leftAlone, false);
   textkit::CheckFile(con, b.paths.datPath, textkit::kCheckReport);
   con.PrintLine("");
   con.Print("InitData... ");
@@ -238,6 +241,15 @@ bool RunPass(Browser& b) {
 void Shutdown(Browser& b) {
   textkit::Console& con = b.con;
   if (b.run.printPending) PrintSpool(b);
+  // Saved while the main screen still stands, so that a thing at the file's
+  // name can be named in its status line; the note waits for a key, since
+  // the screen is cleared next.
+  if (const textkit::FileKind left = SaveComputerMask(b.paths.cfgPath, b.run.computerMask);
+      left != textkit::FileKind::kRegular) {
+    ShowStatus(b, ConfigNote(b.paths.cfgPath, left, true));
+    con.Beep();
+    con.WaitKey();
+  }
   con.SetColour(0, 0);
   con.Clear();
   try {
@@ -252,7 +264,6 @@ void Shutdown(Browser& b) {
   const std::string closing = ReadBlock(b, b.db.header.closingPos, dbfile::kClosingSize);
   con.WriteCells(1, 1, reinterpret_cast<const std::uint8_t*>(closing.data()), 1840, 0);
   con.Locate(23, 1);
-  SaveComputerMask(b.paths.cfgPath, b.run.computerMask);
 }
 
 int KarvelloMain(textkit::Console& con, const Settings& settings) {

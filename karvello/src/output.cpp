@@ -65,34 +65,42 @@ std::string ShownName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// A name that is no regular file (a link, a FIFO, a device, a directory) is
-// left alone and said to be so: in a shared directory anyone could have put
-// it there.
-std::string CannotWrite(const std::string& path) {
-  const textkit::FileKind kind = textkit::KindAt(path);
-  if (kind != textkit::FileKind::kMissing && kind != textkit::FileKind::kRegular)
+// A name that is no regular file of its own (a link, a FIFO, a device, a
+// directory, a file with further names) is left alone and said to be so: in
+// a shared directory anyone could have put it there. kind is what the
+// refused open saw; kMissing or kRegular for any other failure.
+std::string CannotWrite(const std::string& path, textkit::FileKind kind) {
+  using textkit::FileKind;
+  if (kind == FileKind::kHardLink)
+    return "Fehler: " + ShownName(path) + " hat weitere Namen (harter Link) - nichts geschrieben.";
+  if (kind != FileKind::kMissing && kind != FileKind::kRegular)
     return "Fehler: " + ShownName(path) + " ist " + textkit::KindName(kind) +
            ", keine Datei - nichts geschrieben.";
   return "Fehler: " + ShownName(path) + " kann nicht geschrieben werden!";
 }
 
-void WriteFailed(Browser& b, const std::string& path) {
-  ShowStatus(b, CannotWrite(path));
+void WriteFailed(Browser& b, const std::string& path, textkit::FileKind kind) {
+  ShowStatus(b, CannotWrite(path, kind));
   b.con.Beep();
 }
 
-// A text file opened for appending; created tells whether this run made it.
+// A text file opened for appending; created tells whether this run made it,
+// refused what was at the name when it was left alone.
 struct Appending {
   textkit::UniqueFd fd;
   bool created = false;
   off_t oldSize = 0;
+  textkit::FileKind refused = textkit::FileKind::kMissing;
 };
 
 bool OpenAppending(const std::string& path, Appending& f) {
   textkit::RegularFile r = textkit::OpenRegular(path, O_WRONLY | O_APPEND | O_CREAT | O_EXCL, 0644);
   f.created = static_cast<bool>(r.fd);
   if (!r.fd && r.err == EEXIST) r = textkit::OpenRegular(path, O_WRONLY | O_APPEND);
-  if (!r.fd) return false;
+  if (!r.fd) {
+    if (r.Refused()) f.refused = r.kind;
+    return false;
+  }
   f.fd = std::move(r.fd);
   struct stat st {};
   if (fstat(f.fd.get(), &st) == 0) f.oldSize = st.st_size;
@@ -114,15 +122,20 @@ bool FinishAppending(const std::string& path, Appending& f, std::string_view blo
   return ok;
 }
 
-// Appends head (chosen by whether the file is new) and the cheat block.
+// Appends head (chosen by whether the file is new) and the cheat block; a
+// failure is reported in the status line.
 template <typename HeadOf>
 bool AppendCheat(Browser& b, const std::string& path, HeadOf headOf) {
   Appending f;
-  if (!OpenAppending(path, f)) return false;
-  FileText text = TextFor(b);
-  headOf(text, f.created);
-  const std::string block = text.bytes + CheatBlock(b);
-  return FinishAppending(path, f, block);
+  bool ok = OpenAppending(path, f);
+  if (ok) {
+    FileText text = TextFor(b);
+    headOf(text, f.created);
+    const std::string block = text.bytes + CheatBlock(b);
+    ok = FinishAppending(path, f, block);
+  }
+  if (!ok) WriteFailed(b, path, f.refused);
+  return ok;
 }
 
 // An empty list (a saved selection that matches no game) has no cheat to write.
@@ -207,7 +220,7 @@ void ExportCheat(Browser& b) {
     }
     PutLine(head, "");
   });
-  if (!ok) return WriteFailed(b, path);
+  if (!ok) return;
   ShowStatus(b, "Exportvorgang beendet!");
   b.con.Beep();
 }
@@ -227,18 +240,21 @@ void PrintCheat(Browser& b) {
     }
     PutLine(head, "");
   });
-  if (!ok) return WriteFailed(b, path);
+  if (!ok) return;
   b.run.printPending = true;
   ShowStatus(b, "Ausgabe bei Programmende...");
   b.con.Beep();
 }
 
 void WriteGameList(Browser& b) {
-  // A link, FIFO or directory at the list's name is left alone.
+  // A link, FIFO, directory or file with further names at the list's name
+  // is left alone, as at the other output names. The list replaces the
+  // name whole (a rename), so a thing put there after this look is
+  // replaced, never written through.
   const std::string& path = b.settings.listFile;
   const textkit::FileKind kind = textkit::KindAt(path);
   if (kind != textkit::FileKind::kMissing && kind != textkit::FileKind::kRegular) {
-    b.scr.heldStatus = CannotWrite(path);
+    b.scr.heldStatus = CannotWrite(path, kind);
     b.con.Beep();
     return;
   }
@@ -263,7 +279,7 @@ void WriteGameList(Browser& b) {
   }
   // The list file is replaced only once the new one is complete.
   if (textkit::ReplaceFile(path, out.bytes).err != 0) {
-    b.scr.heldStatus = CannotWrite(path);
+    b.scr.heldStatus = CannotWrite(path, textkit::KindAt(path));
     b.con.Beep();
   }
 }
@@ -285,7 +301,8 @@ void PrintSpool(Browser& b) {
   const std::string& spool = b.settings.spoolFile;
   b.run.printPending = false;
   // Read through a descriptor that is the spool file itself: no link
-  // followed, no wait on a FIFO put at its name.
+  // followed, no wait on a FIFO put at its name, and not a file with further
+  // names, which would print (and lose the name of) a file known elsewhere.
   textkit::RegularFile f = textkit::OpenRegular(spool, O_RDONLY);
   std::string bytes;
   bool readable = !f.Refused();
@@ -304,10 +321,11 @@ void PrintSpool(Browser& b) {
   if (!readable) {
     // Whatever is at the name stays as it is; the message waits for a key,
     // since the screen is cleared next.
-    ShowStatus(b,
-               ShownName(spool) +
-                   (f.Refused() ? " ist " + textkit::KindName(f.kind) : std::string(" unlesbar")) +
-                   ": nicht gedruckt. Weiter mit einer Taste.");
+    const std::string why = !f.Refused() ? " unlesbar"
+                            : f.kind == textkit::FileKind::kHardLink
+                                ? " hat weitere Namen"
+                                : " ist " + textkit::KindName(f.kind);
+    ShowStatus(b, ShownName(spool) + why + ": nicht gedruckt. Weiter mit einer Taste.");
     b.con.Beep();
     b.con.WaitKey();
     return;

@@ -1,6 +1,7 @@
 // Where the computer selection is kept: beside the executable where that
 // directory is writable, else in the user's configuration directory; the
-// save replaces the file whole, links included.
+// save replaces the file whole, links included; a directory or FIFO at its
+// name is named in the status line and left alone.
 #include "karvello/config.hpp"
 
 #include <gtest/gtest.h>
@@ -31,13 +32,16 @@ struct Install {
     fs::create_directories(home);
     kvtest::WriteBytes(prog + "KARVELLO.DAT", kvtest::Build(TwoGames()));
   }
-  std::unique_ptr<kvtest::Run> Run(const std::string& xdg) const {
+  std::unique_ptr<kvtest::Run> Run(
+      const std::string& xdg, const std::function<void(textkit::HeadlessDevice&)>& script = nullptr,
+      const std::function<void(karvello::Browser&)>& afterPass = nullptr) const {
     kvtest::RunOptions o;
     o.settings = [&](karvello::Settings& s) {
       s.xdgConfigHome = xdg;
       s.home = home;
+      s.afterPass = afterPass;
     };
-    return kvtest::RunBrowser(prog, nullptr, o);
+    return kvtest::RunBrowser(prog, script, o);
   }
 };
 
@@ -191,6 +195,91 @@ TEST(ConfigSave, ALinkIsReplacedAndItsTargetLeftAlone) {
       EXPECT_FALSE(fs::exists(target));
     EXPECT_EQ(Names(in.prog), (std::vector<std::string>{"KARVELLO.CFG", "KARVELLO.DAT"}));
   }
+}
+
+// A directory or a FIFO at KARVELLO.CFG, there at the start or made during
+// the run: the status line names it (at the start, and at the end until a
+// key), it stays as it is, and the browser ends normally on its closing
+// screen.
+TEST(ConfigSave, ADirectoryOrFifoAtTheNameIsNamedAndLeftAlone) {
+  struct Case {
+    const char* what;
+    const char* kind;
+    bool atStart;  // else made after the last key
+    int (*make)(const char* path);
+    bool (*still)(mode_t mode);
+  };
+  const auto makeDir = [](const char* path) { return mkdir(path, 0700); };
+  const auto isDir = [](mode_t mode) { return S_ISDIR(mode); };
+  const std::vector<Case> cases = {
+      {"a directory", "ein Ordner", true, makeDir, isDir},
+      {"a FIFO", "eine Pipe (FIFO)", true, [](const char* path) { return mkfifo(path, 0600); },
+       [](mode_t mode) { return S_ISFIFO(mode); }},
+      {"a directory made during the run", "ein Ordner", false, makeDir, isDir},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Install in;
+    const std::string cfg = in.prog + "KARVELLO.CFG";
+    if (c.atStart) {
+      ASSERT_EQ(c.make(cfg.c_str()), 0);
+    }
+    const auto run = in.Run(
+        "",
+        [](textkit::HeadlessDevice& d) {
+          d.Snap();
+          d.Keys({textkit::keys::kEscape});
+          d.Snap();  // the key the note at the end waits for
+        },
+        [&](karvello::Browser& b) {
+          if (!c.atStart && b.run.currentKey == textkit::keys::kEscape) {
+            ASSERT_EQ(c.make(cfg.c_str()), 0);
+          }
+        });
+    EXPECT_EQ(run->exitCode, 0);
+    ASSERT_EQ(run->dev().snapshots.size(), 2u);
+    EXPECT_EQ(kvtest::StatusText(run->snap(0).model),
+              c.atStart ? "KARVELLO.CFG ist " + std::string(c.kind) +
+                              ": nicht gelesen, alle Typen gew\x84hlt."
+                        : std::string("Cheat 1 von 2"));
+    EXPECT_EQ(
+        kvtest::StatusText(run->snap(1).model),
+        "KARVELLO.CFG ist " + std::string(c.kind) + ": nicht gespeichert. Weiter mit einer Taste.");
+    EXPECT_GE(run->dev().beeps, 1);
+    ASSERT_FALSE(run->dev().picture.empty());
+    EXPECT_EQ(run->dev().picture[0].substr(0, 16), "Auf Wiedersehen!");
+    struct stat st {};
+    ASSERT_EQ(lstat(cfg.c_str(), &st), 0);
+    EXPECT_TRUE(c.still(st.st_mode));
+    if (S_ISDIR(st.st_mode)) {
+      EXPECT_TRUE(fs::is_empty(cfg));
+    }
+    EXPECT_EQ(Names(in.prog), (std::vector<std::string>{"KARVELLO.CFG", "KARVELLO.DAT"}));
+  }
+}
+
+// A KARVELLO.CFG that has a further name is the selection all the same:
+// it is read, and the save replaces only this name; the other keeps its
+// bytes.
+TEST(ConfigSave, AFileWithAFurtherNameIsReadAndOnlyThisNameReplaced) {
+  Install in;
+  const std::string cfg = in.prog + "KARVELLO.CFG";
+  const std::string other = in.root / "andere";
+  kvtest::WriteBytes(other, {0x02, 0x00, 0x77});
+  ASSERT_EQ(link(other.c_str(), cfg.c_str()), 0);
+  auto hc = textkit::MakeHeadless();
+  karvello::Settings settings = karvello::DefaultSettings();
+  settings.progDir = in.prog;
+  karvello::Browser b(*hc.console, settings);
+  karvello::StartUp(b);
+  EXPECT_EQ(b.run.computerMask, 2);
+  b.run.computerMask = 0x0105;
+  karvello::Shutdown(b);
+  EXPECT_EQ(kvtest::ReadBytes(cfg), (Bytes{0x05, 0x01, 0x77}));
+  EXPECT_EQ(kvtest::ReadBytes(other), (Bytes{0x02, 0x00, 0x77}));
+  struct stat st {};
+  ASSERT_EQ(stat(other.c_str(), &st), 0);
+  EXPECT_EQ(st.st_nlink, 1u);
 }
 
 // The save writes a new file and renames it: a reader of the old file (or

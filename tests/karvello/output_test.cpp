@@ -308,31 +308,54 @@ class Watchdog {
 // directory; each is left as it was and named in the status line.
 struct Planted {
   const char* what;
-  std::string kind;  // as the message names it
+  std::string written;  // what the status line says of it when nothing is written
+  std::string printed;  // ... when the spool is not printed
   std::function<void(const std::string& name, const std::string& outside)> plant;
+  // It is still there as planted.
+  std::function<bool(const struct stat& st, const std::string& name, const std::string& outside)>
+      still;
 };
 const std::vector<Planted>& PlantedThings() {
+  const auto isLink = [](const struct stat& st, const std::string&, const std::string&) {
+    return S_ISLNK(st.st_mode);
+  };
   static const std::vector<Planted> things = {
-      {"a link to another file", "ein Verweis",
+      {"a link to another file", "ist ein Verweis, keine Datei", "ist ein Verweis",
        [](const std::string& name, const std::string& outside) {
          ASSERT_EQ(symlink(outside.c_str(), name.c_str()), 0);
-       }},
-      {"a link to nothing", "ein Verweis",
+       },
+       isLink},
+      {"a link to nothing", "ist ein Verweis, keine Datei", "ist ein Verweis",
        [](const std::string& name, const std::string& outside) {
          ASSERT_EQ(symlink((outside + ".neu").c_str(), name.c_str()), 0);
+       },
+       isLink},
+      {"a hard link to another file", "hat weitere Namen (harter Link)", "hat weitere Namen",
+       [](const std::string& name, const std::string& outside) {
+         ASSERT_EQ(link(outside.c_str(), name.c_str()), 0);
+       },
+       [](const struct stat& st, const std::string&, const std::string& outside) {
+         struct stat other {};
+         return S_ISREG(st.st_mode) && st.st_nlink == 2 && stat(outside.c_str(), &other) == 0 &&
+                other.st_ino == st.st_ino && other.st_dev == st.st_dev;
        }},
-      {"a FIFO", "eine Pipe (FIFO)",
+      {"a FIFO", "ist eine Pipe (FIFO), keine Datei", "ist eine Pipe (FIFO)",
        [](const std::string& name, const std::string&) {
          ASSERT_EQ(mkfifo(name.c_str(), 0600), 0);
+       },
+       [](const struct stat& st, const std::string&, const std::string&) {
+         return S_ISFIFO(st.st_mode);
        }},
-      {"a directory", "ein Ordner",
-       [](const std::string& name, const std::string&) {
-         ASSERT_EQ(mkdir(name.c_str(), 0700), 0);
+      {"a directory", "ist ein Ordner, keine Datei", "ist ein Ordner",
+       [](const std::string& name, const std::string&) { ASSERT_EQ(mkdir(name.c_str(), 0700), 0); },
+       [](const struct stat& st, const std::string& name, const std::string&) {
+         return S_ISDIR(st.st_mode) && fs::is_empty(name);
        }},
-      {"a link to a device", "ein Verweis",
+      {"a link to a device", "ist ein Verweis, keine Datei", "ist ein Verweis",
        [](const std::string& name, const std::string&) {
          ASSERT_EQ(symlink("/dev/full", name.c_str()), 0);
-       }},
+       },
+       isLink},
   };
   return things;
 }
@@ -349,20 +372,18 @@ struct Scene {
     kvtest::WriteBytes(outside,
                        std::vector<std::uint8_t>(outsideBytes.begin(), outsideBytes.end()));
   }
-  // The planted thing is still there as it was, and the file it points to too.
+  // The planted thing is still there as it was, and the file it points to
+  // (or is another name of) byte for byte too.
   void ExpectUntouched(const Planted& p, const std::string& name) const {
     struct stat st {};
     ASSERT_EQ(lstat(name.c_str(), &st), 0) << p.what;
-    const bool same = p.kind == "ein Verweis"        ? S_ISLNK(st.st_mode)
-                      : p.kind == "eine Pipe (FIFO)" ? S_ISFIFO(st.st_mode)
-                                                     : S_ISDIR(st.st_mode) && fs::is_empty(name);
-    EXPECT_TRUE(same) << p.what;
+    EXPECT_TRUE(p.still(st, name, outside)) << p.what;
     EXPECT_EQ(Text(kvtest::ReadBytes(outside)), outsideBytes);
     EXPECT_FALSE(fs::exists(outside + ".neu"));
   }
 };
 
-TEST(Output, ALinkFifoOrDirectoryAtAnOutputNameIsLeftAloneAndTheBrowserGoesOn) {
+TEST(Output, ALinkFifoDirectoryOrHardLinkAtAnOutputNameIsLeftAloneAndTheBrowserGoesOn) {
   struct Output {
     const char* name;
     std::vector<Key> keys;
@@ -392,8 +413,7 @@ TEST(Output, ALinkFifoOrDirectoryAtAnOutputNameIsLeftAloneAndTheBrowserGoesOn) {
       });
       EXPECT_EQ(r->run->exitCode, 0);
       EXPECT_EQ(kvtest::StatusText(r->run->snap(0).model),
-                "Fehler: " + std::string(o.name) + " ist " + p.kind +
-                    ", keine Datei - nichts geschrieben.");
+                "Fehler: " + std::string(o.name) + " " + p.written + " - nichts geschrieben.");
       EXPECT_EQ(kvtest::StatusText(r->run->snap(1).model), "Cheat 2 von 3");
       EXPECT_TRUE(r->run->dev().printerLines.empty());
       sc.ExpectUntouched(p, name);
@@ -435,7 +455,7 @@ TEST(Print, AThingPutAtTheSpoolNameDuringTheRunIsNotPrinted) {
     EXPECT_EQ(r->run->dev().formFeeds, 0);
     ASSERT_EQ(r->run->dev().snapshots.size(), 1u);
     EXPECT_EQ(kvtest::StatusText(r->run->snap(0).model),
-              "karvello.prt ist " + p.kind + ": nicht gedruckt. Weiter mit einer Taste.");
+              "karvello.prt " + p.printed + ": nicht gedruckt. Weiter mit einer Taste.");
     sc.ExpectUntouched(p, spool);
   }
 }
@@ -553,6 +573,48 @@ TEST(Credits, ADatabaseWithoutAProgramRunsNothing) {
     EXPECT_TRUE(r->run->dev().commands.empty());
     EXPECT_EQ(kvtest::StatusText(r->run->snap(0).model),
               "Diese Datenbank enth\x84lt kein Credits-Programm.");
+  }
+}
+
+// The digest must be one of the known ones exactly: one that differs only
+// in its last hex digit does not do, and with no digest known nothing runs.
+TEST(Credits, OnlyADigestTheBuildKnowsExactlyRunsTheProgram) {
+  const std::string program = "#!/bin/sh\necho Abspann\n";
+  const std::string digest = textkit::Sha256Hex(program);
+  std::string lastDigitOff = digest;
+  lastDigitOff.back() = lastDigitOff.back() == '0' ? '1' : '0';
+  struct Case {
+    const char* what;
+    std::vector<std::string> known;
+    bool runs;
+  };
+  const std::vector<Case> cases = {
+      {"its own digest among others", {lastDigitOff, digest}, true},
+      {"the last hex digit differs", {lastDigitOff}, false},
+      {"no digest known", {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto r = std::make_unique<Ran>();
+    kvtest::WriteBytes(r->dir / "KARVELLO.DAT", WithCredits(program));
+    kvtest::TempDir tmp;
+    ScopedEnv env("TMPDIR", tmp.Path().c_str());
+    kvtest::RunOptions options;
+    options.settings = [&](karvello::Settings& s) { s.creditsDigests = c.known; };
+    r->run = kvtest::RunBrowser(
+        r->dir.path(),
+        [](auto& d) {
+          d.Type("CREDITS\r");
+          d.Snap();
+        },
+        options);
+    EXPECT_EQ(r->run->exitCode, 0);
+    EXPECT_EQ(r->run->dev().commands.size(), c.runs ? 1u : 0u);
+    if (!c.runs) {
+      EXPECT_EQ(kvtest::StatusText(r->run->snap(0).model),
+                "Fremdes Credits-Programm nicht ausgef\x81hrt; sein Text steht im Textfenster.");
+    }
+    EXPECT_TRUE(fs::is_empty(tmp.Path()));
   }
 }
 

@@ -256,18 +256,6 @@ TEST(Shutdown, LeavesTheClosingScreenAndSavesTheSelection) {
   }
 }
 
-// A failure while saving the selection still ends on the error screen.
-TEST(Shutdown, AConfigurationThatCannotBeWrittenEndsOnTheErrorScreen) {
-  kvtest::TempDir dir;
-  kvtest::WriteBytes(dir / "KARVELLO.DAT", kvtest::Build(SixGames()));
-  std::filesystem::create_directory(dir / "KARVELLO.CFG");  // no file can be written there
-  const auto run = kvtest::RunBrowser(dir.path(), nullptr);
-  EXPECT_EQ(run->exitCode, 1);
-  ASSERT_GE(run->dev().picture.size(), 2u);
-  EXPECT_EQ(kvtest::Trimmed(run->dev().picture[1]),
-            "Art des Fehlers: Festplatten/Disketten-Fehler: 75");
-}
-
 // A working printer gets every line and a form feed, and the spool file
 // goes; after a printer failure the job stays whole in the spool file and
 // the status line says so until a key is pressed.

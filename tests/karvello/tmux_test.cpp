@@ -611,3 +611,33 @@ TEST(BrowserInTmux, MouseClicksAndTheWheel) {
 }
 
 }  // namespace
+
+namespace {
+
+// A directory at KARVELLO.CFG beside the real program: the status line names
+// it at the start and, until a key, at the end; the program ends normally
+// and the directory stays.
+TEST(BrowserInTmux, ADirectoryAtTheConfigurationGetsANoteAndANormalEnd) {
+  Installed inst;
+  const std::string cfg = inst.dir / "KARVELLO.CFG";
+  ASSERT_EQ(mkdir(cfg.c_str(), 0700), 0);
+  kvtest::TmuxPane pane({.socketPrefix = "kvcfgnote",
+                         .session = "kv",
+                         .dir = {},
+                         .conf = {"set -g default-terminal tmux-256color"}});
+  ASSERT_TRUE(pane.Start(80, 43, "tmux-256color", {inst.exe}, true)) << "tmux did not start";
+  ASSERT_TRUE(pane.WaitRow(43, "KARVELLO.CFG ist ein Ordner: nicht gelesen, alle Typen gewählt."));
+  pane.Send({"Down"});
+  ASSERT_TRUE(pane.WaitRow(43, "Cheat 2 von"));
+  pane.Send({"Escape"});
+  ASSERT_TRUE(
+      pane.WaitRow(43, "KARVELLO.CFG ist ein Ordner: nicht gespeichert. Weiter mit einer Taste."));
+  pane.Send({"Space"});
+  EXPECT_EQ(pane.WaitExit(), "0");
+  struct stat st {};
+  ASSERT_EQ(lstat(cfg.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_TRUE(fs::is_empty(cfg));
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 // regularfile: look at the name first, so that a FIFO, device or directory
 // is never opened at all; open without following a link and without
-// blocking, then look again at what was opened, for a name swapped between.
+// blocking, then look again at what was opened, for a name swapped between;
+// its link count is read there too, from the descriptor.
 #include "textkit/regularfile.hpp"
 
 #include <fcntl.h>
@@ -12,8 +13,9 @@
 namespace textkit {
 namespace {
 
-FileKind KindOf(mode_t mode) {
-  if (S_ISREG(mode)) return FileKind::kRegular;
+FileKind KindOf(const struct stat& st) {
+  const mode_t mode = st.st_mode;
+  if (S_ISREG(mode)) return st.st_nlink > 1 ? FileKind::kHardLink : FileKind::kRegular;
   if (S_ISLNK(mode)) return FileKind::kLink;
   if (S_ISFIFO(mode)) return FileKind::kFifo;
   if (S_ISDIR(mode)) return FileKind::kDirectory;
@@ -26,11 +28,13 @@ FileKind KindOf(mode_t mode) {
 FileKind KindAt(const std::string& path) {
   struct stat st {};
   if (lstat(path.c_str(), &st) != 0) return FileKind::kMissing;
-  return KindOf(st.st_mode);
+  return KindOf(st);
 }
 
 std::string KindName(FileKind kind) {
   switch (kind) {
+    case FileKind::kHardLink:
+      return "eine Datei mit weiteren Namen";
     case FileKind::kLink:
       return "ein Verweis";
     case FileKind::kFifo:
@@ -48,15 +52,19 @@ std::string KindName(FileKind kind) {
   return "";
 }
 
-RegularFile OpenRegular(const std::string& path, int flags, mode_t mode) {
+RegularFile OpenRegular(const std::string& path, int flags, mode_t mode, OtherNames others) {
+  // A file with further names, where they are taken, is any regular file.
+  const auto kindOf = [others](FileKind kind) {
+    return kind == FileKind::kHardLink && others == OtherNames::kTaken ? FileKind::kRegular : kind;
+  };
   RegularFile f;
-  f.kind = KindAt(path);
+  f.kind = kindOf(KindAt(path));
   if (f.Refused()) return f;
   f.fd.reset(open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode));
   if (!f.fd) {
     f.err = errno;
     // Something other than a file may have come in the meantime: name it.
-    f.kind = KindAt(path);
+    f.kind = kindOf(KindAt(path));
     if (f.Refused() || f.err == ELOOP) {
       if (!f.Refused()) f.kind = FileKind::kLink;
       f.err = 0;
@@ -69,7 +77,7 @@ RegularFile OpenRegular(const std::string& path, int flags, mode_t mode) {
     f.fd.reset();
     return f;
   }
-  f.kind = KindOf(st.st_mode);
+  f.kind = kindOf(KindOf(st));
   if (f.kind != FileKind::kRegular) {
     f.fd.reset();
     return f;
