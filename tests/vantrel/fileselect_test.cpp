@@ -1,6 +1,7 @@
 // Choosing the file: the command-line candidate, the full path, the backup
 // name, the backup box with its messages, and the copy.
 #include "vantrel/fileselect.hpp"
+#include "vantrel/backup.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -410,6 +411,8 @@ struct BackupRun {
   BackupRun() {
     settings.freeSpace = std::uint64_t{1} << 50;
     settings.backupNoticeHold = std::chrono::milliseconds(0);
+    // No key comes during the copy, however long a loaded machine takes.
+    hc.device->quietAfterScript = true;
   }
   vantrel::BackupResult Run(const std::string& path) {
     vantrel::Editor ed(*hc.console, settings);

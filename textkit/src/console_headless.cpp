@@ -12,7 +12,7 @@ namespace textkit {
 HeadlessDevice::HeadlessDevice(int rows) : terminalRows(rows) {}
 
 void HeadlessDevice::Burst(std::vector<Key> keys) {
-  script_.push_back(Step{false, std::move(keys)});
+  script_.push_back(Step{false, std::move(keys), false, {}});
 }
 
 void HeadlessDevice::Keys(const std::vector<Key>& keys) {
@@ -26,10 +26,16 @@ void HeadlessDevice::Type(std::string_view cp437) {
 void HeadlessDevice::Paste(std::string_view cp437) {
   std::vector<Key> keys;
   for (char c : cp437) keys.push_back(Key(1, c));
-  script_.push_back(Step{false, std::move(keys), true});
+  script_.push_back(Step{false, std::move(keys), true, {}});
 }
 
-void HeadlessDevice::Snap() { script_.push_back(Step{true, {}}); }
+void HeadlessDevice::Snap() { script_.push_back(Step{true, {}, false, {}}); }
+
+void HeadlessDevice::Do(std::function<void()> action) {
+  Step s;
+  s.action = std::move(action);
+  script_.push_back(std::move(s));
+}
 
 bool HeadlessDevice::ScriptDone() const { return step_ >= script_.size(); }
 
@@ -54,12 +60,19 @@ Key HeadlessDevice::ReadKey(const ScreenModel& m, bool wait) {
     }
     gapPending_ = false;
     if (step_ >= script_.size()) {
+      if (quietAfterScript && !wait) return {};
       // The end of the script stops the program: Escape leaves every screen.
       if (++escapesGiven_ > escapesAfterScript)
         throw std::runtime_error("headless script ended but the program did not");
       return keys::kEscape;
     }
     Step& s = script_[step_];
+    if (s.action) {
+      const std::function<void()> action = std::move(s.action);
+      ++step_;
+      action();
+      continue;
+    }
     if (s.snap) {
       if (++idlePolls_ >= idlePollsForSnap) {
         snapshots.push_back(Snapshot{ShownText(m), m});

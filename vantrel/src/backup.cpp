@@ -186,7 +186,8 @@ std::string TempName(const std::string& backup, std::mt19937_64& rng) {
 
 std::mt19937_64 Seeded() {
   std::random_device rd;
-  return std::mt19937_64((std::uint64_t{rd()} << 32) ^ rd() ^ static_cast<std::uint64_t>(::getpid()));
+  return std::mt19937_64((std::uint64_t{rd()} << 32) ^ rd() ^
+                         static_cast<std::uint64_t>(::getpid()));
 }
 
 NewBackup CreateBackup(const std::string& backup, mode_t mode) {
@@ -201,8 +202,7 @@ NewBackup CreateBackup(const std::string& backup, mode_t mode) {
   std::mt19937_64 rng = Seeded();
   for (int tries = 0; !b.fd && tries < 100; ++tries) {
     b.temp = TempName(backup, rng);
-    b.fd.reset(
-        ::open(b.temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+    b.fd.reset(::open(b.temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
     if (!b.fd && errno != EEXIST) break;
   }
   if (!b.fd) textkit::FailFromErrno(errno, backup);
@@ -474,7 +474,8 @@ BackupNameUse UseOfBackupName(const std::string& backup) {
   if (S_ISLNK(st.st_mode)) return BackupNameUse::kFree;  // the link goes, not what it names
   if (!S_ISREG(st.st_mode)) return BackupNameUse::kNotAFile;
   // A file that cannot be opened cannot be asked; it is replaced as ever.
-  const textkit::UniqueFd fd(::open(backup.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  const textkit::UniqueFd fd(
+      ::open(backup.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (!fd) return BackupNameUse::kFree;
   struct flock lock {};
   lock.l_type = F_WRLCK;
@@ -502,19 +503,16 @@ std::vector<std::string> FailureNote(int code) {
     case 61:
       return {kNoSpaceMessage};
     case 70:
-      return {"   ...kein Backup: in das Verzeichnis darf nicht",
-              "   geschrieben werden"};
+      return {"   ...kein Backup: in das Verzeichnis darf nicht", "   geschrieben werden"};
     case 64:
       return {"   ...kein Backup: der Name des Backups ist zu lang"};
     case 53:
     case 76:
       return {"   ...kein Backup: das Verzeichnis ist nicht da"};
     case 62:
-      return {"   ...kein Backup: die Datei wurde beim Kopieren",
-              "   k\x81rzer"};
+      return {"   ...kein Backup: die Datei wurde beim Kopieren", "   k\x81rzer"};
     case 75:
-      return {"   ...kein Backup: an der Stelle des Backups steht",
-              "   keine Datei"};
+      return {"   ...kein Backup: an der Stelle des Backups steht", "   keine Datei"};
     default:
       return {"   ...kein Backup: Fehler beim Dateizugriff (" + std::to_string(code) + ")"};
   }

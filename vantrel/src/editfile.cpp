@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +17,9 @@ EditFile::~EditFile() {
 }
 
 namespace {
+
+// Free room beyond which a byte in a hole is taken to fit without asking.
+constexpr std::uint64_t kPlentyOfRoom = std::uint64_t{16} << 20;
 
 // The descriptor of an existing regular file, or -1 with errno. Never
 // blocks: a FIFO put at the name meanwhile is refused, not waited on.
@@ -215,6 +219,13 @@ bool EditFile::RoomAt(std::int64_t offset) const {
   // Only a hole needs a block; data already has one.
   if (::lseek(fd_, static_cast<off_t>(offset), SEEK_HOLE) != static_cast<off_t>(offset))
     return true;
+  // Taking the block changes the file's time even when the byte is undone:
+  // done only where room is short.
+  struct statvfs fs {};
+  if (::fstatvfs(fd_, &fs) == 0) {
+    const std::uint64_t blocks = ::geteuid() == 0 ? fs.f_bfree : fs.f_bavail;
+    if (blocks * (fs.f_frsize ? fs.f_frsize : fs.f_bsize) >= kPlentyOfRoom) return true;
+  }
   if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset), 1) == 0) return true;
   // A file system that cannot say tells at the write-back instead.
   return errno != ENOSPC && errno != EDQUOT;

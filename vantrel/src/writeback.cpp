@@ -104,7 +104,7 @@ void CheckLength(Editor& ed, HeldBytes& set) {
 // answers Escape.
 bool AskRetry(Editor& ed, std::size_t count, bool atEnd) {
   textkit::Console& con = ed.con;
-  PanelBox(con, 8, 17, 73, 27, 4, 1);
+  PanelBox(con, 8, 17, 73, 28, 4, 1);
   con.ShowCursor(false);
   const auto line = [&](int row, int fg, const std::string& text) {
     textkit::PrintAt(con, 11, row, fg, 4, text);
@@ -113,12 +113,18 @@ bool AskRetry(Editor& ed, std::size_t count, bool atEnd) {
   line(20, 15,
        std::to_string(count) + (count == 1 ? " getipptes Byte konnte" : " getippte Bytes konnten") +
            " nicht geschrieben werden.");
-  line(22, 15, "Platz schaffen (in einer anderen Konsole) und nochmal versuchen,");
-  if (atEnd)
-    line(23, 15, "oder die Bytes in eine Rettungsliste schreiben und beenden.");
-  else
-    line(23, 15, "oder weiterarbeiten: die Bytes bleiben getippt und im Speicher.");
-  line(25, 14,
+  line(22, 15, "Platz schaffen (etwa in einer anderen Konsole) und nochmal");
+  if (atEnd) {
+    line(23, 15, "versuchen, oder die Bytes in eine Rettungsliste schreiben");
+    line(24, 15, "und beenden.");
+  } else {
+    line(23, 15, "versuchen, oder weiterarbeiten: die Bytes bleiben getippt");
+    line(24, 15,
+         "und werden beim n\x84"
+         "chsten Zur\x81"
+         "ckschreiben versucht.");
+  }
+  line(26, 14,
        atEnd ? "W - nochmal versuchen    Esc - Rettungsliste und beenden"
              : "W - nochmal versuchen    Esc - weiterarbeiten");
   ed.state.repaintPending = true;

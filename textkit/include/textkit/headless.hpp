@@ -31,6 +31,9 @@ class HeadlessDevice : public Device {
   void Keys(const std::vector<Key>& keys);  // each key its own burst
   void Type(std::string_view cp437);        // each character its own burst
   void Paste(std::string_view cp437);       // one burst, each key marked as pasted
+  // Runs action when the program reaches this point of the script (its
+  // next key read); a test changes files there as another program would.
+  void Do(std::function<void()> action);
   // A snapshot of the screen, taken once the program has been idle for a
   // few polls (every key before it handled and drawn).
   void Snap();
@@ -59,6 +62,10 @@ class HeadlessDevice : public Device {
   std::function<int(const CommandRun&)> onCommand;  // runs instead of recording only
   int idlePollsForSnap = 8;
   int escapesAfterScript = 100000;  // then ReadKey throws: a program that never ends
+  // After the script, reads that do not wait see no key (only a waiting read
+  // gets Escape): work that looks for Escape as it goes then runs to its end
+  // however slow the machine is.
+  bool quietAfterScript = false;
 
   // Device.
   void Plain(std::string_view cp437, std::uint8_t attr, bool newline) override;
@@ -82,6 +89,7 @@ class HeadlessDevice : public Device {
     bool snap = false;
     std::vector<Key> keys;
     bool pasted = false;
+    std::function<void()> action;
   };
   std::vector<Step> script_;
   std::size_t step_ = 0;     // current step of the script

@@ -74,7 +74,8 @@ class EditFile {
   int TryWriteAt(std::int64_t offset, const std::uint8_t* src, std::size_t n) const;
   // Whether the byte at offset can be written without more room than the
   // file system has: false only when it lies in a hole and no block is left
-  // for it (the block is taken now, the file keeps its length).
+  // for it. Where room is short the block is taken now (the file keeps its
+  // length, its time changes).
   bool RoomAt(std::int64_t offset) const;
 
   // Takes over an open descriptor (for tests of write failures on devices).
