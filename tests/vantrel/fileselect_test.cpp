@@ -1,25 +1,30 @@
 // Choosing the file: the command-line candidate, the full path, the backup
 // name, the backup box with its messages, and the copy.
 #include "vantrel/fileselect.hpp"
-#include "vantrel/backup.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fiemap.h>
 #include <linux/fs.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <thread>
 
 #include "fixture.hpp"
 #include "textkit/cp437.hpp"
 #include "textkit/failure.hpp"
+#include "vantrel/backup.hpp"
 
 namespace {
 
@@ -615,6 +620,208 @@ TEST(Backup, ANoSpaceNoticeIsHeldUntilAKey) {
   const std::string noSpace = vantrel::kNoSpaceMessage;
   EXPECT_EQ(held.BoxRow(12).substr(5, noSpace.size()), noSpace);
   EXPECT_EQ(vtest::ReadBytes(held.dir / "TEST.DAT"), vtest::Pattern(3000));
+}
+
+}  // namespace
+
+namespace {
+
+std::string BoxText(const textkit::ScreenModel& m, int row, std::size_t n) {
+  std::string out;
+  for (int c = 15; c < 15 + static_cast<int>(n); ++c) out += static_cast<char>(m.At(0, row, c).ch);
+  return out;
+}
+
+// The backup never costs another file: a file at the backup name that a
+// program holds locked (another editor's file, another editor's backup, a
+// flock) or a directory there is left alone with a note, and editing goes
+// on without a backup.
+TEST(Backup, NeverCostsAnotherFile) {
+  struct Case {
+    const char* what;
+    std::function<std::function<void()>(const std::string& dir)> hold;  // gives the release
+    std::string line1, line2;
+  };
+  const std::string locked1 = "   ...kein Backup: TEST.BAK ist gesperrt,";
+  const std::string locked2 = "   ein anderes Programm (etwa Vantrel) hat es offen";
+  const Case cases[] = {
+      {"another editor edits TEST.BAK",
+       [](const std::string& dir) {
+         auto other = std::make_shared<vantrel::EditFile>();
+         EXPECT_EQ(other->OpenForEditing(dir + "/TEST.BAK"), vantrel::WriteAccess::kGranted);
+         return [other] { other->Close(); };
+       },
+       locked1, locked2},
+      {"TEST.BAK is the backup of TEST.TXT, open in another editor",
+       [](const std::string& dir) {
+         vtest::WriteBytes(dir + "/TEST.TXT", vtest::Pattern(77, 3));
+         fs::remove(dir + "/TEST.BAK");
+         auto hc = std::make_shared<textkit::HeadlessConsole>(textkit::MakeHeadless({}, 43));
+         vantrel::Settings s;
+         s.freeSpace = std::uint64_t{1} << 40;
+         s.backupNoticeHold = std::chrono::milliseconds(0);
+         auto other = std::make_shared<vantrel::Editor>(*hc->console, s);
+         vantrel::MakeBackup(*other, dir + "/TEST.TXT");
+         EXPECT_EQ(vtest::ReadBytes(dir + "/TEST.BAK"), vtest::Pattern(77, 3));
+         return [hc, other] {};
+       },
+       locked1, locked2},
+      {"a flock(2) on TEST.BAK",
+       [](const std::string& dir) {
+         const int fd = open((dir + "/TEST.BAK").c_str(), O_RDONLY);
+         EXPECT_EQ(flock(fd, LOCK_SH), 0);
+         return [fd] { close(fd); };
+       },
+       locked1, locked2},
+      {"a directory at TEST.BAK",
+       [](const std::string& dir) {
+         fs::remove(dir + "/TEST.BAK");
+         fs::create_directory(dir + "/TEST.BAK");
+         return [] {};
+       },
+       "   ...kein Backup: an der Stelle von TEST.BAK", "   steht ein Ordner, keine Datei"},
+  };
+  for (const Case& c : cases) {
+    ChoiceRun r({"TEST.DAT"});
+    vtest::WriteBytes(r.dir / "TEST.BAK", vtest::Pattern(99, 9));
+    const auto release = c.hold(r.dir.Path());
+    const auto before = fs::is_directory(r.dir / "TEST.BAK") ? std::vector<std::uint8_t>{}
+                                                             : vtest::ReadBytes(r.dir / "TEST.BAK");
+    r.session.Dev().Keys({"4", "2"});
+    ASSERT_EQ(r.Run(), 0) << c.what;
+    EXPECT_EQ(BoxText(r.box, 12, c.line1.size()), c.line1) << c.what;
+    EXPECT_EQ(BoxText(r.box, 13, c.line2.size()), c.line2) << c.what;
+    if (!before.empty()) {
+      EXPECT_EQ(vtest::ReadBytes(r.dir / "TEST.BAK"), before) << c.what;
+    } else {
+      EXPECT_TRUE(fs::is_directory(r.dir / "TEST.BAK")) << c.what;
+    }
+    auto want = vtest::Pattern(3000);
+    want[0] = 0x42;
+    EXPECT_EQ(vtest::ReadBytes(r.dir / "TEST.DAT"), want) << c.what;
+    release();
+  }
+  // Once nothing holds it, the name takes a new backup again.
+  ChoiceRun r({"TEST.DAT"});
+  vtest::WriteBytes(r.dir / "TEST.BAK", vtest::Pattern(99, 9));
+  ASSERT_EQ(r.Run(), 0);
+  EXPECT_EQ(vtest::ReadBytes(r.dir / "TEST.BAK"), vtest::Pattern(3000));
+}
+
+// The names in a directory.
+std::vector<std::string> NamesIn(const std::string& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// An older backup is as it was after a copy skipped with Escape or cut off
+// by SIGKILL, and nothing else is left in the directory; a whole copy
+// replaces it.
+TEST(Backup, TheOldBackupStaysUntilTheNewOneIsWhole) {
+  vtest::TempDir dir;
+  const std::string file = dir / "BIG.DAT";
+  WriteLayout(file, 32 * kMiB, {{0, 32 * kMiB}});
+  const auto old = vtest::Pattern(1234, 5);
+  vtest::WriteBytes(dir / "BIG.BAK", old);
+  const auto names = NamesIn(dir.Path());
+  const auto slowly = [](std::uint64_t) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  };
+
+  {
+    BackupRun run;
+    run.settings.cloneBackup = false;
+    run.settings.afterCopyPiece = slowly;
+    run.hc.device->quietAfterScript = false;  // the script's end is Escape
+    const vantrel::BackupResult r = run.Run(file);
+    EXPECT_TRUE(r.stopped);
+    EXPECT_EQ(run.BoxRow(12).substr(5, std::string(vantrel::kCopyStoppedOldKeptMessage).size()),
+              vantrel::kCopyStoppedOldKeptMessage);
+    EXPECT_EQ(vtest::ReadBytes(dir / "BIG.BAK"), old);
+    EXPECT_EQ(NamesIn(dir.Path()), names);
+  }
+  {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+      BackupRun run;
+      run.settings.cloneBackup = false;
+      bool told = false;
+      run.settings.afterCopyPiece = [&](std::uint64_t n) {
+        if (!told && n >= 4 * kMiB) {
+          told = write(ready[1], "x", 1) == 1;
+          pause();  // killed here, in the middle of the copy
+        }
+      };
+      run.Run(file);
+      _exit(3);
+    }
+    char c = 0;
+    EXPECT_EQ(read(ready[0], &c, 1), 1);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(ready[0]);
+    close(ready[1]);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(vtest::ReadBytes(dir / "BIG.BAK"), old);
+    EXPECT_EQ(NamesIn(dir.Path()), names);
+  }
+  BackupRun run;
+  run.settings.cloneBackup = false;
+  EXPECT_NE(run.Run(file).way, vantrel::CopyWay::kNone);
+  EXPECT_TRUE(SameBytes(file, dir / "BIG.BAK"));
+  EXPECT_EQ(NamesIn(dir.Path()), names);
+}
+
+// A backup that cannot be made is a note in the box, and the file is edited
+// all the same: a directory the user may not write (run as a normal user),
+// a backup name too long for the file system.
+TEST(Backup, ABackupThatCannotBeMadeIsANote) {
+  // A file writable by its user in a directory that is not.
+  vtest::TempDir top;
+  const std::string dir = top / "ro";
+  fs::create_directory(dir);
+  const std::string file = dir + "/f.bin";
+  vtest::WriteBytes(file, vtest::Pattern(500));
+  const bool root = geteuid() == 0;
+  const uid_t nobody = 65534;
+  vtest::Session s({file});
+  if (root) {
+    // The user nobody owns the file only; the program's files must be readable.
+    ASSERT_EQ(chown(file.c_str(), nobody, nobody), 0);
+    for (const std::string& d : {top.Path(), s.prog.Path(), dir})
+      ASSERT_EQ(chmod(d.c_str(), 0755), 0);
+  } else {
+    ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
+  }
+  vtest::ChangeDir cd(top.Path());
+  VTEST_CHILD_RESULT(vtest::InChild([&]() -> std::string {
+    if (root && (setgid(nobody) != 0 || setuid(nobody) != 0)) return "skip: cannot become nobody";
+    textkit::ScreenModel box;
+    s.settings.afterFileChoice = [&](const std::string&) { box = s.Con().Model(); };
+    s.Dev().Keys({"4", "2"});
+    VTEST_CHECK(s.Run() == 0);
+    VTEST_CHECK(BoxText(box, 12, 48) == "   ...kein Backup: in das Verzeichnis darf nicht");
+    VTEST_CHECK(BoxText(box, 13, 21) == "   geschrieben werden");
+    VTEST_CHECK(vtest::ReadBytes(file).at(0) == 0x42);
+    VTEST_CHECK(NamesIn(dir) == std::vector<std::string>{"f.bin"});
+    return {};
+  }));
+  chmod(dir.c_str(), 0755);
+
+  // 253 characters and ".BAK": longer than a name may be.
+  vtest::TempDir d2;
+  const std::string longName = d2 / std::string(253, 'n');
+  vtest::WriteBytes(longName, vtest::Pattern(10));
+  ChoiceRun r({longName});
+  r.session.Dev().Keys({"4", "2"});
+  ASSERT_EQ(r.Run(), 0);
+  EXPECT_EQ(BoxText(r.box, 12, 51), "   ...kein Backup: der Name des Backups ist zu lang");
+  EXPECT_EQ(vtest::ReadBytes(longName).at(0), 0x42);
 }
 
 }  // namespace

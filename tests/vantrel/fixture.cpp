@@ -1,6 +1,9 @@
 // Fixtures of the editor's tests.
 #include "fixture.hpp"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -133,6 +136,41 @@ Driver::Driver(const std::vector<std::uint8_t>& bytes, std::vector<std::string> 
 void Driver::Pass(const textkit::Key& k) {
   session.Dev().Keys({k});
   if (!vantrel::RunPass(*ed)) throw std::runtime_error("the key loop ended");
+}
+
+std::string InChild(const std::function<std::string()>& body) {
+  int pipefd[2];
+  if (pipe(pipefd) != 0) return "no pipe";
+  const pid_t child = fork();
+  if (child < 0) return "no fork";
+  if (child == 0) {
+    close(pipefd[0]);
+    std::string result;
+    try {
+      result = body();
+    } catch (const std::exception& e) {
+      result = std::string("exception: ") + e.what();
+    } catch (...) {
+      result = "an exception";
+    }
+    for (std::size_t at = 0; at < result.size();) {
+      const ssize_t n = write(pipefd[1], result.data() + at, result.size() - at);
+      if (n <= 0) break;
+      at += static_cast<std::size_t>(n);
+    }
+    _exit(0);
+  }
+  close(pipefd[1]);
+  std::string result;
+  char buf[512];
+  for (ssize_t n; (n = read(pipefd[0], buf, sizeof buf)) > 0;)
+    result.append(buf, static_cast<std::size_t>(n));
+  close(pipefd[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return "the child died (status " + std::to_string(status) + "): " + result;
+  return result;
 }
 
 std::vector<textkit::Key> Chars(const std::string& s) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -83,6 +84,23 @@ struct Driver {
   Session session;
   std::unique_ptr<vantrel::Editor> ed;
 };
+
+// Runs body in a child process (for what must not touch the test process:
+// another user, a mount namespace, a kill) and gives back what it returned:
+// "" for success, else what went wrong; a child that died says so.
+std::string InChild(const std::function<std::string()>& body);
+// Fails the test with the child's answer; an answer "skip: ..." skips it.
+#define VTEST_CHILD_RESULT(result)                                \
+  do {                                                            \
+    const std::string r_ = (result);                              \
+    if (r_.rfind("skip: ", 0) == 0) GTEST_SKIP() << r_.substr(6); \
+    EXPECT_EQ(r_, "");                                            \
+  } while (0)
+// A check inside such a body: returns what failed.
+#define VTEST_CHECK(cond)                                \
+  do {                                                   \
+    if (!(cond)) return std::string("failed: ") + #cond; \
+  } while (0)
 
 // Key scripts: each character of s as a key, n times one key, lists joined.
 std::vector<textkit::Key> Chars(const std::string& s);

@@ -342,16 +342,11 @@ TEST(RescueList, AFatalEndKeepsTheTypedBytes) {
 }
 
 // A directory of its own on a small file system (a tmpfs in a mount
-// namespace of the child), for the cases of a full disk. The body runs in a
-// child process and returns "" or what went wrong; "skip: ..." skips.
+// namespace of a child process), for the cases of a full disk. The body
+// runs in the child and returns "" or what went wrong.
 std::string InSmallFileSystem(const std::function<std::string(const std::string& dir)>& body) {
   vtest::TempDir outer;
-  int pipefd[2];
-  if (pipe(pipefd) != 0) return "pipe";
-  const pid_t child = fork();
-  if (child == 0) {
-    close(pipefd[0]);
-    std::string result;
+  return vtest::InChild([&]() -> std::string {
     const uid_t uid = geteuid();
     const gid_t gid = getegid();
     bool ready = unshare(uid == 0 ? CLONE_NEWNS : CLONE_NEWNS | CLONE_NEWUSER) == 0;
@@ -362,23 +357,12 @@ std::string InSmallFileSystem(const std::function<std::string(const std::string&
     }
     ready = ready && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
             mount("kvtest", outer.Path().c_str(), "tmpfs", 0, "size=256k") == 0;
-    result = ready
-                 ? body(outer.Path())
-                 : "skip: no tmpfs can be mounted here (" + std::string(std::strerror(errno)) + ")";
-    if (ready) umount2(outer.Path().c_str(), MNT_DETACH);
-    (void)!write(pipefd[1], result.data(), result.size());
-    _exit(0);
-  }
-  close(pipefd[1]);
-  std::string result;
-  char buf[512];
-  for (ssize_t n; (n = read(pipefd[0], buf, sizeof buf)) > 0;)
-    result.append(buf, static_cast<std::size_t>(n));
-  close(pipefd[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child died: " + result;
-  return result;
+    if (!ready)
+      return "skip: no tmpfs can be mounted here (" + std::string(std::strerror(errno)) + ")";
+    std::string result = body(outer.Path());
+    umount2(outer.Path().c_str(), MNT_DETACH);
+    return result;
+  });
 }
 
 // Fills the file system until nothing more fits.
@@ -398,11 +382,6 @@ void PunchAndFill(const std::string& file, const std::string& filler) {
   close(fd);
   FillUp(filler);
 }
-
-#define CHECK(cond)                                      \
-  do {                                                   \
-    if (!(cond)) return std::string("failed: ") + #cond; \
-  } while (0)
 
 // The rows of a picture as one text, so that wrapped lines read whole.
 std::string Joined(const std::vector<std::string>& rows) {
@@ -431,7 +410,7 @@ TEST(WriteBack, AFullDiskAsksAndNothingTypedIsLost) {
     {
       // Zeros written in the first 16 KiB, a hole after it up to 1 MiB.
       vtest::WriteBytes(file, pattern);
-      CHECK(truncate(file.c_str(), 1 << 20) == 0);
+      VTEST_CHECK(truncate(file.c_str(), 1 << 20) == 0);
     }
     // 1. The key in a hole on a full disk.
     {
@@ -440,12 +419,12 @@ TEST(WriteBack, AFullDiskAsksAndNothingTypedIsLost) {
       s.Dev().Keys(vtest::GoTo("$80000"));
       s.Dev().Keys({Key("4")});
       s.Dev().Snap();
-      CHECK(s.Run() == 0);
-      CHECK(s.Dev().beeps == 1);
-      CHECK(Shows(s.Dev().snapshots.at(0), 43, 1, " Platte voll:"));
+      VTEST_CHECK(s.Run() == 0);
+      VTEST_CHECK(s.Dev().beeps == 1);
+      VTEST_CHECK(Shows(s.Dev().snapshots.at(0), 43, 1, " Platte voll:"));
       auto want = pattern;
       want.resize(1 << 20, 0);
-      CHECK(vtest::ReadBytes(file) == want);
+      VTEST_CHECK(vtest::ReadBytes(file) == want);
       fs::remove(filler);
     }
     // 2. At the end: the box, space freed, W.
@@ -457,13 +436,13 @@ TEST(WriteBack, AFullDiskAsksAndNothingTypedIsLost) {
       s.Dev().Snap();
       s.Dev().Do([&] { fs::remove(filler); });
       s.Dev().Keys({Key("w")});
-      CHECK(s.Run() == 0);
+      VTEST_CHECK(s.Run() == 0);
       const auto& box = s.Dev().snapshots.at(0);
-      CHECK(Shows(box, 19, 11, "Die Platte ist voll (oder das Kontingent aufgebraucht):"));
-      CHECK(Shows(box, 20, 11, "1 getipptes Byte konnte nicht geschrieben werden."));
-      CHECK(Shows(box, 26, 11, "W - nochmal versuchen    Esc - Rettungsliste und beenden"));
+      VTEST_CHECK(Shows(box, 19, 11, "Die Platte ist voll (oder das Kontingent aufgebraucht):"));
+      VTEST_CHECK(Shows(box, 20, 11, "1 getipptes Byte konnte nicht geschrieben werden."));
+      VTEST_CHECK(Shows(box, 26, 11, "W - nochmal versuchen    Esc - Rettungsliste und beenden"));
       const auto now = vtest::ReadBytes(file);
-      CHECK(now[0] == 0xAB && now[1] == 0 && now[16383] == 0);
+      VTEST_CHECK(now[0] == 0xAB && now[1] == 0 && now[16383] == 0);
     }
     // 3. Given up at the end: the rescue list in $TMPDIR, exit 5; applied
     // once there is room.
@@ -473,27 +452,27 @@ TEST(WriteBack, AFullDiskAsksAndNothingTypedIsLost) {
       s.Dev().Keys({Key("c"), Key("d")});
       s.Dev().Do([&] { PunchAndFill(file, filler); });
       s.Dev().Keys({keys::kEscape, keys::kEscape});
-      CHECK(s.Run() == vantrel::kRescueExitCode);
+      VTEST_CHECK(s.Run() == vantrel::kRescueExitCode);
       std::string list;
       for (const auto& e : fs::directory_iterator(elsewhere.Path()))
         if (e.path().filename().string().find("rettung") != std::string::npos) list = e.path();
-      CHECK(list.find("/f.bin.rettung-") != std::string::npos);
-      CHECK(
+      VTEST_CHECK(list.find("/f.bin.rettung-") != std::string::npos);
+      VTEST_CHECK(
           Joined(s.Dev().picture).find("Die Platte ist voll (oder das Kontingent aufgebraucht).") !=
           std::string::npos);
-      CHECK(Joined(s.Dev().picture).find(list) != std::string::npos);
-      CHECK(ReadText(list).find("\n0000000000000000 00 CD\n") != std::string::npos);
+      VTEST_CHECK(Joined(s.Dev().picture).find(list) != std::string::npos);
+      VTEST_CHECK(ReadText(list).find("\n0000000000000000 00 CD\n") != std::string::npos);
       fs::remove(filler);
       std::vector<std::string> out;
-      CHECK(vantrel::ApplyRescueList(list, file, out) == 0);
-      CHECK(vtest::ReadBytes(file).at(0) == 0xCD);
+      VTEST_CHECK(vantrel::ApplyRescueList(list, file, out) == 0);
+      VTEST_CHECK(vtest::ReadBytes(file).at(0) == 0xCD);
       fs::remove(list);
     }
     // 4. Given up during the run (the buffer moves): held, shown again where
     // it was, written at the end once there is room.
     {
       vtest::WriteBytes(file, pattern);
-      CHECK(truncate(file.c_str(), 1 << 20) == 0);
+      VTEST_CHECK(truncate(file.c_str(), 1 << 20) == 0);
       vtest::Session s({file});
       s.Dev().Keys({Key("e"), Key("f")});
       s.Dev().Do([&] { PunchAndFill(file, filler); });
@@ -502,15 +481,15 @@ TEST(WriteBack, AFullDiskAsksAndNothingTypedIsLost) {
       s.Dev().Keys({keys::kEscape, keys::kHome});
       s.Dev().Snap();
       s.Dev().Do([&] { fs::remove(filler); });
-      CHECK(s.Run() == 0);
-      CHECK(Shows(s.Dev().snapshots.at(0), 26, 11, "W - nochmal versuchen    Esc - weiterarbeite"));
-      CHECK(Shows(s.Dev().snapshots.at(1), 14, 13, "EF"));
-      CHECK(vtest::ReadBytes(file).at(0) == 0xEF);
+      VTEST_CHECK(s.Run() == 0);
+      VTEST_CHECK(
+          Shows(s.Dev().snapshots.at(0), 26, 11, "W - nochmal versuchen    Esc - weiterarbeite"));
+      VTEST_CHECK(Shows(s.Dev().snapshots.at(1), 14, 13, "EF"));
+      VTEST_CHECK(vtest::ReadBytes(file).at(0) == 0xEF);
     }
     return {};
   });
-  if (result.rfind("skip: ", 0) == 0) GTEST_SKIP() << result.substr(6);
-  EXPECT_EQ(result, "");
+  VTEST_CHILD_RESULT(result);
 }
 
 }  // namespace
