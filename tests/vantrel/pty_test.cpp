@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -227,6 +228,114 @@ TEST(Pty, EscapeOrASignalDuringTheBackupCopyStopsIt) {
     const termios was = e.vt->InitialModes();
     EXPECT_EQ(now.c_lflag, was.c_lflag);
     EXPECT_EQ(now.c_iflag, was.c_iflag);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The editor on a file of dir, started in its own pseudo-terminal.
+std::unique_ptr<VtSession> StartOn(const vtest::TempDir& dir, const std::string& name) {
+  return std::make_unique<VtSession>(dir / "vantrel", std::vector<std::string>{dir / name},
+                                     kvtest::VtOptions{43, 80, "xterm-256color"});
+}
+
+bool OnScreen(const VtSession& vt, const std::string& text) {
+  for (int r = 1; r <= vt.Rows(); ++r)
+    if (vt.RowText(r).find(text) != std::string::npos) return true;
+  return false;
+}
+
+// Keys that arrive in one read, as over a slow link or from a terminal
+// without bracketed paste, each type their digit.
+TEST(Pty, KeysInOneReadTypeEveryDigit) {
+  Editor e;
+  ASSERT_TRUE(e.Shows("Position:     0"));
+  e.vt->Send("AA5");
+  auto want = vtest::Pattern(2000);
+  want[0] = 0xAA;
+  want[1] = static_cast<std::uint8_t>(0x50 | (want[1] & 0x0F));
+  char pairs[8];
+  std::snprintf(pairs, sizeof pairs, "AA %02X", want[1]);
+  ASSERT_TRUE(e.vt->WaitFor([&] { return OnScreen(*e.vt, pairs); }));
+  ASSERT_TRUE(e.Shows("Position:     1 ($0001)"));
+  e.vt->Key(VTERM_KEY_ESCAPE);
+  ASSERT_EQ(e.vt->WaitExit(), 0);
+  EXPECT_EQ(vtest::ReadBytes(e.dir / "data.bin"), want);
+}
+
+// Two real editors: the second one's backup step leaves the first one's
+// file (x.BAK, which gets no backup of its own) and the first one's backup
+// (TEST.BAK of TEST.DAT, when the second edits TEST.TXT) alone, says why,
+// and both edit their files.
+TEST(Pty, ASecondEditorsBackupLeavesTheFirstOnesFilesAlone) {
+  struct Case {
+    const char* first;
+    const char* second;
+    const char* shared;  // the name both would use
+  };
+  const Case cases[] = {
+      {"x.BAK", "x.bin", "x.BAK"},
+      {"TEST.DAT", "TEST.TXT", "TEST.BAK"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.second);
+    Editor e("unused");
+    vtest::WriteBytes(e.dir / c.first, vtest::Pattern(3000, 1));
+    vtest::WriteBytes(e.dir / c.second, vtest::Pattern(3000, 2));
+    auto a = StartOn(e.dir, c.first);
+    ASSERT_TRUE(a->WaitFor([&] { return OnScreen(*a, "Position:     0"); }));
+    const auto shared = vtest::ReadBytes(e.dir / c.shared);
+    auto b = StartOn(e.dir, c.second);
+    ASSERT_TRUE(b->WaitFor([&] { return OnScreen(*b, "ist gesperrt,"); }));
+    EXPECT_TRUE(OnScreen(*b, "ein anderes Programm (etwa Vantrel) hat es offen"));
+    ASSERT_TRUE(b->WaitFor([&] { return OnScreen(*b, "Position:     0"); }));
+    EXPECT_EQ(vtest::ReadBytes(e.dir / c.shared), shared);
+    a->Send("11");
+    ASSERT_TRUE(a->WaitFor([&] { return OnScreen(*a, "Position:     1"); }));
+    b->Send("22");
+    ASSERT_TRUE(b->WaitFor([&] { return OnScreen(*b, "Position:     1"); }));
+    a->Key(VTERM_KEY_ESCAPE);
+    b->Key(VTERM_KEY_ESCAPE);
+    ASSERT_EQ(a->WaitExit(), 0);
+    ASSERT_EQ(b->WaitExit(), 0);
+    EXPECT_EQ(vtest::ReadBytes(e.dir / c.first).at(0), 0x11);
+    EXPECT_EQ(vtest::ReadBytes(e.dir / c.second).at(0), 0x22);
+  }
+}
+
+// An older backup survives a copy skipped with Escape or ended by any
+// signal, SIGKILL included, and nothing else is left in the directory.
+TEST(Pty, TheOldBackupSurvivesASkippedOrKilledCopy) {
+  Editor e("disk.img");
+  if (!CopiesTakeTime(e.dir.Path())) GTEST_SKIP() << "the file system clones: no copy to stop";
+  ColdFile file(e.dir / "disk.img");
+  ASSERT_TRUE(file.ok);
+  const auto old = vtest::Pattern(4321, 7);
+  vtest::WriteBytes(e.dir / "disk.BAK", old);
+  const auto before = Names(e.dir.Path());
+
+  file.DropCache();
+  e.Start();
+  ASSERT_TRUE(e.Shows("Esc: ohne Backup weiter"));
+  e.vt->Key(VTERM_KEY_ESCAPE);
+  ASSERT_TRUE(e.Shows("Backup abgebrochen: das alte Backup bleibt"));
+  ASSERT_TRUE(e.Shows("Position:     0"));
+  EXPECT_EQ(vtest::ReadBytes(e.dir / "disk.BAK"), old);
+  EXPECT_EQ(Names(e.dir.Path()), before);
+  e.vt->Key(VTERM_KEY_ESCAPE);
+  ASSERT_EQ(e.vt->WaitExit(), 0);
+
+  for (const int sig : {SIGTERM, SIGKILL}) {
+    SCOPED_TRACE(sig);
+    file.DropCache();
+    e.Start();
+    ASSERT_TRUE(e.Shows("Esc: ohne Backup weiter"));
+    e.vt->Signal(sig);
+    ASSERT_TRUE(e.vt->WaitExit(2000).has_value());
+    EXPECT_EQ(vtest::ReadBytes(e.dir / "disk.BAK"), old);
+    EXPECT_EQ(Names(e.dir.Path()), before);
   }
 }
 
