@@ -136,14 +136,19 @@ std::vector<int> Members(const std::vector<Proc>& leaders) {
 }
 
 // kill-server, which hangs the panes up as a closed terminal would; what
-// outlives that is killed by its id. True once nothing of it runs.
-bool EndServer(const std::string& socket, const std::vector<Proc>& leaders) {
+// outlives that is killed by its id. True once nothing of it runs; then the
+// socket file, which tmux leaves, goes too.
+bool EndServer(const std::string& socket, const std::vector<Proc>& leaders,
+               const std::string& socketPath) {
   CaptureOutput({"timeout", "10", "tmux", "-L", socket, "kill-server"},
                 {.stdinFromNull = true, .env = {}});
   const auto gone = [&] { return Members(leaders).empty(); };
-  if (TmuxPane::WaitUntil(gone, std::chrono::seconds(10))) return true;
-  for (const int pid : Members(leaders)) kill(pid, SIGKILL);
-  return TmuxPane::WaitUntil(gone, std::chrono::seconds(10));
+  if (!TmuxPane::WaitUntil(gone, std::chrono::seconds(10))) {
+    for (const int pid : Members(leaders)) kill(pid, SIGKILL);
+    if (!TmuxPane::WaitUntil(gone, std::chrono::seconds(10))) return false;
+  }
+  if (!socketPath.empty()) unlink(socketPath.c_str());
+  return true;
 }
 
 // The watcher: in a session of its own, outside the test's process tree (a
@@ -167,14 +172,16 @@ bool EndServer(const std::string& socket, const std::vector<Proc>& leaders) {
     text.append(buf, static_cast<std::size_t>(n));
   }
   std::vector<Proc> leaders;
+  std::string socketPath;
   bool done = false;
   std::istringstream lines(text);
   for (std::string word; lines >> word;) {
     if (word == "done") done = true;
+    if (word == "socket") lines >> socketPath;
     Proc p;
     if (word == "leader" && lines >> p.pid >> p.start) leaders.push_back(p);
   }
-  if (!done) EndServer(socket, leaders);
+  if (!done) EndServer(socket, leaders, socketPath);
   _exit(0);
 }
 
@@ -222,7 +229,7 @@ TmuxPane::TmuxPane(TmuxOptions options) : options_(std::move(options)) {
 }
 
 TmuxPane::~TmuxPane() {
-  const bool ended = EndServer(socket_, owned_);
+  const bool ended = EndServer(socket_, owned_, socketPath_);
   if (watcher_ < 0) return;
   if (ended && write(watcher_, "done\n", 5) != 5) {
     // The watcher then ends the server once more, which does no harm.
@@ -230,16 +237,19 @@ TmuxPane::~TmuxPane() {
   close(watcher_);
 }
 
+void TmuxPane::Tell(const std::string& line) {
+  if (watcher_ < 0) return;
+  if (write(watcher_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+    // Without the watcher only the destructor ends the server.
+  }
+}
+
 void TmuxPane::Own(int pid) {
   if (pid <= 1 || pid == getpid()) return;
   const Proc p{pid, ReadStat(pid).start};
   if (p.start < 0) return;
   owned_.push_back(p);
-  if (watcher_ < 0) return;
-  const std::string line = "leader " + std::to_string(p.pid) + " " + std::to_string(p.start) + "\n";
-  if (write(watcher_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
-    // Without the watcher only the destructor ends the server.
-  }
+  Tell("leader " + std::to_string(p.pid) + " " + std::to_string(p.start) + "\n");
 }
 
 std::string TmuxPane::Tmux(std::vector<std::string> args, int* exitCode) {
@@ -271,12 +281,17 @@ bool TmuxPane::Start(int cols, int rows, const std::string& term,
   if (code != 0) return false;
   // The server and the pane's first process lead the sessions of all that
   // runs in the pane: those ids are what the end kills.
-  std::istringstream ids(Query("#{pid} #{pane_pid}"));
+  std::istringstream ids(Query("#{pid} #{pane_pid} #{socket_path}"));
   int server = 0;
   int pane = 0;
-  ids >> server >> pane;
+  ids >> server >> pane >> socketPath_;
   Own(server);
   Own(pane);
+  if (socketPath_.find(socket_) != std::string::npos) {
+    Tell("socket " + socketPath_ + "\n");
+  } else {
+    socketPath_.clear();  // not the name this pane gave: left alone
+  }
   return true;
 }
 

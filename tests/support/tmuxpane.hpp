@@ -125,12 +125,14 @@ class TmuxPane {
 
  private:
   void Own(int pid);
+  void Tell(const std::string& line);  // to the watcher
 
   std::unique_ptr<ScratchDir> ownDir_;  // first in, last out: removed after the server ends
   TmuxOptions options_;
   std::string socket_;
   std::string conf_;
   std::string status_;
+  std::string socketPath_;
   // Leaders of the sessions that are the server's: the server's own and
   // each pane's.
   std::vector<Proc> owned_;
