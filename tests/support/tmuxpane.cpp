@@ -92,9 +92,22 @@ struct ProcStat {
   int session = 0;
   long long start = -1;
 };
+// The whole of a /proc file, "" once the process is gone. Read with plain
+// calls: a process that ends during the read makes it fail (ESRCH), which a
+// stream would throw from its iterators.
+std::string ReadProcFile(const std::string& path) {
+  std::string text;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buf[1024];
+  ssize_t n;
+  while ((n = read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
+  close(fd);
+  return n < 0 ? std::string() : text;
+}
+
 ProcStat ReadStat(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string all = ReadProcFile("/proc/" + std::to_string(pid) + "/stat");
   ProcStat st;
   // The fields after the command name, which may hold blanks: state is
   // field 3, session 6, start time 22.
@@ -303,18 +316,12 @@ void TmuxPane::Paste(const std::string& text) {
 std::vector<std::string> JobShell() { return {"bash", "--norc", "--noprofile", "-i"}; }
 
 int FirstChild(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
-  int child = 0;
-  return in >> child ? child : 0;
+  return std::atoi(
+      ReadProcFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children")
+          .c_str());
 }
 
-char ProcessState(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  // The state follows the command name in parentheses, which may hold blanks.
-  const auto close = all.rfind(')');
-  return close == std::string::npos || close + 2 >= all.size() ? '?' : all[close + 2];
-}
+char ProcessState(int pid) { return ReadStat(pid).state; }
 
 void TmuxPane::Send(const std::vector<std::string>& keys) {
   std::vector<std::string> cmd = {"send-keys", "-t", options_.session};
