@@ -146,8 +146,7 @@ TEST(Terminal, WithoutATerminalBothProgramsEndWithTheMessage) {
                             "cd '" + in.bin + "' && export XDG_CONFIG_HOME='" + in.xdg + "'; " +
                                 line + "; echo EXIT=${PIPESTATUS[0]}; sleep 600"}));
     ASSERT_TRUE(kvtest::TmuxPane::WaitUntil(
-        [&] { return pane.Capture().find("EXIT=") != std::string::npos; },
-        std::chrono::seconds(10)));
+        [&] { return pane.Capture().find("EXIT=") != std::string::npos; }));
     std::string shown = pane.Capture(false, 50);
     EXPECT_NE(shown.find("EXIT=3"), std::string::npos) << shown;
     shown.erase(std::remove(shown.begin(), shown.end(), '\n'), shown.end());

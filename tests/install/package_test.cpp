@@ -249,7 +249,9 @@ TEST(Package, InstalledWithDpkgTheBrowserKeepsTheSelectionPerUserAndPurgeLeavesN
     // Type 7 out of the selection: Up from type 1 wraps to it.
     pane.Send({"F2"});
     ASSERT_TRUE(pane.WaitRow(43, "SPACE: An/Abw")) << pane.Capture();
-    pane.Send({"Up", "Space", "Enter"});
+    ASSERT_TRUE(pane.KeyChangesScreen("Up"));
+    ASSERT_TRUE(pane.KeyChangesScreen("Space"));
+    pane.Send({"Enter"});
     ASSERT_TRUE(pane.WaitRow(43, "Cheat 1 von")) << pane.Capture();
     pane.Send({"Escape"});
     EXPECT_EQ(pane.WaitExit(), "0");

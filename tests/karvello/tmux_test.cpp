@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "karvello/sourcepath.hpp"
 #include "karvello_support.hpp"
@@ -241,20 +240,24 @@ std::string RecorderScript(const Installed& inst, const std::string& record) {
   return script;
 }
 
-// The screen once it has stopped changing: the text pane follows the list
-// one pass after the status line.
-std::vector<std::string> SettledLines(BrowserPane& pane) {
-  auto last = pane.Lines();
-  kvtest::TmuxPane::WaitUntil(
-      [&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        auto now = pane.Lines();
-        const bool same = now == last;
-        last = std::move(now);
-        return same;
-      },
-      std::chrono::seconds(5));
-  return last;
+// The 43-row screen once the text pane shows the game the status line
+// names: the pane follows the list one pass after the status line, so a
+// screen that merely stopped changing for a while may not have it yet.
+std::vector<std::string> SettledLines(BrowserPane& pane, const Installed& inst) {
+  std::vector<std::string> lines;
+  const bool settled = kvtest::TmuxPane::WaitUntil([&] {
+    lines = pane.Lines();
+    if (lines.size() < 43) return false;
+    const auto at = lines[42].find("Cheat ");
+    if (at == std::string::npos) return false;
+    const std::size_t n = std::strtoul(lines[42].c_str() + at + 6, nullptr, 10);
+    if (n < 1 || n > inst.data.cheats.size() || inst.data.cheats[n - 1].lines.empty()) return false;
+    // The first line of its text in the pane's first row.
+    const std::string first = RightTrimmed(textkit::Cp437ToUtf8(inst.data.cheats[n - 1].lines[0]));
+    return RightTrimmed(lines[18]).rfind("\u2595 " + first, 0) == 0;
+  });
+  EXPECT_TRUE(settled) << "the text pane did not follow the selection";
+  return lines;
 }
 
 std::vector<std::string> ReadLines(const std::string& path) {
@@ -276,12 +279,11 @@ TEST(BrowserInTmux, AltF12RunsTheEditorFromEditorAndTheScreenComesBackWhole) {
   BrowserPane pane("env", {"-u", "VISUAL", "EDITOR=" + editor, inst.exe}, 43);
   ASSERT_TRUE(pane.started()) << "tmux did not start";
   ASSERT_TRUE(pane.WaitRow(43, "Cheat 1 von"));
-  const auto before = SettledLines(pane);
+  const auto before = SettledLines(pane, inst);
   pane.Send({"M-F12"});
-  ASSERT_TRUE(
-      kvtest::TmuxPane::WaitUntil([&] { return fs::exists(record); }, std::chrono::seconds(5)));
+  ASSERT_TRUE(kvtest::TmuxPane::WaitUntil([&] { return fs::exists(record); }, kvtest::kPatience));
   EXPECT_TRUE(
-      kvtest::TmuxPane::WaitUntil([&] { return pane.Lines() == before; }, std::chrono::seconds(5)));
+      kvtest::TmuxPane::WaitUntil([&] { return pane.Lines() == before; }, kvtest::kPatience));
   const auto after = pane.Lines();
   ASSERT_EQ(after.size(), before.size());
   for (std::size_t r = 0; r < after.size(); ++r) EXPECT_EQ(after[r], before[r]) << "row " << r + 1;
@@ -338,21 +340,20 @@ TEST(BrowserInTmux, CreditsRunsTheStoredProgramAndLeavesNoFileBehind) {
   ASSERT_TRUE(pane.WaitRow(43, "Cheat 1 von"));
   pane.Send({"-l", "credits"});
   ASSERT_TRUE(pane.WaitRow(13, "credits"));
-  const auto before = SettledLines(pane);
+  const auto before = SettledLines(pane, inst);
   pane.Send({"Enter"});
   const auto shown = [&](const std::string& text) {
     for (const auto& l : pane.Lines())
       if (l.find(text) != std::string::npos) return true;
     return false;
   };
-  ASSERT_TRUE(kvtest::TmuxPane::WaitUntil([&] { return shown("K A R V E L L O"); },
-                                          std::chrono::seconds(5)));
+  ASSERT_TRUE(
+      kvtest::TmuxPane::WaitUntil([&] { return shown("K A R V E L L O"); }, kvtest::kPatience));
   EXPECT_FALSE(fs::is_empty(tmp.Path()));  // the program's private directory, while it runs
   pane.Send({"Space"});
   ASSERT_TRUE(pane.WaitRow(43, "Cheat "));
-  EXPECT_TRUE(kvtest::TmuxPane::WaitUntil([&] { return !shown("K A R V E L L O"); },
-                                          std::chrono::seconds(5)));
-  const auto after = pane.Lines();
+  EXPECT_TRUE(kvtest::TmuxPane::WaitUntil([&] { return !shown("K A R V E L L O"); }));
+  const auto after = SettledLines(pane, inst);
   // All but the search field, which shows the game's name again.
   for (std::size_t r = 0; r < after.size() && r < before.size(); ++r) {
     if (r != 12) {
@@ -488,7 +489,7 @@ TEST(BrowserInTmux, SuspendRedrawPasteAndCtrlCFromTheComputerDialog) {
   // A new selection: the first computer off.
   pane.Send({"F2"});
   ASSERT_TRUE(pane.WaitRow(43, "ESC: Abbruch"));
-  pane.Send({"Space"});
+  ASSERT_TRUE(pane.KeyChangesScreen("Space"));
   pane.Send({"Enter"});
   ASSERT_TRUE(pane.WaitRow(43, "Cheat 1 von"));
 
@@ -497,14 +498,14 @@ TEST(BrowserInTmux, SuspendRedrawPasteAndCtrlCFromTheComputerDialog) {
   const auto dialog = pane.Lines();
   pane.Send({"C-z"});
   ASSERT_TRUE(kvtest::TmuxPane::WaitUntil([&] { return kvtest::ProcessState(pid) == 'T'; },
-                                          std::chrono::seconds(5)));
+                                          kvtest::kPatience));
   EXPECT_EQ(pane.Query("#{alternate_on}"), "0");
   EXPECT_EQ(pane.Query("#{cursor_flag}"), "1");
   EXPECT_EQ(pane.Query("#{mouse_any_flag}"), "0");
   pane.Send({"-l", "fg"});
   pane.Send({"Enter"});
   EXPECT_TRUE(
-      kvtest::TmuxPane::WaitUntil([&] { return pane.Lines() == dialog; }, std::chrono::seconds(5)));
+      kvtest::TmuxPane::WaitUntil([&] { return pane.Lines() == dialog; }, kvtest::kPatience));
   EXPECT_EQ(pane.Query("#{alternate_on}"), "1");
   EXPECT_EQ(pane.Query("#{mouse_any_flag}"), "1");
 
@@ -512,17 +513,17 @@ TEST(BrowserInTmux, SuspendRedrawPasteAndCtrlCFromTheComputerDialog) {
   ASSERT_TRUE(pane.WaitRow(30, "MUELL"));
   pane.Send({"C-l"});
   EXPECT_TRUE(
-      kvtest::TmuxPane::WaitUntil([&] { return pane.Lines() == dialog; }, std::chrono::seconds(5)));
+      kvtest::TmuxPane::WaitUntil([&] { return pane.Lines() == dialog; }, kvtest::kPatience));
 
   pane.Send({"C-c"});
   ASSERT_TRUE(kvtest::TmuxPane::WaitUntil([&] { return pane.Query("#{alternate_on}") == "0"; },
-                                          std::chrono::seconds(5)));
+                                          kvtest::kPatience));
   // The status of the job that fg brought back.
   pane.Send({"-l", "echo STATUS=$((0+$?))"});
   pane.Send({"Enter"});
   EXPECT_TRUE(kvtest::TmuxPane::WaitUntil(
       [&] { return pane.Capture(false, kHistory).find("STATUS=0") != std::string::npos; },
-      std::chrono::seconds(5)));
+      kvtest::kPatience));
   ExpectClosingScreenLeft(pane, inst);
   EXPECT_EQ(kvtest::ReadBytes(inst.dir / "KARVELLO.CFG"), (std::vector<std::uint8_t>{254, 0}));
 }
@@ -546,6 +547,7 @@ TEST(BrowserInTmux, FindMarksMatchesAndTheFilterNarrowsTheList) {
   ASSERT_TRUE(pane.WaitRow(43, "Cheat 1 von 3"));
 
   pane.Send({"F4"});
+  ASSERT_TRUE(pane.WaitRow(43, "W\u00f6rter eingeben"));
   pane.Send({"-l", "drache"});
   ASSERT_TRUE(pane.WaitRow(12, "Filter: 2 von 3"));
   pane.Send({"Enter"});
@@ -555,7 +557,7 @@ TEST(BrowserInTmux, FindMarksMatchesAndTheFilterNarrowsTheList) {
   EXPECT_NE(lines[18].find("Burg Drache"), std::string::npos);
   EXPECT_EQ(lines[19].find("Zak"), std::string::npos);
 
-  pane.Send({"F3"});
+  ASSERT_TRUE(pane.KeyChangesScreen("F3"));
   pane.Send({"-l", "drache"});
   ASSERT_TRUE(pane.WaitRow(43, "Treffer 1 von 2, Zeile 6"));
   // Line 6 stands in the pane's sixth row (18 + 5); "Drache" from column 7.

@@ -14,6 +14,11 @@ namespace kvtest {
 
 class ScratchDir;
 
+// How long a wait for a program's answer may take before the test counts it
+// as missing. Only a broken program comes near it: on a loaded machine a
+// wait simply lasts longer, it never fails by chance.
+inline constexpr std::chrono::seconds kPatience{30};
+
 struct CaptureOptions {
   bool stdinFromNull = false;
   std::vector<std::string> env;  // "NAME=value", set in the child
@@ -43,10 +48,16 @@ struct TmuxOptions {
   std::vector<std::string> conf;  // lines after remain-on-exit and escape-time
 };
 
+// The pane's server is the test's own: its socket is used by nobody else,
+// and the pane ends it with everything that runs in it when the pane goes
+// out of scope, a failed ASSERT or an exception included. Should the test
+// process die before that (a crash, the test's time limit), a watcher
+// process of the pane's own, left behind when it reads the end of a pipe
+// from the test, ends them in its place.
 class TmuxPane {
  public:
   explicit TmuxPane(TmuxOptions options);
-  ~TmuxPane();  // ends the server and everything in it
+  ~TmuxPane();  // ends the server and everything in it, by their process ids
   TmuxPane(const TmuxPane&) = delete;
   TmuxPane& operator=(const TmuxPane&) = delete;
 
@@ -75,10 +86,18 @@ class TmuxPane {
   bool Dead();
 
   // Polls every 20 ms until done() holds; false if it never did in time.
-  static bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+  static bool WaitUntil(const std::function<bool()>& done,
+                        std::chrono::milliseconds timeout = kPatience);
   // Until row (1-based) of the visible pane contains text.
-  bool WaitRow(int row, const std::string& text,
-               std::chrono::milliseconds timeout = std::chrono::seconds(5));
+  bool WaitRow(int row, const std::string& text, std::chrono::milliseconds timeout = kPatience);
+  // Until row (1-based) no longer contains text.
+  bool WaitRowWithout(int row, const std::string& text);
+  // Until the text cursor is at col, row (1-based).
+  bool WaitCursor(int col, int row);
+  // Sends one key to a screen that has come to rest and waits until the
+  // screen, colours included, is no longer what it was: for a key whose
+  // effect has no text of its own (a mark in a dialog, a field opened).
+  bool KeyChangesScreen(const std::string& key);
   // Until the pane is dead, then a moment for tmux to reap the process and
   // note its status; false if it did not die in time.
   bool WaitDead();
@@ -95,13 +114,29 @@ class TmuxPane {
   std::string Tty() { return Query("#{pane_tty}"); }
 
   const std::string& Session() const { return options_.session; }
+  const std::string& Socket() const { return socket_; }
+
+  // A process by its id and start time, so that a reused id is not taken
+  // for it.
+  struct Proc {
+    int pid = 0;
+    long long start = -1;
+  };
 
  private:
+  void Own(int pid);
+  void Tell(const std::string& line);  // to the watcher
+
   std::unique_ptr<ScratchDir> ownDir_;  // first in, last out: removed after the server ends
   TmuxOptions options_;
   std::string socket_;
   std::string conf_;
   std::string status_;
+  std::string socketPath_;
+  // Leaders of the sessions that are the server's: the server's own and
+  // each pane's.
+  std::vector<Proc> owned_;
+  int watcher_ = -1;  // the pipe to the watcher, told of each leader
 };
 
 // Job control, for a shell started with JobShell(): its first child (the job

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,9 +58,14 @@ VtSession::VtSession(const std::string& program, const std::vector<std::string>&
   for (auto& s : storage) argv.push_back(s.data());
   argv.push_back(nullptr);
 
+  const pid_t parent = getpid();
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork");
   if (pid_ == 0) {
+    // Should the test process die without its destructor (a crash, its
+    // time limit), the program goes with it.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(126);
     setsid();
     const int tty = open(name, O_RDWR);  // becomes the controlling terminal
     if (tty < 0) _exit(126);
@@ -96,9 +102,14 @@ VtSession::VtSession(const std::string& program, const std::vector<std::string>&
 
 VtSession::~VtSession() {
   if (pid_ > 0 && !exit_) {
+    // The child leads a session and process group of its own; until it is
+    // reaped its id is ours, so the group is what it started, commands it
+    // runs included.
+    kill(-pid_, SIGKILL);
     kill(pid_, SIGKILL);
     int status = 0;
-    waitpid(pid_, &status, 0);
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
   }
   if (vt_) vterm_free(vt_);
   if (slave_ >= 0) close(slave_);
@@ -246,6 +257,12 @@ VtCell VtSession::CellAt(int row, int col) const {
   if (!VTERM_COLOR_IS_DEFAULT_BG(&cell.bg) && VTERM_COLOR_IS_INDEXED(&cell.bg))
     out.bg = cell.bg.indexed.idx;
   return out;
+}
+
+std::pair<int, int> VtSession::Cursor() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return {pos.row + 1, pos.col + 1};
 }
 
 void VtSession::Key(VTermKey key, VTermModifier mod) { vterm_keyboard_key(vt_, key, mod); }

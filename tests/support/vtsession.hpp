@@ -13,9 +13,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kvtest {
+
+// How long a wait for the program's answer may take, in milliseconds: only a
+// broken program comes near it, a loaded machine only makes the wait longer.
+inline constexpr int kPatienceMs = 30000;
 
 struct VtCell {
   char32_t ch = U' ';
@@ -42,10 +47,12 @@ class VtSession {
   // Reads the program's output for up to ms milliseconds.
   void Pump(int ms);
   // Pumps until pred holds; false after timeoutMs.
-  bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 5000);
-  // Pumps until the output has been quiet for quietMs.
+  bool WaitFor(const std::function<bool()>& pred, int timeoutMs = kPatienceMs);
+  // Pumps until the output has been quiet for quietMs. It proves nothing
+  // about a key's effect: wait for that first, then settle for what a test
+  // checks is absent.
   void Settle(int quietMs = 100, int timeoutMs = 5000);
-  bool WaitText(int row, std::string_view text, int timeoutMs = 5000);
+  bool WaitText(int row, std::string_view text, int timeoutMs = kPatienceMs);
   // Like Settle, for timing: the bytes are read as they come and stamped,
   // and fed to the screen only once the output is quiet, so that the
   // screen's work does not delay the reading.
@@ -57,6 +64,7 @@ class VtSession {
 
   std::string RowText(int row) const;  // 1-based, UTF-8, trailing blanks kept
   VtCell CellAt(int row, int col) const;
+  std::pair<int, int> Cursor() const;  // row, column, 1-based
   std::vector<std::string> Scrollback() const { return scrollback_; }
 
   void Key(VTermKey key, VTermModifier mod = VTERM_MOD_NONE);
@@ -66,7 +74,7 @@ class VtSession {
   void Signal(int sig);
 
   // Waits for the end; the exit code, or 128 + signal.
-  std::optional<int> WaitExit(int timeoutMs = 5000);
+  std::optional<int> WaitExit(int timeoutMs = kPatienceMs);
 
   const std::string& Output() const { return output_; }
   bool AltScreen() const { return altScreen_; }

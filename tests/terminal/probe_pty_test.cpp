@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -31,9 +32,14 @@ constexpr int kVga256[16] = {16,  19, 34, 37, 124, 127, 130, 248,
 // VGA colour order to the ANSI order of 8-colour terminals.
 constexpr int kVgaAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// The probe on its first screen, drawn to its last row.
 std::unique_ptr<VtSession> StartProbe(std::vector<std::string> args, VtOptions options = {}) {
   auto s = std::make_unique<VtSession>(TKPROBE_PATH, args, options);
   EXPECT_TRUE(s->WaitText(1, "tkprobe  Zeilen:")) << "the probe screen did not appear";
+  const int rows = std::atoi(args.at(0).c_str());
+  if (rows > 0 && rows <= options.rows) {
+    EXPECT_TRUE(s->WaitText(rows, "Zeile " + std::to_string(rows))) << "the screen was not drawn";
+  }
   s->Settle();
   return s;
 }
@@ -43,7 +49,7 @@ std::string EchoRow(const VtSession& s) { return s.RowText(probe::kEchoRow).subs
 bool WaitEcho(VtSession& s, const std::string& hex) {
   std::string want = "Taste: " + hex;
   want.resize(30, ' ');
-  return s.WaitFor([&] { return EchoRow(s) == want; }, 3000);
+  return s.WaitFor([&] { return EchoRow(s) == want; });
 }
 
 VTermKey Fn(int n) { return static_cast<VTermKey>(VTERM_KEY_FUNCTION(n)); }
@@ -361,6 +367,14 @@ TEST_P(ProbeCursorShape, ShownAsTheTerminalCanAndGivenBackAtTheEnd) {
     const std::size_t from = s->Output().size();
     s->Send(step.key);
     ASSERT_TRUE(WaitEcho(*s, probe::KeyHex(step.key)));
+    // The style may follow the echo in a later piece of the output.
+    if (styles) {
+      EXPECT_TRUE(s->WaitFor(
+          [&] { return kvtest::LastCursorStyle(s->Output().substr(from)) == step.style; }));
+    } else if (step.fallback != '-') {
+      const char* sent = step.fallback == 'v' ? c.veryVisible : c.normal;
+      EXPECT_TRUE(s->WaitFor([&] { return s->Output().find(sent, from) != std::string::npos; }));
+    }
     s->Settle(50);
     const std::string written = s->Output().substr(from);
     if (styles) {
@@ -377,7 +391,13 @@ TEST_P(ProbeCursorShape, ShownAsTheTerminalCanAndGivenBackAtTheEnd) {
   }
   // Keys that leave the shape alone send no style.
   const std::size_t from = s->Output().size();
-  for (const char* key : {"o", "o", "n"}) s->Send(key);
+  s->Send("o");
+  ASSERT_TRUE(
+      s->WaitFor([&] { return s->CellAt(probe::kMarkerRow, probe::kMarkerCol).ch == U'*'; }));
+  s->Send("o");
+  ASSERT_TRUE(
+      s->WaitFor([&] { return s->CellAt(probe::kMarkerRow, probe::kMarkerCol).ch == U'.'; }));
+  s->Send("n");
   ASSERT_TRUE(s->WaitText(22, "Wartend:"));
   s->Settle(50);
   EXPECT_EQ(s->Output().find(" q", from), std::string::npos);
@@ -420,7 +440,8 @@ TEST(ProbeSize, TooSmallShowsANoticeUntilTheTerminalGrows) {
   s->Resize(43, 80);
   ASSERT_TRUE(s->WaitText(1, "tkprobe  Zeilen: 43"));
   EXPECT_TRUE(WaitEcho(*s, "00 3B"));
-  s->Settle();
+  EXPECT_TRUE(s->WaitText(43, "Zeile 43"));
+  s->WaitFor([&] { return CodeTableFaults(*s, false).empty(); });
   const auto faults = CodeTableFaults(*s, false);
   EXPECT_TRUE(faults.empty()) << faults.size() << " cells wrong, first: " << faults.front();
   EXPECT_EQ(s->RowText(43).substr(0, 8), "Zeile 43");
@@ -472,6 +493,11 @@ TEST(ProbeSize, ModesOfFewerRowsShowTopLeftAndBlankTheRest) {
   EXPECT_EQ(s->RowText(43).substr(0, 8), "Zeile 43");
   s->Send("2");
   ASSERT_TRUE(s->WaitText(1, "tkprobe  Zeilen: 25"));
+  // The whole new frame: the old rows below the mode's blanked, the table drawn.
+  EXPECT_TRUE(s->WaitFor([&] {
+    return s->RowText(43).find_first_not_of(' ') == std::string::npos &&
+           s->RowText(25).starts_with("Zeile 25") && CodeTableFaults(*s, false).empty();
+  }));
   s->Settle();
   EXPECT_EQ(s->RowText(25).substr(0, 8), "Zeile 25");
   for (int r = 26; r <= 50; ++r)
@@ -501,6 +527,12 @@ TEST(ProbeOutput, OnlyChangedCellsAreSent) {
   before = s->Output().size();
   s->Send("p");
   ASSERT_TRUE(s->WaitText(1, "Seite 1"));
+  // Every row of the other page, not only its first one.
+  EXPECT_TRUE(s->WaitFor([&] {
+    for (int r = 1; r <= 25; ++r)
+      if (s->CellAt(r, 80).ch != Glyph(probe::kPage1Char)) return false;
+    return true;
+  }));
   s->Settle();
   const std::size_t fullPage = s->Output().size() - before;
   EXPECT_GT(oneCell, 0u);
@@ -517,19 +549,21 @@ TEST(ProbeOutput, PaletteAndOwnFontTakeEffect) {
   const int line = probe::kSubstitutedLine, block = probe::kSubstitutedBlock;
   const auto at = [&](int code) { return s->CellAt(probe::CodeRow(code), probe::CodeCol(code)); };
   s->Send("c");  // palette entry 1 becomes white
-  ASSERT_TRUE(s->WaitFor([&] { return at(1).fg == 231; })) << Describe(at(1));
+  ASSERT_TRUE(s->WaitFor([&] { return at(1).fg == 231 && at(16).bg == 231; })) << Describe(at(1));
   EXPECT_EQ(at(16).bg, 231);
   EXPECT_EQ(at(2).fg, kVga256[2]);
   s->Send("C");
-  ASSERT_TRUE(s->WaitFor([&] { return at(1).fg == kVga256[1]; }));
+  ASSERT_TRUE(s->WaitFor([&] { return at(1).fg == kVga256[1] && at(16).bg == kVga256[1]; }));
   s->Send("f");  // own font: substitutes, the block with its colours swapped
-  ASSERT_TRUE(s->WaitFor([&] { return at(line).ch == U'\u258F'; })) << Describe(at(line));
+  ASSERT_TRUE(s->WaitFor([&] { return at(line).ch == U'\u258F' && at(block).ch == U'\u2586'; }))
+      << Describe(at(line));
   EXPECT_EQ(at(line).fg, kVga256[line % 16]);
   EXPECT_EQ(at(block).ch, U'\u2586');
   EXPECT_EQ(at(block).fg, kVga256[(block / 16) % 8]);
   EXPECT_EQ(at(block).bg, kVga256[block % 16]);
   s->Send("r");
-  ASSERT_TRUE(s->WaitFor([&] { return at(line).ch == Glyph(line); }));
+  ASSERT_TRUE(
+      s->WaitFor([&] { return at(line).ch == Glyph(line) && at(block).ch == Glyph(block); }));
   EXPECT_EQ(at(block).ch, Glyph(block));
   EXPECT_EQ(at(block).fg, kVga256[block % 16]);
   s->Key(VTERM_KEY_ESCAPE);
@@ -540,7 +574,9 @@ TEST(ProbeOutput, LinuxConsoleGetsTheReducedSubstitutes) {
   auto s = StartProbe({"25"}, VtOptions{25, 80, "linux"});
   const auto at = [&](int code) { return s->CellAt(probe::CodeRow(code), probe::CodeCol(code)); };
   s->Send("f");
-  ASSERT_TRUE(s->WaitFor([&] { return at(probe::kSubstitutedBlock).ch == U'\u2588'; }));
+  ASSERT_TRUE(s->WaitFor([&] {
+    return at(probe::kSubstitutedBlock).ch == U'\u2588' && at(probe::kSubstitutedLine).ch == U' ';
+  }));
   EXPECT_EQ(at(probe::kSubstitutedLine).ch, U' ');
   EXPECT_EQ(at(probe::kSubstitutedBlock).fg, kVgaAnsi[probe::kSubstitutedBlock % 8]);
   s->Key(VTERM_KEY_ESCAPE);
@@ -559,6 +595,7 @@ TEST(ProbeCommand, TheTerminalIsLentAndTheScreenComesBack) {
   ASSERT_TRUE(WaitEcho(*s, "69"));
   s->Send("x");
   ASSERT_TRUE(s->WaitText(21, "Befehl beendet: 0"));
+  s->WaitFor([&] { return s->AltScreen() && CodeTableFaults(*s, false).empty(); });
   s->Settle();
   EXPECT_TRUE(s->AltScreen());
   const std::size_t lent = s->Output().find("lent");

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,11 +51,22 @@ struct Editor {
       if (vt->RowText(r).find(text) != std::string::npos) return true;
     return false;
   }
-  // The key, then the cursor style it leaves (-1: none sent since the key).
+  // The key, then the cursor style its frame sends (-1: none came).
   int StyleAfter(VTermKey key) {
     const std::size_t from = vt->Output().size();
     vt->Key(key);
-    vt->Settle(100);
+    vt->WaitFor([&] { return kvtest::LastCursorStyle(vt->Output().substr(from)) != -1; });
+    vt->Settle(50);
+    return kvtest::LastCursorStyle(vt->Output().substr(from));
+  }
+  // A key that moves the text cursor (type, a character): once it has moved,
+  // the cursor style sent since (-1: none).
+  int StyleAfterMove(const std::function<void()>& type) {
+    const std::size_t from = vt->Output().size();
+    const auto cursor = vt->Cursor();
+    type();
+    vt->WaitFor([&] { return vt->Cursor() != cursor; });
+    vt->Settle(50);
     return kvtest::LastCursorStyle(vt->Output().substr(from));
   }
 
@@ -82,8 +94,9 @@ TEST(Pty, SearchFieldCursorIsAnUnderlineForOverwriteAndABlockForInsert) {
   EXPECT_EQ(e.vt->CursorShape(), VTERM_PROP_CURSORSHAPE_BLOCK);
   EXPECT_FALSE(e.vt->CursorBlinks());
   // Typing and moving keep the shape and send no style again.
+  EXPECT_EQ(e.StyleAfterMove([&] { e.vt->Char(U'7'); }), -1);
   for (const VTermKey key : {VTERM_KEY_LEFT, VTERM_KEY_RIGHT, VTERM_KEY_HOME})
-    EXPECT_EQ(e.StyleAfter(key), -1);
+    EXPECT_EQ(e.StyleAfterMove([&] { e.vt->Key(key); }), -1) << key;
   EXPECT_EQ(e.StyleAfter(VTERM_KEY_INS), 4);
   EXPECT_EQ(e.vt->CursorShape(), VTERM_PROP_CURSORSHAPE_UNDERLINE);
   EXPECT_EQ(e.StyleAfter(VTERM_KEY_INS), 2);
@@ -95,7 +108,7 @@ TEST(Pty, SearchFieldCursorIsAnUnderlineForOverwriteAndABlockForInsert) {
   EXPECT_EQ(e.StyleAfter(kF2), 4);
   EXPECT_EQ(e.StyleAfter(VTERM_KEY_INS), 2);
   e.vt->Key(VTERM_KEY_ESCAPE);
-  ASSERT_TRUE(e.Shows("Position:     0"));
+  ASSERT_TRUE(e.vt->WaitFor([&] { return !e.OnView(" HEX-Nummer:"); }));
   e.vt->Key(VTERM_KEY_ESCAPE);
   ASSERT_EQ(e.vt->WaitExit(), 0);
   EXPECT_EQ(kvtest::LastCursorStyle(e.vt->Output()), 0);

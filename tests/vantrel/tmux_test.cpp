@@ -68,16 +68,43 @@ class Pane {
       if (l.find(text) != std::string::npos) return true;
     return false;
   }
-  // Waits (at most a few seconds) until the pane shows the text.
+  // How many lines show the text.
+  int Count(const std::string& text) {
+    int n = 0;
+    for (const auto& l : Lines()) n += l.find(text) != std::string::npos ? 1 : 0;
+    return n;
+  }
+  // Waits until the pane shows the text.
   bool WaitFor(const std::string& text) {
     return kvtest::TmuxPane::WaitUntil([&] { return Shows(text); }, kWait);
   }
+  bool WaitGone(const std::string& text) {
+    return kvtest::TmuxPane::WaitUntil([&] { return !Shows(text); }, kWait);
+  }
   // One key at a time, each awaited: keys that arrive together in one pass
   // are dropped. col and row (1-based) are where the text cursor goes.
+  // thenShown may have been on view before the key: then the cursor, or a
+  // text the key takes away (KeyClears), is what shows that it was done.
   bool Key(const std::string& key, const std::string& thenShown, int col = 0, int row = 0) {
     Send(key);
     if (!WaitFor(thenShown)) return false;
     return col == 0 || WaitCursor(col, row);
+  }
+  bool KeyClears(const std::string& key, const std::string& gone, const std::string& thenShown,
+                 int col = 0, int row = 0) {
+    Send(key);
+    if (!kvtest::TmuxPane::WaitUntil([&] { return !Shows(gone) && Shows(thenShown); }, kWait))
+      return false;
+    return col == 0 || WaitCursor(col, row);
+  }
+  // Types text into a field whose cursor stands at col, row: each character
+  // awaited by the cursor moving on.
+  bool Type(const std::string& text, int col, int row) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      tmux_.Send({"-l", text.substr(i, 1)});
+      if (!WaitCursor(col + static_cast<int>(i) + 1, row)) return false;
+    }
+    return true;
   }
   bool WaitCursor(int col, int row) {
     const std::string want = std::to_string(col - 1) + "," + std::to_string(row - 1);
@@ -112,7 +139,7 @@ class Pane {
   vtest::TempDir dir;
 
  private:
-  static constexpr std::chrono::seconds kWait{10};
+  static constexpr std::chrono::seconds kWait = kvtest::kPatience;
   kvtest::TmuxPane tmux_;
 };
 
@@ -164,9 +191,7 @@ TEST(Tmux, EditingSessionFromStartToTheExitImage) {
   // F1: the help page until a key.
   ASSERT_TRUE(p.Key("F1", "Hilfe eins"));
   EXPECT_TRUE(p.Shows("Zeile 7"));
-  p.Send("x");
-  ASSERT_TRUE(p.WaitFor(line0));
-  EXPECT_FALSE(p.Shows("Hilfe eins"));
+  ASSERT_TRUE(p.KeyClears("x", "Hilfe eins", line0));
   // Escape: written back, the exit image left in the normal screen.
   ASSERT_TRUE(p.Key("Escape", "EXIT=0"));
   EXPECT_TRUE(p.WaitFor("TTY=restored"));
@@ -196,18 +221,18 @@ TEST(Tmux, InspectorGoToUndoSearchBackAndLeavingWithoutTheEdits) {
   ASSERT_TRUE(p.Key("Right", "Offset $00000010 = 16", 14, 15));
   ASSERT_TRUE(p.Key("Right", "Offset $00000011 = 17"));
   // F4: the box, an offset, Enter.
-  ASSERT_TRUE(p.Key("F4", "Gehe zu Offset:"));
-  p.Send("$100");
-  ASSERT_TRUE(p.Key("Enter", Status(256)));
+  ASSERT_TRUE(p.Key("F4", "Gehe zu Offset:", 20, 23));
+  ASSERT_TRUE(p.Type("$100", 20, 23));
+  ASSERT_TRUE(p.Key("Enter", Status(256), 13, 27));
   ASSERT_TRUE(p.WaitFor("Offset $00000100 = 256"));
-  ASSERT_TRUE(p.Key("a", Status(256)));
-  ASSERT_TRUE(p.Key("b", Status(257)));
-  ASSERT_TRUE(p.Key("F5", Status(256)));
+  ASSERT_TRUE(p.Key("a", Status(256), 14, 27));
+  ASSERT_TRUE(p.Key("b", Status(257), 16, 27));
+  ASSERT_TRUE(p.Key("F5", Status(256), 13, 27));
   ASSERT_TRUE(p.Key("F6", "Bits 10101011", 13, 27));
   // Shift+F3 without a search value opens the dialog, as F3 does.
   ASSERT_TRUE(p.Key("S-F3", " HEX-Nummer:"));
   EXPECT_FALSE(p.Shows("Byte zuerst"));
-  ASSERT_TRUE(p.Key("Escape", Status(256)));
+  ASSERT_TRUE(p.KeyClears("Escape", " HEX-Nummer:", Status(256), 13, 27));
   // F4 in the dialog: the hex number most significant byte first, said in
   // the frame. Three bytes of the file typed in their file order are found.
   ASSERT_TRUE(p.Key("F2", " HEX-Nummer:"));
@@ -215,14 +240,14 @@ TEST(Tmux, InspectorGoToUndoSearchBackAndLeavingWithoutTheEdits) {
   const auto from = original.begin() + 1500;
   char hex[8];
   std::snprintf(hex, sizeof hex, "%02x%02x%02x", from[0], from[1], from[2]);
-  for (const char c : std::string(hex)) p.Send(std::string(1, c));
+  ASSERT_TRUE(p.Type(hex, 30, 18));
   ASSERT_TRUE(p.WaitFor(hex));
   char list[12];
   std::snprintf(list, sizeof list, "%02x %02x %02x", from[0], from[1], from[2]);
   ASSERT_TRUE(p.Key("Enter", list));
   const auto hit = std::search(original.begin() + 257, original.end(), from, from + 3);
   ASSERT_TRUE(p.Key("Enter", Status(hit - original.begin())));
-  EXPECT_FALSE(p.Shows("Byte zuerst"));
+  EXPECT_TRUE(p.WaitGone("Byte zuerst"));
   ASSERT_TRUE(p.Key("F7", "KOPFBILD"));
   // Shift+F10: the question with the count, then J.
   ASSERT_TRUE(p.Key("S-F10", "Das eine in diesem Lauf getippte Byte bekommt"));
@@ -273,8 +298,7 @@ TEST(Tmux, HangupAndTerminateWriteTheBufferBack) {
     ASSERT_TRUE(p.Key("7", Status(1), 16, 14));
     const pid_t pid = static_cast<pid_t>(std::stol(p.Query("#{pane_pid}")));
     ASSERT_EQ(kill(pid, sig), 0);
-    kvtest::TmuxPane::WaitUntil([&] { return p.Query("#{pane_dead}") == "1"; },
-                                std::chrono::seconds(10));
+    kvtest::TmuxPane::WaitUntil([&] { return p.Query("#{pane_dead}") == "1"; }, kvtest::kPatience);
     EXPECT_EQ(p.Query("#{pane_dead}"), "1") << sig;
     auto want = vtest::Pattern(50000);
     want[0] = 0x77;
@@ -302,34 +326,36 @@ TEST(Tmux, SuspendRedrawAndCtrlCFromADialog) {
   want[0] = 0x41;
   const auto screen = p.Screen();
 
+  // The shell's answers of an earlier round stay on view: each round waits
+  // for one more of them.
+  int round = 0;
   const auto suspendAndBack = [&](const std::string& shown) {
+    ++round;
     p.Send("C-z");
-    ASSERT_TRUE(p.WaitFor("Stopped"));
+    ASSERT_TRUE(kvtest::TmuxPane::WaitUntil([&] { return p.Count("Stopped") >= round; }));
     EXPECT_TRUE(kvtest::TmuxPane::WaitUntil([&] { return kvtest::ProcessState(job) == 'T'; },
-                                            std::chrono::seconds(5)));
+                                            kvtest::kPatience));
     EXPECT_EQ(p.Query("#{alternate_on}"), "0");
     EXPECT_EQ(p.Query("#{cursor_flag}"), "1");
     EXPECT_EQ(p.Query("#{keypad_flag}"), "0");
     EXPECT_EQ(vtest::ReadBytes(p.dir / "data.bin"), want);  // nothing at risk while stopped
     // The answer is computed, so the typed line itself does not match.
     p.Line("[ \"$(stty -g)\" = \"$S\" ] && echo TTY=$((6*7))");
-    EXPECT_TRUE(p.WaitFor("TTY=42"));
+    EXPECT_TRUE(kvtest::TmuxPane::WaitUntil([&] { return p.Count("TTY=42") >= round; }));
     p.Line("fg");
     ASSERT_TRUE(p.WaitFor(shown));
     EXPECT_TRUE(kvtest::TmuxPane::WaitUntil([&] { return p.Query("#{alternate_on}") == "1"; },
-                                            std::chrono::seconds(5)));
+                                            kvtest::kPatience));
     EXPECT_NE(kvtest::ProcessState(job), 'T');
   };
   suspendAndBack(Status(1));
-  EXPECT_TRUE(
-      kvtest::TmuxPane::WaitUntil([&] { return p.Screen() == screen; }, std::chrono::seconds(5)));
+  EXPECT_TRUE(kvtest::TmuxPane::WaitUntil([&] { return p.Screen() == screen; }, kvtest::kPatience));
 
   // Garbage behind the editor's back, then Ctrl+L: the same screen again.
   { std::ofstream(p.Tty()) << "\x1b[20;5HMUELL MUELL MUELL" << std::flush; }
   ASSERT_TRUE(p.WaitFor("MUELL"));
   p.Send("C-l");
-  EXPECT_TRUE(
-      kvtest::TmuxPane::WaitUntil([&] { return p.Screen() == screen; }, std::chrono::seconds(5)));
+  EXPECT_TRUE(kvtest::TmuxPane::WaitUntil([&] { return p.Screen() == screen; }, kvtest::kPatience));
 
   // From the search dialog: it comes back open; Ctrl+C then ends all.
   ASSERT_TRUE(p.Key("F2", " HEX-Nummer:"));
@@ -352,13 +378,13 @@ TEST(Tmux, BracketedPasteIsTakenWhole) {
   ASSERT_TRUE(p.WaitFor(Status(0)));
   p.Paste("41 42\n43 44\n");
   ASSERT_TRUE(p.WaitFor(Status(4)));
-  ASSERT_TRUE(p.Key("Tab", Status(4)));
+  ASSERT_TRUE(p.Key("Tab", Status(4), 66, 14));
   p.Paste("ABCD");
   ASSERT_TRUE(p.WaitFor(Status(8)));
   ASSERT_TRUE(p.Key("F2", " HEX-Nummer:"));
   p.Paste("fefe");
   ASSERT_TRUE(p.WaitFor("fefe"));
-  ASSERT_TRUE(p.Key("Escape", Status(8)));
+  ASSERT_TRUE(p.KeyClears("Escape", " HEX-Nummer:", Status(8)));
   ASSERT_TRUE(p.Key("Escape", "EXIT=0"));
   auto want = original;
   const std::vector<std::uint8_t> pasted = {0x41, 0x42, 0x43, 0x44, 'A', 'B', 'C', 'D'};
@@ -440,23 +466,23 @@ TEST(Tmux, SearchDialogF3AndTheNotFoundBox) {
   ASSERT_TRUE(p.Start("./vantrel data.bin; echo EXIT=$?; sleep 600"));
   ASSERT_TRUE(p.WaitFor(Status(0)));
   ASSERT_TRUE(p.Key("F2", " HEX-Nummer:", 30, 18));
-  for (const char* k : {"f", "E", "f", "e"}) p.Send(k);
+  ASSERT_TRUE(p.Type("fEfe", 30, 18));
   ASSERT_TRUE(p.WaitFor("fefe"));
   // Enter: the four fields filled, the search not yet made.
   ASSERT_TRUE(p.Key("Enter", "fe fe"));
-  EXPECT_TRUE(p.Shows("65278"));
+  EXPECT_TRUE(p.WaitFor("65278"));
   EXPECT_TRUE(p.Shows(Status(0)));
   // The second Enter: the cursor on the first match, its line in the middle.
   ASSERT_TRUE(p.Key("Enter", Status(1000), 38, 27));
   EXPECT_TRUE(p.WaitFor(" 0000:0310 "));  // (1000 / 16 - 13) x 16 on top
-  EXPECT_FALSE(p.Shows(" HEX-Nummer:"));
+  EXPECT_TRUE(p.WaitGone(" HEX-Nummer:"));
   // The second byte of the match is marked in light red (203).
   EXPECT_TRUE(kvtest::TmuxPane::WaitUntil(
       [&] {
         const auto lines = kvtest::SplitLines(p.Capture(true));
         return lines.size() > 26 && lines[26].find("38;5;203mFE") != std::string::npos;
       },
-      std::chrono::seconds(5)));
+      kvtest::kPatience));
   // F3: the next match, one byte on (they overlap), then the last one.
   ASSERT_TRUE(p.Key("F3", Status(1001), 41, 27));
   ASSERT_TRUE(p.Key("F3", Status(2500), 25, 27));
@@ -464,8 +490,7 @@ TEST(Tmux, SearchDialogF3AndTheNotFoundBox) {
   ASSERT_TRUE(p.Key("F3", "Suchstring nicht gefunden."));
   EXPECT_TRUE(p.Shows(Status(2500)));
   p.Send("x");
-  EXPECT_TRUE(kvtest::TmuxPane::WaitUntil([&] { return !p.Shows("Suchstring nicht"); },
-                                          std::chrono::seconds(5)));
+  EXPECT_TRUE(p.WaitGone("Suchstring nicht"));
   EXPECT_TRUE(p.Shows(Status(2500)));
   ASSERT_TRUE(p.Key("Escape", "EXIT=0"));
   EXPECT_EQ(vtest::ReadBytes(p.dir / "data.bin"), bytes);
@@ -494,10 +519,13 @@ TEST(Tmux, EscapeCancelsALongSearchAndTheBackupMessageIsSeen) {
   // A search through a terabyte of zeros runs long: it shows how far it got.
   ASSERT_TRUE(p.Key("Right", Status(0), 14, 14));
   ASSERT_TRUE(p.Key("Right", Status(1), 16, 14));
-  ASSERT_TRUE(p.Key("F2", " HEX-Nummer:"));
-  p.Send("7");
+  ASSERT_TRUE(p.Key("F2", " HEX-Nummer:", 30, 18));
+  ASSERT_TRUE(p.Type("7", 30, 18));
   p.Send("Enter");
-  ASSERT_TRUE(p.WaitFor("07"));  // the byte list
+  ASSERT_TRUE(kvtest::TmuxPane::WaitUntil([&] {  // the byte list
+    const auto screen = p.Screen();
+    return screen.size() > 23 && screen[23].find("HEX-Bytes:  \u258F07 ") != std::string::npos;
+  }));
   p.Send("Enter");
   ASSERT_TRUE(p.WaitFor("Suche l\u00e4uft"));
   EXPECT_TRUE(p.Shows("% ... Esc bricht ab"));
@@ -546,7 +574,7 @@ TEST(Tmux, ASecondEditorOnTheSameFileViewsItOnly) {
   auto want = original;
   want[0] = 0x12;
   ASSERT_TRUE(kvtest::TmuxPane::WaitUntil([&] { return vtest::ReadBytes(data) == want; },
-                                          std::chrono::seconds(5)));
+                                          kvtest::kPatience));
 
   Pane second;
   const std::string raw = second.dir / "raw.out";
@@ -556,14 +584,15 @@ TEST(Tmux, ASecondEditorOnTheSameFileViewsItOnly) {
   ASSERT_TRUE(second.WaitFor("Die Datei ist schon in einem anderen Vantrel offen."));
   EXPECT_TRUE(second.Shows("Enter: nur lesen ansehen    Esc: beenden"));
   ASSERT_TRUE(second.Key("Enter", "Nur lesen: die Datei ist in einem anderen Vantrel offen"));
-  ASSERT_TRUE(second.Key("PgDn", " Nur lesen "));
+  ASSERT_TRUE(second.Key("PgDn", Status(432)));
+  EXPECT_TRUE(second.WaitFor(" Nur lesen "));
   ASSERT_TRUE(second.Key("7", "Nur lesen: die Datei wird nicht ge\u00e4ndert"));
   ASSERT_TRUE(second.Key("Escape", "EXIT=0"));
   EXPECT_NE(ReadText(raw).find('\a'), std::string::npos);  // the typed key beeped
   EXPECT_EQ(vtest::ReadBytes(first.dir / "data.BAK"), original);
   EXPECT_EQ(vtest::ReadBytes(data), want);
 
-  ASSERT_TRUE(first.Key("3", Status(49999)));
+  ASSERT_TRUE(first.Key("3", Status(49999), 60, 40));
   ASSERT_TRUE(first.Key("4", Status(49999), 59, 40));
   ASSERT_TRUE(first.Key("Escape", "EXIT=0"));
   want.back() = 0x34;
@@ -628,10 +657,11 @@ TEST(Tmux, ReadOnlyViewingWritesNothingAndBeeps) {
     p.Pipe(raw);
     p.Send("Enter");
     ASSERT_TRUE(p.WaitFor(c.note));
-    ASSERT_TRUE(p.Key("Down", " Nur lesen "));
-    EXPECT_TRUE(p.Shows(Status(16)));
+    ASSERT_TRUE(p.Key("Down", Status(16), 13, 15));
+    EXPECT_TRUE(p.WaitFor(" Nur lesen "));
     ASSERT_TRUE(p.Key("a", "Nur lesen: die Datei wird nicht ge\u00e4ndert"));
-    ASSERT_TRUE(p.Key("Tab", Status(16)));
+    ASSERT_TRUE(
+        p.KeyClears("Tab", "Nur lesen: die Datei wird nicht ge\u00e4ndert", Status(16), 62, 15));
     ASSERT_TRUE(p.Key("Z", "Nur lesen: die Datei wird nicht ge\u00e4ndert"));
     ASSERT_TRUE(p.Key("Escape", "EXIT=0"));
     EXPECT_NE(ReadText(raw).find('\a'), std::string::npos);
