@@ -4,6 +4,8 @@
 // the file still holds its old bytes, nothing else changes, and the exit
 // code says whether every range is in the file now. A list that does not
 // read applies nothing.
+#include "vantrel/rescue.hpp"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -12,7 +14,6 @@
 #include <vector>
 
 #include "fuzz_support.hpp"
-#include "vantrel/rescue.hpp"
 
 namespace {
 
