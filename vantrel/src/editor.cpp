@@ -97,8 +97,8 @@ void PrintUsage(textkit::Console& con, bool withOptions) {
   con.PrintLine("  --anwenden LISTE DATEI, --apply LISTE DATEI");
   con.PrintLine("                   eine Rettungsliste in die Datei einspielen: jeden Bereich,");
   con.PrintLine(
-      "                   wo noch die alten Bytes stehen; R\x81"
-      "ckgabewert 5, wenn einer fehlt");
+      "                   wo noch die alten Bytes stehen (sonst R\x81"
+      "ckgabewert 5)");
   con.PrintLine("  --help           diese Hilfe");
   con.PrintLine("  --version        Name und Version");
   PrintMoreUsage(con);
