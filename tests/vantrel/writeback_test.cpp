@@ -19,6 +19,7 @@
 
 #include "fixture.hpp"
 #include "textkit/failure.hpp"
+#include "vantrel/backup.hpp"
 #include "vantrel/editor.hpp"
 #include "vantrel/fatal.hpp"
 #include "vantrel/hexwin.hpp"
@@ -399,7 +400,8 @@ bool Shows(const textkit::Snapshot& s, int row, int col, const std::string& text
 // that finds no room at the write-back asks, and after space was freed "W"
 // writes it; given up at the end, it goes into the rescue list (in $TMPDIR,
 // since its own directory is full), which --anwenden later puts in; given up
-// during the run, it is held and written at the end.
+// during the run, it is held and written at the end. A backup copy that
+// fills the disk leaves the older backup as it was.
 TEST(WriteBack, AFullDiskAsksAndNothingTypedIsLost) {
   vtest::TempDir elsewhere;  // $TMPDIR, outside the full file system
   const std::string result = InSmallFileSystem([&](const std::string& dir) -> std::string {
@@ -486,6 +488,29 @@ TEST(WriteBack, AFullDiskAsksAndNothingTypedIsLost) {
           Shows(s.Dev().snapshots.at(0), 26, 11, "W - nochmal versuchen    Esc - weiterarbeite"));
       VTEST_CHECK(Shows(s.Dev().snapshots.at(1), 14, 13, "EF"));
       VTEST_CHECK(vtest::ReadBytes(file).at(0) == 0xEF);
+    }
+    // 5. A disk that fills up during the backup copy: a note, the older
+    // backup as it was, the file edited all the same.
+    {
+      fs::remove(file);
+      for (const auto& e : fs::directory_iterator(dir)) fs::remove(e.path());
+      const auto big = vtest::Pattern(160 << 10);
+      vtest::WriteBytes(file, big);
+      const auto old = vtest::Pattern(3000, 4);
+      vtest::WriteBytes(dir + "/f.BAK", old);
+      vtest::Session s({file});  // its free-space figure is made up: the copy runs
+      textkit::ScreenModel box;
+      s.settings.afterFileChoice = [&](const std::string&) { box = s.Con().Model(); };
+      s.Dev().Keys({Key("1"), Key("2")});
+      VTEST_CHECK(s.Run() == 0);
+      std::string note;
+      for (int c = 15; c < 15 + 47; ++c) note += static_cast<char>(box.At(0, 12, c).ch);
+      VTEST_CHECK(note.rfind(vantrel::kNoSpaceMessage, 0) == 0);
+      VTEST_CHECK(vtest::ReadBytes(dir + "/f.BAK") == old);
+      VTEST_CHECK(vtest::ReadBytes(file).at(0) == 0x12);
+      std::size_t names = 0;
+      for (const auto& e : fs::directory_iterator(dir)) names += e.path().filename() != "";
+      VTEST_CHECK(names == 2);
     }
     return {};
   });
