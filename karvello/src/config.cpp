@@ -94,7 +94,8 @@ std::string UserConfigDir(const std::string& xdgConfigHome, const std::string& h
     base = xdgConfigHome;
   } else {
     base = Absolute(home) ? home : AccountHome();
-    if (!Absolute(base)) textkit::Fail(76, "no home directory for the selection");
+    if (!Absolute(base))
+      textkit::Fail(textkit::FailCode::kPathNotFound, "no home directory for the selection");
     if (base.back() != '/') base.push_back('/');
     base += ".config";
   }
@@ -144,7 +145,7 @@ StoredMask LoadComputerMask(const std::string& path) {
 
 textkit::FileKind SaveComputerMask(const std::string& path, std::uint16_t mask) {
   const std::string dir = textkit::DirectoryOf(path);
-  if (dir.empty()) textkit::Fail(76, "no directory in " + path);
+  if (dir.empty()) textkit::Fail(textkit::FailCode::kPathNotFound, "no directory in " + path);
   MakeDirectories(dir);
   const OldFile old = ReadOldFile(path);
   if (old.leftAlone != textkit::FileKind::kMissing) return old.leftAlone;

@@ -17,7 +17,7 @@
 namespace karvello {
 namespace {
 
-constexpr int kReadPastEnd = 62;
+constexpr textkit::FailCode kReadPastEnd = textkit::FailCode::kInputPastEnd;
 
 // Reads exactly n bytes at offset off; a short read means the file shrank.
 void ReadExactly(const DatabaseFile& f, std::int64_t off, char* out, std::size_t n) {

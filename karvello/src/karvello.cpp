@@ -81,7 +81,8 @@ void FindPaths(Browser& b) {
         path.ends_with(b.settings.devExeName))
       path = b.settings.devPath;
     dir = textkit::DirectoryOf(path);
-    if (dir.empty()) textkit::Fail(5, "no program directory in " + path);
+    if (dir.empty())
+      textkit::Fail(textkit::FailCode::kInvalidArgument, "no program directory in " + path);
   } else if (dir.back() != '/') {
     dir += '/';
   }
@@ -128,11 +129,23 @@ bool DetectDisplay(textkit::Console& con) {
 }
 
 std::string FailureMessage(int code) {
-  if (code == 7 || code == 14) return "Speicherplatzmangel";
-  if (code == 11) return "Division durch Null!";
-  if (code == 13 || code >= 52) return "Festplatten/Disketten-Fehler: " + std::to_string(code);
-  if (code == 51) return "Interner Fehler!";
-  return "Interner Fehler: " + std::to_string(code);
+  using textkit::FailCode;
+  switch (static_cast<FailCode>(code)) {
+    case FailCode::kOutOfMemory:
+    case FailCode::kOutOfStringSpace:
+      return "Speicherplatzmangel";
+    case FailCode::kDivisionByZero:
+      return "Division durch Null!";
+    case FailCode::kInternal:
+      return "Interner Fehler!";
+    case FailCode::kTypeMismatch:
+      return "Festplatten/Disketten-Fehler: " + std::to_string(code);
+    default:
+      // Every file and device error shows its number.
+      if (code >= static_cast<int>(FailCode::kBadFileNameOrNumber))
+        return "Festplatten/Disketten-Fehler: " + std::to_string(code);
+      return "Interner Fehler: " + std::to_string(code);
+  }
 }
 
 void ShowErrorScreen(Browser& b, const std::string& message) {
@@ -280,7 +293,7 @@ int KarvelloMain(textkit::Console& con, const Settings& settings) {
     } catch (const textkit::Failure& f) {
       ShowErrorScreen(b, FailureMessage(f.code));
     } catch (const std::bad_alloc&) {
-      ShowErrorScreen(b, FailureMessage(7));
+      ShowErrorScreen(b, FailureMessage(static_cast<int>(textkit::FailCode::kOutOfMemory)));
     }
   } catch (const textkit::ProgramEnd& end) {
     exitCode = end.exitCode;

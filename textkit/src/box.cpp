@@ -21,7 +21,7 @@ constexpr std::array<std::array<unsigned char, 6>, 4> kStyles = {{
 }  // namespace
 
 void DrawFrame(Console& con, int x1, int y1, int x2, int y2, int fg, int bg, int style) {
-  if (style < 1 || style > 4 || x2 < x1 + 1) Fail(5, "frame");
+  if (style < 1 || style > 4 || x2 < x1 + 1) Fail(FailCode::kInvalidArgument, "frame");
   const auto& s = kStyles[static_cast<std::size_t>(style - 1)];
   const auto ch = [&](int i) { return static_cast<char>(s[static_cast<std::size_t>(i)]); };
   const auto n = static_cast<std::size_t>(x2 - x1 - 1);

@@ -78,7 +78,7 @@ void Console::Finish() {
 }
 
 std::vector<Cell>& Console::Page(int page) {
-  if (page < 0 || page > 1) Fail(5, "page " + std::to_string(page));
+  if (page < 0 || page > 1) Fail(FailCode::kInvalidArgument, "page " + std::to_string(page));
   return model_.pages[static_cast<std::size_t>(page)];
 }
 
@@ -94,7 +94,7 @@ void Console::EnsureFullScreen() {
 }
 
 void Console::SetTextRows(int n) {
-  if (n != 25 && n != 43 && n != 50) Fail(5, "rows " + std::to_string(n));
+  if (n != 25 && n != 43 && n != 50) Fail(FailCode::kInvalidArgument, "rows " + std::to_string(n));
   model_.rows = n;
   for (auto& p : model_.pages)
     p.assign(static_cast<std::size_t>(n * kColumns), Cell{32, MakeAttr(model_.fg, model_.bg)});
@@ -115,7 +115,7 @@ int Console::GetVideoMode() { return device_->HasColour() ? 3 : 7; }
 bool Console::CanShowRows(int n) { return device_->CanShowRows(n); }
 
 void Console::SetGraphicsMode(int colours) {
-  if (colours != 4 && colours != 256) Fail(5, "graphics colours");
+  if (colours != 4 && colours != 256) Fail(FailCode::kInvalidArgument, "graphics colours");
   EnsureFullScreen();
   for (auto& p : model_.pages) std::fill(p.begin(), p.end(), Cell{32, MakeAttr(7, 0)});
   model_.graphics = true;
@@ -142,7 +142,7 @@ void Console::SetBorder(int colour) { model_.border = colour & 0x0F; }
 
 void Console::Locate(int row, int col) {
   if (row < 1 || row > model_.rows || col < 1 || col > kColumns)
-    Fail(5, "locate " + std::to_string(row) + "," + std::to_string(col));
+    Fail(FailCode::kInvalidArgument, "locate " + std::to_string(row) + "," + std::to_string(col));
   model_.cursorRow = row;
   model_.cursorCol = col;
 }
@@ -198,14 +198,16 @@ void Console::Clear() {
 
 std::uint8_t Console::ReadCell(int row, int col) {
   if (row < 1 || row > GetTextRows() || col < 1 || col > kColumns)
-    Fail(5, "read cell " + std::to_string(row) + "," + std::to_string(col));
+    Fail(FailCode::kInvalidArgument,
+         "read cell " + std::to_string(row) + "," + std::to_string(col));
   if (!model_.fullScreen) return 32;
   return model_.At(model_.shownPage, row, col).ch;
 }
 
 void Console::WriteAt(int row, int col, std::uint8_t attr, std::string_view text, int page) {
   auto& cells = Page(page);
-  if (row < 1 || row > model_.rows || col < 1 || col > kColumns) Fail(5, "write position");
+  if (row < 1 || row > model_.rows || col < 1 || col > kColumns)
+    Fail(FailCode::kInvalidArgument, "write position");
   std::size_t at = static_cast<std::size_t>((row - 1) * kColumns + col - 1);
   for (char c : text) {
     if (at >= cells.size()) break;  // never beyond the last cell, never scrolling
@@ -222,7 +224,7 @@ void Console::WriteCellAtCursor(std::uint8_t ch, std::uint8_t attr, int page) {
 void Console::WriteCells(int row, int col, const std::uint8_t* cells, int count, int page) {
   auto& dest = Page(page);
   if (row < 1 || row > model_.rows || col < 1 || col > kColumns || count < 0)
-    Fail(5, "write cells");
+    Fail(FailCode::kInvalidArgument, "write cells");
   std::size_t at = static_cast<std::size_t>((row - 1) * kColumns + col - 1);
   for (int i = 0; i < count && at < dest.size(); ++i, ++at)
     dest[at] = Cell{cells[2 * i], cells[2 * i + 1]};
@@ -264,7 +266,8 @@ void Console::LoadRomFont8() {
 }
 
 void Console::LoadCharShapes(const std::uint8_t* bytes, int first, int count, int height) {
-  if (height != 8 || first < 0 || count < 0 || first + count > 256) Fail(5, "char shapes");
+  if (height != 8 || first < 0 || count < 0 || first + count > 256)
+    Fail(FailCode::kInvalidArgument, "char shapes");
   std::copy(bytes, bytes + count * 8, model_.shapes.begin() + first * 8);
   model_.romFont = false;
 }
@@ -272,7 +275,8 @@ void Console::LoadCharShapes(const std::uint8_t* bytes, int first, int count, in
 void Console::SetGlyphSubstitutes(GlyphSubstitutes table) { model_.substitutes = std::move(table); }
 
 void Console::SetPalette(int attr, int colour) {
-  if (attr < 0 || attr > 15 || colour < 0 || colour > 63) Fail(5, "palette");
+  if (attr < 0 || attr > 15 || colour < 0 || colour > 63)
+    Fail(FailCode::kInvalidArgument, "palette");
   model_.palette[static_cast<std::size_t>(attr)] = static_cast<std::uint8_t>(colour);
 }
 

@@ -104,12 +104,12 @@ bool HeadlessDevice::HasColour() { return colour; }
 bool HeadlessDevice::CanShowRows(int n) { return canShowTallRows || n <= terminalRows; }
 
 void HeadlessDevice::PrinterLine(std::string_view cp437) {
-  if (failPrinter) Fail(57, "printer");
+  if (failPrinter) Fail(FailCode::kDeviceIo, "printer");
   printerLines.emplace_back(cp437);
 }
 
 void HeadlessDevice::PrinterFormFeed() {
-  if (failPrinter) Fail(57, "printer");
+  if (failPrinter) Fail(FailCode::kDeviceIo, "printer");
   ++formFeeds;
 }
 

@@ -5,43 +5,47 @@
 
 namespace textkit {
 
-Failure::Failure(int failureCode, const std::string& detail)
-    : std::runtime_error("failure " + std::to_string(failureCode) +
+Failure::Failure(FailCode failureCode, const std::string& detail)
+    : std::runtime_error("failure " + std::to_string(static_cast<int>(failureCode)) +
                          (detail.empty() ? std::string() : ": " + detail)),
-      code(failureCode) {}
+      code(static_cast<int>(failureCode)) {}
 
-void Fail(int code, const std::string& detail) { throw Failure(code, detail); }
+void Fail(FailCode code, const std::string& detail) { throw Failure(code, detail); }
 
-void FailFromErrno(int err, const std::string& detail) {
-  int code = 57;
+FailCode CodeOfErrno(int err) {
+  FailCode code = FailCode::kDeviceIo;
   switch (err) {
     case ENOENT:
-      code = 53;
+      code = FailCode::kFileNotFound;
       break;
     case ENOSPC:
     case EDQUOT:
-      code = 61;
+      code = FailCode::kDiskFull;
       break;
     case EACCES:
     case EPERM:
     case EROFS:
-      code = 70;
+      code = FailCode::kPermissionDenied;
       break;
     case ENOTDIR:
-      code = 76;
+      code = FailCode::kPathNotFound;
       break;
     case EISDIR:
     case EBUSY:
     case ETXTBSY:
-      code = 75;
+      code = FailCode::kPathFileAccess;
       break;
     case ENAMETOOLONG:
-      code = 64;
+      code = FailCode::kBadFileName;
       break;
     default:
       break;
   }
-  Fail(code,
+  return code;
+}
+
+void FailFromErrno(int err, const std::string& detail) {
+  Fail(CodeOfErrno(err),
        detail.empty() ? std::to_string(err) : detail + " (errno " + std::to_string(err) + ")");
 }
 

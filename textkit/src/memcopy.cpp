@@ -9,7 +9,7 @@
 namespace textkit {
 
 void MemCopy(const std::uint8_t* src, std::size_t srcLen, std::uint8_t* dest, std::size_t destLen) {
-  if (destLen > srcLen) Fail(5, "MemCopy destination longer than source");
+  if (destLen > srcLen) Fail(FailCode::kInvalidArgument, "MemCopy destination longer than source");
   const std::vector<std::uint8_t> scratch(src, src + srcLen);
   std::copy_n(scratch.begin(), destLen, dest);
 }

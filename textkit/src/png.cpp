@@ -41,7 +41,7 @@ void WritePng(const ScreenModel& m, int page, const std::string& path) {
   if (!png || !info || setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
     std::fclose(f);
-    Fail(75, "png " + path);
+    Fail(FailCode::kPathFileAccess, "png " + path);
   }
   png_init_io(png, f);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
@@ -52,7 +52,7 @@ void WritePng(const ScreenModel& m, int page, const std::string& path) {
     png_write_row(png, pixels.data() + static_cast<std::size_t>(y * width * 3));
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  if (std::fclose(f) != 0) Fail(75, "png " + path);
+  if (std::fclose(f) != 0) Fail(FailCode::kPathFileAccess, "png " + path);
 }
 
 }  // namespace textkit

@@ -94,7 +94,7 @@ int RunChild(const std::string& program, const std::vector<std::string>& args,
 
 void Printer::Line(std::string_view cp437) {
   if (file_.empty()) {
-    if (!FoundInPath("lp")) Fail(57, "printer: lp not found");
+    if (!FoundInPath("lp")) Fail(FailCode::kDeviceIo, "printer: lp not found");
     job_ += Cp437ToUtf8(cp437);
     job_ += '\n';
     return;
@@ -129,16 +129,16 @@ void Printer::Finish(const sigset_t* childMask) {
 
 void Printer::AppendToFile(std::string_view bytes) {
   const int fd = open(file_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_CLOEXEC, 0644);
-  if (fd < 0) Fail(57, "printer " + file_ + ": " + std::strerror(errno));
+  if (fd < 0) Fail(FailCode::kDeviceIo, "printer " + file_ + ": " + std::strerror(errno));
   int err = WriteFully(fd, bytes);
   if (close(fd) != 0 && err == 0) err = errno;
-  if (err) Fail(57, "printer " + file_ + ": " + std::strerror(err));
+  if (err) Fail(FailCode::kDeviceIo, "printer " + file_ + ": " + std::strerror(err));
 }
 
 // One job to the default queue: lp reads it from a pipe, no shell between.
 void Printer::SendToQueue(const std::string& job, const sigset_t* childMask) {
   int pipeFds[2];
-  if (pipe2(pipeFds, O_CLOEXEC) != 0) Fail(57, "printer: pipe");
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) Fail(FailCode::kDeviceIo, "printer: pipe");
   std::vector<std::string> storage;
   std::vector<char*> argv = Argv("lp", {"-s"}, storage);
   const pid_t pid = fork();
@@ -157,7 +157,7 @@ void Printer::SendToQueue(const std::string& job, const sigset_t* childMask) {
   close(pipeFds[0]);
   if (pid < 0) {
     close(pipeFds[1]);
-    Fail(57, "printer: fork");
+    Fail(FailCode::kDeviceIo, "printer: fork");
   }
   // lp may end before reading everything; that is its answer, not a signal,
   // and its exit code, not a failed write, tells how the job went.
@@ -170,7 +170,7 @@ void Printer::SendToQueue(const std::string& job, const sigset_t* childMask) {
   close(pipeFds[1]);
   sigaction(SIGPIPE, &old, nullptr);
   const int code = WaitChild(pid);
-  if (code != 0) Fail(57, "printer: lp ended with " + std::to_string(code));
+  if (code != 0) Fail(FailCode::kDeviceIo, "printer: lp ended with " + std::to_string(code));
 }
 
 // ---- The date ----------------------------------------------------------------

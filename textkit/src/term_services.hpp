@@ -30,7 +30,7 @@ int RunChild(const std::string& program, const std::vector<std::string>& args,
 // CP437 with CR LF, a form feed as \f. Without one, lines gather as UTF-8 for
 // the default queue and go to lp as one job at each form feed (a queue prints
 // whole pages, so a form feed without lines sends nothing) and at the end.
-// Fail(57) on errors: lp missing, the file not writable, lp failing.
+// Fail(FailCode::kDeviceIo) on errors: lp missing, the file not writable, lp failing.
 class Printer {
  public:
   explicit Printer(std::string file) : file_(std::move(file)) {}

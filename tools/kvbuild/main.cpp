@@ -129,7 +129,7 @@ int Run(std::vector<std::string> args) {
     try {
       src = kvdata::ReadCheatDatabase(bytes);
     } catch (const textkit::Failure& f) {
-      textkit::Fail(f.code, args[0] + ": keine lesbare Cheat-Datenbank (" + Reason(f) + ")");
+      textkit::Fail(f.Kind(), args[0] + ": keine lesbare Cheat-Datenbank (" + Reason(f) + ")");
     }
     kvdata::WriteCheatSourceTree(src, args[1]);
   } else if (command == "dump-vantrel" && args.size() == 2) {
@@ -138,20 +138,23 @@ int Run(std::vector<std::string> args) {
     try {
       src = kvdata::ReadResourceFile(bytes);
     } catch (const textkit::Failure& f) {
-      textkit::Fail(f.code, args[0] + ": keine lesbare Ressourcendatei (" + Reason(f) + ")");
+      textkit::Fail(f.Kind(), args[0] + ": keine lesbare Ressourcendatei (" + Reason(f) + ")");
     }
     kvdata::WriteResourceSourceTree(src, args[1]);
   } else if (command == "credits-digest" && args.size() == 1) {
     // The very bytes the browser would run: the block the header names.
     const auto bytes = ReadBytes(args[0]);
     if (bytes.size() < karvello::dbfile::kHeaderSize)
-      textkit::Fail(62, args[0] + ": keine lesbare Cheat-Datenbank (Datei zu kurz)");
+      textkit::Fail(textkit::FailCode::kInputPastEnd,
+                    args[0] + ": keine lesbare Cheat-Datenbank (Datei zu kurz)");
     const karvello::dbfile::Header h = karvello::dbfile::DecodeHeader(bytes.data());
     if (h.magic != karvello::dbfile::kComputerMagic && h.magic != karvello::dbfile::kConsoleMagic)
-      textkit::Fail(62, args[0] + ": keine Cheat-Datenbank");
+      textkit::Fail(textkit::FailCode::kInputPastEnd, args[0] + ": keine Cheat-Datenbank");
     const karvello::dbfile::Block block =
         karvello::dbfile::CreditsBlock(h, static_cast<std::int64_t>(bytes.size()));
-    if (block.length == 0) textkit::Fail(62, args[0] + ": kein Credits-Programm in der Datenbank");
+    if (block.length == 0)
+      textkit::Fail(textkit::FailCode::kInputPastEnd,
+                    args[0] + ": kein Credits-Programm in der Datenbank");
     const auto* first = reinterpret_cast<const char*>(bytes.data()) + block.offset;
     std::puts(textkit::Sha256Hex(std::string_view(first, static_cast<std::size_t>(block.length)))
                   .c_str());

@@ -169,7 +169,8 @@ std::string Line(Rng& r, std::size_t number) {
 }  // namespace
 
 CheatDatabaseSources GenerateCheatSources(int records, unsigned seed) {
-  if (records < 0 || records > 32767) textkit::Fail(5, "records: 0 to 32767");
+  if (records < 0 || records > 32767)
+    textkit::Fail(textkit::FailCode::kInvalidArgument, "records: 0 to 32767");
   Rng r{std::mt19937(seed)};
   CheatDatabaseSources src = MinimalCheatSources();
   src.info = "Erzeugte Testdaten";

@@ -38,12 +38,13 @@ std::int32_t PositionOf(const std::vector<std::uint8_t>& out) {
 
 void RequireSize(const std::vector<std::uint8_t>& block, std::size_t n, const char* what) {
   if (block.size() != n)
-    textkit::Fail(5, std::string(what) + ": " + std::to_string(block.size()) + " bytes, " +
-                         std::to_string(n) + " expected");
+    textkit::Fail(textkit::FailCode::kInvalidArgument,
+                  std::string(what) + ": " + std::to_string(block.size()) + " bytes, " +
+                      std::to_string(n) + " expected");
 }
 
 [[noreturn]] void Bad(const CheatSource& c, const std::string& why) {
-  textkit::Fail(5, c.file + ": " + why);
+  textkit::Fail(textkit::FailCode::kInvalidArgument, c.file + ": " + why);
 }
 
 std::string ExpandedText(const CheatSource& c) {
@@ -113,12 +114,15 @@ std::optional<CheatProblem> CheckCheat(const CheatSource& c) {
 }
 
 std::vector<std::uint8_t> BuildCheatDatabase(const CheatDatabaseSources& src) {
-  if (src.cheats.size() > db::kMaxRecords) textkit::Fail(5, "mehr als 32767 Cheats");
-  if (src.info.size() > 255) textkit::Fail(5, "Info-Text länger als 255 Zeichen");
+  if (src.cheats.size() > db::kMaxRecords)
+    textkit::Fail(textkit::FailCode::kInvalidArgument, "mehr als 32767 Cheats");
+  if (src.info.size() > 255)
+    textkit::Fail(textkit::FailCode::kInvalidArgument, "Info-Text länger als 255 Zeichen");
   RequireSize(src.title, db::kTitleSize, "title");
   RequireSize(src.closing, db::kClosingSize, "closing screen");
   for (const auto& h : src.help)
-    if (h.size() != db::kHelpPageSize) textkit::Fail(5, "help page size");
+    if (h.size() != db::kHelpPageSize)
+      textkit::Fail(textkit::FailCode::kInvalidArgument, "help page size");
 
   std::vector<const CheatSource*> order;
   for (const auto& c : src.cheats) order.push_back(&c);
@@ -178,10 +182,12 @@ std::vector<std::uint8_t> BuildCheatDatabase(const CheatDatabaseSources& src) {
 CheatDatabaseSources ReadCheatDatabase(const std::vector<std::uint8_t>& bytes) {
   const auto need = [&](std::int64_t pos, std::int64_t n, const char* what) {
     if (pos < 1 || n < 0 || pos - 1 + n > static_cast<std::int64_t>(bytes.size()))
-      textkit::Fail(62, std::string("database block outside the file: ") + what);
+      textkit::Fail(textkit::FailCode::kInputPastEnd,
+                    std::string("database block outside the file: ") + what);
     return bytes.data() + (pos - 1);
   };
-  if (bytes.size() < db::kHeaderSize) textkit::Fail(62, "database header");
+  if (bytes.size() < db::kHeaderSize)
+    textkit::Fail(textkit::FailCode::kInputPastEnd, "database header");
   const db::Header h = db::DecodeHeader(bytes.data());
   CheatDatabaseSources src;
   src.edition = db::EditionOf(h.magic);
@@ -235,7 +241,8 @@ std::vector<std::uint8_t> BuildResourceFile(const ResourceSources& src) {
   RequireSize(src.header, rf::kHeaderImageSize, "header image");
   RequireSize(src.exit, rf::kExitImageSize, "exit image");
   for (const auto& p : src.help)
-    if (p.size() != rf::kHelpPageSize) textkit::Fail(5, "help page size");
+    if (p.size() != rf::kHelpPageSize)
+      textkit::Fail(textkit::FailCode::kInvalidArgument, "help page size");
   std::vector<std::uint8_t> out(rf::kHeaderSize, 0);
   rf::Header h;
   h.fontPosition = PositionOf(out);
@@ -252,12 +259,13 @@ std::vector<std::uint8_t> BuildResourceFile(const ResourceSources& src) {
 
 ResourceSources ReadResourceFile(const std::vector<std::uint8_t>& bytes) {
   namespace rf = vantrel::resfile;
-  if (bytes.size() < rf::kHeaderSize) textkit::Fail(62, "resource header");
+  if (bytes.size() < rf::kHeaderSize)
+    textkit::Fail(textkit::FailCode::kInputPastEnd, "resource header");
   const rf::Header h = rf::DecodeHeader(bytes.data());
-  if (!h.magicOk) textkit::Fail(5, "not a resource file");
+  if (!h.magicOk) textkit::Fail(textkit::FailCode::kInvalidArgument, "not a resource file");
   const auto need = [&](std::int64_t pos, std::int64_t n) {
     if (pos < 1 || pos - 1 + n > static_cast<std::int64_t>(bytes.size()))
-      textkit::Fail(62, "resource block outside the file");
+      textkit::Fail(textkit::FailCode::kInputPastEnd, "resource block outside the file");
     return bytes.data() + (pos - 1);
   };
   ResourceSources src;

@@ -26,7 +26,8 @@ namespace {
 constexpr std::size_t kColumns = 80;
 
 [[noreturn]] void Bad(const std::string& path, std::size_t line, const std::string& why) {
-  textkit::Fail(5, path + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + why);
+  textkit::Fail(textkit::FailCode::kInvalidArgument,
+                path + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + why);
 }
 
 // The lines of a text: LF or CR LF ends, a leading byte order mark dropped;
@@ -300,7 +301,7 @@ std::string FormatCheatSource(const CheatSource& c, db::Edition edition) {
   const auto& names = db::ComputerNames(edition);
   for (int t : c.types) {
     if (t < 1 || t > 13 || names[static_cast<std::size_t>(t)].empty())
-      textkit::Fail(5,
+      textkit::Fail(textkit::FailCode::kInvalidArgument,
                     c.file + ": Typ " + std::to_string(t) + " hat in dieser Ausgabe keinen Namen");
     types += (types.empty() ? "" : ", ") + names[static_cast<std::size_t>(t)];
   }
@@ -407,7 +408,8 @@ std::vector<std::uint8_t> ParseImage(std::string_view utf8, int rows, const std:
 
 std::string FormatImage(const std::vector<std::uint8_t>& cells, int rows) {
   const auto n = static_cast<std::size_t>(rows);
-  if (cells.size() != n * kColumns * 2) textkit::Fail(5, "image size");
+  if (cells.size() != n * kColumns * 2)
+    textkit::Fail(textkit::FailCode::kInvalidArgument, "image size");
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out(ImageComment());
   out += "[Zeichen]\n";
@@ -510,19 +512,15 @@ std::string FormatFont(const std::array<std::uint8_t, 2048>& font) {
 std::string ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::error_code ec;
-  if (fs::is_directory(path, ec)) textkit::Fail(75, path + ": ist ein Ordner, keine Datei");
+  if (fs::is_directory(path, ec))
+    textkit::Fail(textkit::FailCode::kPathFileAccess, path + ": ist ein Ordner, keine Datei");
   if (!in) {
     const int err = errno;
-    int code = 57;
-    try {
-      textkit::FailFromErrno(err);
-    } catch (const textkit::Failure& f) {
-      code = f.code;
-    }
-    textkit::Fail(code, path + ": " +
-                            (err == ENOENT   ? std::string("Datei nicht gefunden")
-                             : err == EACCES ? std::string("keine Leserechte")
-                                             : std::string(std::strerror(err))));
+    textkit::Fail(textkit::CodeOfErrno(err),
+                  path + ": " +
+                      (err == ENOENT   ? std::string("Datei nicht gefunden")
+                       : err == EACCES ? std::string("keine Leserechte")
+                                       : std::string(std::strerror(err))));
   }
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -595,10 +593,12 @@ void WriteCheatSourceTree(const CheatDatabaseSources& src, const std::string& di
   std::vector<std::string> texts;
   for (const auto& c : src.cheats) {
     if (!karvello::IsUpperCase83Name(c.file))
-      textkit::Fail(5, "Datensatz „" + ToUtf8(c.name) + "“: Quelldatei „" + ToUtf8(c.file) +
-                           "“ ist kein 8.3-Name in Großbuchstaben");
+      textkit::Fail(textkit::FailCode::kInvalidArgument,
+                    "Datensatz „" + ToUtf8(c.name) + "“: Quelldatei „" + ToUtf8(c.file) +
+                        "“ ist kein 8.3-Name in Großbuchstaben");
     if (!names.insert(c.file).second)
-      textkit::Fail(5, "zwei Datensätze haben die Quelldatei „" + c.file + "“");
+      textkit::Fail(textkit::FailCode::kInvalidArgument,
+                    "zwei Datensätze haben die Quelldatei „" + c.file + "“");
     texts.push_back(FormatCheatSource(c, src.edition));
   }
   std::error_code ec;

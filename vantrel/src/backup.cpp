@@ -351,7 +351,7 @@ CopyRun CopyFileBlocksPlain(int src, int dst, std::int64_t length, const CopyPro
     const ssize_t got = ::read(src, block.data(), want);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) textkit::FailFromErrno(errno, "backup read");
-    if (got == 0) textkit::Fail(62, "backup: the file ended early");
+    if (got == 0) textkit::Fail(textkit::FailCode::kInputPastEnd, "backup: the file ended early");
     if (const int err =
             textkit::WriteFully(dst, std::string_view(reinterpret_cast<const char*>(block.data()),
                                                       static_cast<std::size_t>(got)));
@@ -382,7 +382,7 @@ CopyRun CopyFileBlocks(int src, int dst, std::int64_t length, const CopyProgress
         });
       textkit::FailFromErrno(errno, "backup copy");
     }
-    if (n == 0) textkit::Fail(62, "backup: the file ended early");
+    if (n == 0) textkit::Fail(textkit::FailCode::kInputPastEnd, "backup: the file ended early");
     length -= n;
     if (progress && !progress(total - length)) {
       run.complete = false;
@@ -498,23 +498,23 @@ std::string Shortened(const std::string& path, std::size_t width) {
 }
 
 // The note why there is no backup, one or two lines from column 15.
-std::vector<std::string> FailureNote(int code) {
-  switch (code) {
-    case 61:
+std::vector<std::string> FailureNote(const textkit::Failure& f) {
+  switch (f.Kind()) {
+    case textkit::FailCode::kDiskFull:
       return {kNoSpaceMessage};
-    case 70:
+    case textkit::FailCode::kPermissionDenied:
       return {"   ...kein Backup: in das Verzeichnis darf nicht", "   geschrieben werden"};
-    case 64:
+    case textkit::FailCode::kBadFileName:
       return {"   ...kein Backup: der Name des Backups ist zu lang"};
-    case 53:
-    case 76:
+    case textkit::FailCode::kFileNotFound:
+    case textkit::FailCode::kPathNotFound:
       return {"   ...kein Backup: das Verzeichnis ist nicht da"};
-    case 62:
+    case textkit::FailCode::kInputPastEnd:
       return {"   ...kein Backup: die Datei wurde beim Kopieren", "   k\x81rzer"};
-    case 75:
+    case textkit::FailCode::kPathFileAccess:
       return {"   ...kein Backup: an der Stelle des Backups steht", "   keine Datei"};
     default:
-      return {"   ...kein Backup: Fehler beim Dateizugriff (" + std::to_string(code) + ")"};
+      return {"   ...kein Backup: Fehler beim Dateizugriff (" + std::to_string(f.code) + ")"};
   }
 }
 
@@ -591,7 +591,7 @@ BackupResult MakeBackup(Editor& ed, const std::string& path) {
     return CopyToBackup(ed, path, backup, older);
   } catch (const textkit::Failure& f) {
     // No backup is no reason to stop: the editing goes on without one.
-    ShowNote(ed, FailureNote(f.code));
+    ShowNote(ed, FailureNote(f));
     return {};
   }
 }

@@ -31,7 +31,8 @@ int OpenRegular(const std::string& path, int access) {
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     const int err = errno;
     ::close(fd);
-    textkit::Fail(75, path + ": not a regular file (" + std::to_string(err) + ")");
+    textkit::Fail(textkit::FailCode::kPathFileAccess,
+                  path + ": not a regular file (" + std::to_string(err) + ")");
   }
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
@@ -105,17 +106,17 @@ void EditFile::OpenForViewing(const std::string& path) {
 }
 
 void EditFile::ConfirmName(const std::string& path) const {
-  if (fd_ < 0) textkit::Fail(52, "file not open");
+  if (fd_ < 0) textkit::Fail(textkit::FailCode::kBadFileNameOrNumber, "file not open");
   struct stat named {};
   struct stat open {};
   if (::stat(path.c_str(), &named) != 0) textkit::FailFromErrno(errno, path);
   if (::fstat(fd_, &open) != 0) textkit::FailFromErrno(errno, path_);
   if (named.st_dev != open.st_dev || named.st_ino != open.st_ino)
-    textkit::Fail(75, path + ": another file took the name");
+    textkit::Fail(textkit::FailCode::kPathFileAccess, path + ": another file took the name");
 }
 
 NameState EditFile::StateOfName(const std::string& path) const {
-  if (fd_ < 0) textkit::Fail(52, "file not open");
+  if (fd_ < 0) textkit::Fail(textkit::FailCode::kBadFileNameOrNumber, "file not open");
   struct stat open {};
   if (::fstat(fd_, &open) != 0) textkit::FailFromErrno(errno, path_);
   struct stat named {};
@@ -128,10 +129,11 @@ NameState EditFile::StateOfName(const std::string& path) const {
 }
 
 std::int64_t EditFile::PresentLength() const {
-  if (fd_ < 0) textkit::Fail(52, "file not open");
+  if (fd_ < 0) textkit::Fail(textkit::FailCode::kBadFileNameOrNumber, "file not open");
   struct stat st {};
   if (::fstat(fd_, &st) != 0) textkit::FailFromErrno(errno, path_);
-  if (S_ISREG(st.st_mode) && st.st_nlink == 0) textkit::Fail(53, path_ + " was deleted");
+  if (S_ISREG(st.st_mode) && st.st_nlink == 0)
+    textkit::Fail(textkit::FailCode::kFileNotFound, path_ + " was deleted");
   return static_cast<std::int64_t>(st.st_size);
 }
 
@@ -158,8 +160,8 @@ void EditFile::Adopt(int fd, std::int64_t length) {
 }
 
 std::size_t EditFile::ReadAt(std::int64_t offset, std::uint8_t* dest, std::size_t n) const {
-  if (fd_ < 0) textkit::Fail(52, "file not open");
-  if (offset < 0) textkit::Fail(63, "negative offset");
+  if (fd_ < 0) textkit::Fail(textkit::FailCode::kBadFileNameOrNumber, "file not open");
+  if (offset < 0) textkit::Fail(textkit::FailCode::kBadRecordNumber, "negative offset");
   std::size_t done = 0;
   while (done < n) {
     const ssize_t got = ::pread(fd_, dest + done, n - done,
@@ -175,17 +177,17 @@ std::size_t EditFile::ReadAt(std::int64_t offset, std::uint8_t* dest, std::size_
 }
 
 void EditFile::WriteAt(std::int64_t offset, const std::uint8_t* src, std::size_t n) const {
-  if (fd_ < 0) textkit::Fail(52, "file not open");
+  if (fd_ < 0) textkit::Fail(textkit::FailCode::kBadFileNameOrNumber, "file not open");
   if (n == 0) return;
-  if (!writable_) textkit::Fail(51, path_ + " is open for viewing only");
+  if (!writable_) textkit::Fail(textkit::FailCode::kInternal, path_ + " is open for viewing only");
   if (offset < 0 || offset > length_ || static_cast<std::int64_t>(n) > length_ - offset)
-    textkit::Fail(63, "write outside the file");
+    textkit::Fail(textkit::FailCode::kBadRecordNumber, "write outside the file");
   struct stat st {};
   if (::fstat(fd_, &st) != 0) textkit::FailFromErrno(errno, path_);
   if (S_ISREG(st.st_mode)) {
-    if (st.st_nlink == 0) textkit::Fail(53, path_ + " was deleted");
+    if (st.st_nlink == 0) textkit::Fail(textkit::FailCode::kFileNotFound, path_ + " was deleted");
     if (static_cast<std::int64_t>(st.st_size) != length_)
-      textkit::Fail(75, path_ + " changed its length");
+      textkit::Fail(textkit::FailCode::kPathFileAccess, path_ + " changed its length");
   }
   std::size_t done = 0;
   while (done < n) {
@@ -195,7 +197,7 @@ void EditFile::WriteAt(std::int64_t offset, const std::uint8_t* src, std::size_t
       if (errno == EINTR) continue;
       textkit::FailFromErrno(errno, path_);
     }
-    if (put == 0) textkit::Fail(61, path_ + ": nothing written");
+    if (put == 0) textkit::Fail(textkit::FailCode::kDiskFull, path_ + ": nothing written");
     done += static_cast<std::size_t>(put);
   }
 }

@@ -156,7 +156,7 @@ int RunToTheEnd(textkit::Console& con, const Settings& settings) {
       if (f.code == kErrorBytesUnwritten) RescueExit(ed);
       FatalExit(ed, FailureMessage(f.code));
     } catch (const std::bad_alloc&) {
-      FatalExit(ed, FailureMessage(7));
+      FatalExit(ed, FailureMessage(static_cast<int>(textkit::FailCode::kOutOfMemory)));
     } catch (const std::exception&) {
       FatalExit(ed, FailureMessage(0));
     }
@@ -274,7 +274,8 @@ void DrawMainScreen(Editor& ed) {
 bool RunPass(Editor& ed) {
   EditorState& st = ed.state;
   const std::int64_t inBuffer = st.cursorOffset - st.bufferStart;
-  if (inBuffer < 0 || inBuffer >= kBufferSize) textkit::Fail(51, "cursor outside the buffer");
+  if (inBuffer < 0 || inBuffer >= kBufferSize)
+    textkit::Fail(textkit::FailCode::kInternal, "cursor outside the buffer");
   st.cursorInBuffer = static_cast<int>(inBuffer);
   if (st.repaintPending) {
     DrawWindow(ed);

@@ -10,31 +10,34 @@
 namespace vantrel {
 
 std::string FailureMessage(int code) {
-  switch (code) {
-    case 7:
-      return "Speicherkapaziz\x84t reicht nicht aus!";
-    case 11:
+  using textkit::FailCode;
+  switch (static_cast<FailCode>(code)) {
+    case FailCode::kOutOfMemory:
+      return "Speicherkapaziz\x84t reicht nicht aus!";  // sic: the message users know
+    case FailCode::kDivisionByZero:
       return "Division durch Null!";
-    case 13:
+    case FailCode::kTypeMismatch:
       return "Fehler beim Dateizugriff!";
-    case 14:
+    case FailCode::kOutOfStringSpace:
       return "Platz f\x81r Zeichenkette nicht ausreichend!";
-    case 16:
+    case FailCode::kExpressionTooComplex:
       return "Zeichenkettenformel zu kompliziert!";
-    case 24:
-      return "Laufzeitger\x84t and er Hardware!";
-    case 25:
+    case FailCode::kDeviceTimeout:
+      return "Laufzeitger\x84t and er Hardware!";  // sic: the message users know
+    case FailCode::kDeviceFault:
       return "Hardwarefehler!";
-    case 27:
+    case FailCode::kPrinterOutOfPaper:
       return "Druckerfehler!";
-    case 51:
+    case FailCode::kInternal:
       return "Interner Fehler!";
-    case 52:
+    case FailCode::kBadFileNameOrNumber:
       return "Fehler beim Dateizugriff!";
-    case 53:
+    case FailCode::kFileNotFound:
       return "Datei nicht gefunden!";
     default:
-      return code >= 54 ? "Fehler beim Dateizugriff!" : "Programmfehler";
+      // Every other file or device error, the editor's own codes included.
+      return code >= static_cast<int>(FailCode::kBadFileMode) ? "Fehler beim Dateizugriff!"
+                                                              : "Programmfehler";
   }
 }
 

@@ -34,7 +34,8 @@ std::string RightAligned(std::uint64_t v, int width) {
 // Index of an offset inside the buffer; the window must lie in the buffer.
 std::size_t BufferIndex(const EditorState& st, std::int64_t offset) {
   const std::int64_t i = offset - st.bufferStart;
-  if (i < 0 || i >= kBufferSize) textkit::Fail(51, "offset outside the buffer");
+  if (i < 0 || i >= kBufferSize)
+    textkit::Fail(textkit::FailCode::kInternal, "offset outside the buffer");
   return static_cast<std::size_t>(i);
 }
 
@@ -138,10 +139,11 @@ void DrawCursor(Editor& ed) {
   EditorState& st = ed.state;
   const DisplayTables& t = ed.tables;
   if (st.cursorInBuffer < 0 || st.cursorInBuffer >= kBufferSize)
-    textkit::Fail(51, "cursor outside the buffer");
+    textkit::Fail(textkit::FailCode::kInternal, "cursor outside the buffer");
   st.cursorByte = st.buffer[static_cast<std::size_t>(st.cursorInBuffer)];
   const std::int64_t d = st.cursorOffset - st.windowTop;
-  if (d < 0 || d >= kWindowBytes) textkit::Fail(51, "cursor outside the window");
+  if (d < 0 || d >= kWindowBytes)
+    textkit::Fail(textkit::FailCode::kInternal, "cursor outside the window");
   const auto j = static_cast<std::size_t>(d % kLineBytes);
   st.cursorRow = static_cast<int>(d / kLineBytes) + kWindowFirstRow;
   st.cursorHexColumn = t.hexColumn[j];
@@ -194,7 +196,7 @@ void EnterTypedKey(Editor& ed, textkit::Key& key) {
     return;
   }
   if (st.cursorInBuffer < 0 || st.cursorInBuffer >= kBufferSize)
-    textkit::Fail(51, "cursor outside the buffer");
+    textkit::Fail(textkit::FailCode::kInternal, "cursor outside the buffer");
   const std::int64_t offset = st.bufferStart + st.cursorInBuffer;
   // A byte in a hole needs a block of the disk: told now, not at the end.
   if (st.cursorOffset <= st.lastOffset && !ed.file.RoomAt(offset)) {

@@ -8,7 +8,7 @@
 namespace vantrel {
 
 void PanelBox(textkit::Console& con, int x1, int y1, int x2, int y2, int innerBg, int outerBg) {
-  if (x2 - x1 < 2 || y2 <= y1) textkit::Fail(5, "panel size");
+  if (x2 - x1 < 2 || y2 <= y1) textkit::Fail(textkit::FailCode::kInvalidArgument, "panel size");
   const auto w = static_cast<std::size_t>(x2 - x1 - 1);
   const std::uint8_t leftAttr = textkit::MakeAttr(8, outerBg);
   const std::uint8_t rightAttr = textkit::MakeAttr(15, outerBg);

@@ -54,9 +54,12 @@ std::string ExecutablePath(const Settings& s) {
 
 std::vector<std::uint8_t> ReadResourceBlock(const Editor& ed, std::int64_t position,
                                             std::size_t size) {
-  if (position <= 0) textkit::Fail(63, "resource position " + std::to_string(position));
+  if (position <= 0)
+    textkit::Fail(textkit::FailCode::kBadRecordNumber,
+                  "resource position " + std::to_string(position));
   auto bytes = ReadAtMost(ed.res.dataFilePath, position - 1, size);
-  if (bytes.size() != size) textkit::Fail(62, "resource block past the end of the file");
+  if (bytes.size() != size)
+    textkit::Fail(textkit::FailCode::kInputPastEnd, "resource block past the end of the file");
   return bytes;
 }
 
@@ -64,7 +67,7 @@ void LoadResourceIndex(Editor& ed) {
   std::string dir = ed.settings.progDir;
   if (dir.empty()) {
     dir = textkit::DirectoryOf(ExecutablePath(ed.settings));
-    if (dir.empty()) textkit::Fail(5, "no program directory");
+    if (dir.empty()) textkit::Fail(textkit::FailCode::kInvalidArgument, "no program directory");
   } else if (dir.back() != '/') {
     dir += '/';
   }
@@ -76,14 +79,16 @@ void LoadResourceIndex(Editor& ed) {
   if (head.size() < rf::kMagic.size() ||
       std::string_view(reinterpret_cast<const char*>(head.data()), rf::kMagic.size()) != rf::kMagic)
     FatalExit(ed, "Falsches Datenfile!");
-  if (head.size() < rf::kHeaderSize) textkit::Fail(62, "resource header cut short");
+  if (head.size() < rf::kHeaderSize)
+    textkit::Fail(textkit::FailCode::kInputPastEnd, "resource header cut short");
   const rf::Header h = rf::DecodeHeader(head.data());
   ed.res.fontPosition = h.fontPosition;
   ed.res.headerPosition = h.headerPosition;
   ed.res.exitPosition = h.exitPosition;
   ed.res.helpPosition = h.helpPosition;
   for (const std::int32_t p : {h.fontPosition, h.headerPosition, h.exitPosition, h.helpPosition})
-    if (p <= 0) textkit::Fail(63, "resource position " + std::to_string(p));
+    if (p <= 0)
+      textkit::Fail(textkit::FailCode::kBadRecordNumber, "resource position " + std::to_string(p));
 }
 
 void SetupScreen(Editor& ed) {

@@ -152,7 +152,9 @@ bool WriteOrAsk(Editor& ed, HeldBytes& set, bool atEnd) {
 void LoadBuffer(Editor& ed, std::int64_t start) {
   EditorState& st = ed.state;
   // Typed bytes not yet written would be lost with the old buffer.
-  if (!st.typed.empty()) textkit::Fail(51, "buffer replaced before its typed bytes were written");
+  if (!st.typed.empty())
+    textkit::Fail(textkit::FailCode::kInternal,
+                  "buffer replaced before its typed bytes were written");
   const std::size_t got = ed.file.ReadAt(start, st.buffer.data(), st.buffer.size());
   std::fill(st.buffer.begin() + static_cast<std::ptrdiff_t>(got), st.buffer.end(), 0);
   st.onDisk = st.buffer;

@@ -22,7 +22,8 @@ void OpenDatabase(Browser& b);
 // resets the list state.
 void CheckHeader(Browser& b);
 
-// len bytes from 1-based position pos; Fail(62) when any lies outside the file.
+// len bytes from 1-based position pos; Fail(textkit::FailCode::kInputPastEnd) when any lies outside
+// the file.
 std::string ReadBlock(const Browser& b, std::int64_t pos, std::int64_t len);
 
 // Reads record k (0..RecordCount) from the file.

@@ -205,7 +205,7 @@ class Console {
   void Print(std::string_view text);  // scrolls past the last row
   void PrintLine(std::string_view text);
   void Clear();                             // drawn page, current colours; cursor 1,1
-  std::uint8_t ReadCell(int row, int col);  // shown page; Fail(5) outside
+  std::uint8_t ReadCell(int row, int col);  // shown page; Fail(FailCode::kInvalidArgument) outside
 
   // Cells on a page, cursor not moved, never scrolling.
   void WriteAt(int row, int col, std::uint8_t attr, std::string_view text, int page);

@@ -10,14 +10,49 @@
 
 namespace textkit {
 
+// The failure classes, by their conventional numbers. A program may add its
+// own above 250 (FailCode{253}).
+enum class FailCode : int {
+  kInvalidArgument = 5,
+  kOverflow = 6,
+  kOutOfMemory = 7,
+  kDivisionByZero = 11,
+  kTypeMismatch = 13,
+  kOutOfStringSpace = 14,
+  kExpressionTooComplex = 16,
+  kDeviceTimeout = 24,
+  kDeviceFault = 25,
+  kPrinterOutOfPaper = 27,
+  kInternal = 51,
+  kBadFileNameOrNumber = 52,
+  kFileNotFound = 53,
+  kBadFileMode = 54,
+  kDeviceIo = 57,
+  kDiskFull = 61,
+  kInputPastEnd = 62,
+  kBadRecordNumber = 63,
+  kBadFileName = 64,
+  kPermissionDenied = 70,
+  kDiskNotReady = 71,
+  kPathFileAccess = 75,
+  kPathNotFound = 76,
+};
+
+// A failure's number is its code: `f.code == FailCode::kFileNotFound`.
+constexpr bool operator==(int number, FailCode code) { return number == static_cast<int>(code); }
+
 struct Failure : std::runtime_error {
-  int code;  // numeric failure class, see the table of each program's handler
-  Failure(int failureCode, const std::string& detail);
+  int code;  // the FailCode's number, see the table of each program's handler
+  Failure(FailCode failureCode, const std::string& detail);
+  FailCode Kind() const { return static_cast<FailCode>(code); }
 };
 
 // Throws Failure{code}. The detail is for developers; users see the program's
 // own German message for the code.
-[[noreturn]] void Fail(int code, const std::string& detail = {});
+[[noreturn]] void Fail(FailCode code, const std::string& detail = {});
+
+// The code that fits errno (as FailFromErrno below gives it).
+FailCode CodeOfErrno(int err);
 
 // Throws Failure with the code that fits errno (53 file not found, 61 disk
 // full, 70 permission denied, 75 path/file access error, 76 path not found,

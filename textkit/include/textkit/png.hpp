@@ -11,7 +11,7 @@
 
 namespace textkit {
 
-// Writes page (0 or 1) of the model as a 640 x (8 x rows) PNG file; Fail(75)
+// Writes page (0 or 1) of the model as a 640 x (8 x rows) PNG file; Fail(FailCode::kPathFileAccess)
 // when the file cannot be written.
 void WritePng(const ScreenModel& m, int page, const std::string& path);
 

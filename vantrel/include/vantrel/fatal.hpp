@@ -6,18 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "textkit/failure.hpp"
 #include "vantrel/state.hpp"
 
 namespace vantrel {
 
 inline constexpr int kFatalExitCode = 16;
-inline constexpr int kErrorAboveRoot = 253;  // a relative name that climbs above "/"
+inline constexpr textkit::FailCode kErrorAboveRoot{253};  // a relative name that climbs above "/"
 // Another program changed the edited file's length (ed.lengthChange says how).
-inline constexpr int kErrorLengthChanged = 254;
+inline constexpr textkit::FailCode kErrorLengthChanged{254};
 inline constexpr int kLengthChangedExitCode = 4;
 // Typed bytes could not reach the file (ed.writeFailure says why, ed.held
 // holds them): they go into the rescue list, exit code kRescueExitCode.
-inline constexpr int kErrorBytesUnwritten = 252;
+inline constexpr textkit::FailCode kErrorBytesUnwritten{252};
 
 // The message for a failure code.
 std::string FailureMessage(int code);
