@@ -194,7 +194,7 @@ NewBackup CreateBackup(const std::string& backup, mode_t mode) {
   NewBackup b;
   b.name = backup;
   std::string dir = textkit::DirectoryOf(backup);
-  if (dir.empty()) dir = ".";
+  if (dir.empty()) dir.push_back('.');  // not = ".": GCC 12 at -O3 misreads it as overlapping
   if (::access("/proc/self/fd", X_OK) == 0) {
     b.fd.reset(::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
     b.unnamed = static_cast<bool>(b.fd);

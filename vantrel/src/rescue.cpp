@@ -210,7 +210,13 @@ RescueParse ParseRescueList(std::string_view text) {
 
 std::string WriteRescueList(const std::string& fileName, const std::string& text) {
   for (int n = 1; n <= 99; ++n) {
-    const std::string path = fileName + ".rettung" + (n == 1 ? "" : "-" + std::to_string(n));
+    // Appended piece by piece: GCC 12 at -O3 misreads "literal" + string as overlapping.
+    std::string path = fileName;
+    path += ".rettung";
+    if (n > 1) {
+      path += '-';
+      path += std::to_string(n);
+    }
     textkit::UniqueFd fd = CreateNew(path);
     if (fd) {
       if (WriteAndSync(std::move(fd), text)) return path;
