@@ -23,11 +23,11 @@
 
 namespace vantrel {
 
-inline constexpr int kBufferSize = 16384;   // bytes of the file buffer
-inline constexpr int kWindowLines = 27;     // lines of the hex window
-inline constexpr int kLineBytes = 16;       // bytes per window line
+inline constexpr int kBufferSize = 16384;                       // bytes of the file buffer
+inline constexpr int kWindowLines = 27;                         // lines of the hex window
+inline constexpr int kLineBytes = 16;                           // bytes per window line
 inline constexpr int kWindowBytes = kWindowLines * kLineBytes;  // 432
-inline constexpr int kWindowFirstRow = 14;  // screen row of window line 0
+inline constexpr int kWindowFirstRow = 14;                      // screen row of window line 0
 inline constexpr int kBufferSlack = 15500;  // window may start this far into the buffer
 inline constexpr int kStatusRow = 43;       // screen row of the status line
 inline constexpr const char* kVersion = "8.21";
