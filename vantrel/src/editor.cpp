@@ -246,7 +246,7 @@ void StartUp(Editor& ed) {
   st.lastOffset = ed.file.Length() - 1;
   LoadBuffer(ed, 0);
   st.repaintPending = true;
-  st.nibbleWeight = 16;
+  st.nibbleWeight = Nibble::kHigh;
   // Typed bytes are written back before a suspend: nothing is at risk
   // while the program is stopped.
   con.SetBeforeSuspend([&ed] { FlushQuietly(ed); });
@@ -346,27 +346,28 @@ void ApplyKey(Editor& ed, textkit::Key key) {
   }
   if (key == keys::kLeft) {
     EraseCursor(ed);
-    if (st.asciiMode == 1) {
+    if (st.asciiMode == EntryMode::kCharacters) {
       st.cursorOffset -= 1;
-    } else if (st.nibbleWeight == 16) {
-      st.nibbleWeight = 1;
+    } else if (st.nibbleWeight == Nibble::kHigh) {
+      st.nibbleWeight = Nibble::kLow;
       st.cursorOffset -= 1;
     } else {
-      st.nibbleWeight = 16;
+      st.nibbleWeight = Nibble::kHigh;
     }
   }
   if (key == keys::kRight) {
     EraseCursor(ed);
-    if (st.asciiMode == 1) {
+    if (st.asciiMode == EntryMode::kCharacters) {
       st.cursorOffset += 1;
-    } else if (st.nibbleWeight == 16) {
-      st.nibbleWeight = 1;
+    } else if (st.nibbleWeight == Nibble::kHigh) {
+      st.nibbleWeight = Nibble::kLow;
     } else {
-      st.nibbleWeight = 16;
+      st.nibbleWeight = Nibble::kHigh;
       st.cursorOffset += 1;
     }
   }
-  if (key == keys::kTab) st.asciiMode = 1 - st.asciiMode;
+  if (key == keys::kTab)
+    st.asciiMode = st.asciiMode == EntryMode::kHex ? EntryMode::kCharacters : EntryMode::kHex;
   if (key == keys::kF3) {
     if (st.searchString.empty()) {
       key = keys::kF2;

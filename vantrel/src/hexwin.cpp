@@ -154,7 +154,8 @@ void DrawCursor(Editor& ed) {
   ed.con.WriteAt(st.cursorRow, st.cursorHexColumn, inverse, t.hexPairText[b], 0);
   ed.con.WriteAt(st.cursorRow, st.cursorCharColumn, inverse, std::string(1, t.displayChar[b]), 0);
   int col = st.cursorCharColumn;
-  if (st.asciiMode == 0) col = st.cursorHexColumn + (st.nibbleWeight == 16 ? 0 : 1);
+  if (st.asciiMode == EntryMode::kHex)
+    col = st.cursorHexColumn + (st.nibbleWeight == Nibble::kHigh ? 0 : 1);
   ed.con.Locate(st.cursorRow, col);
   ed.con.ShowCursor(true);
 }
@@ -179,12 +180,12 @@ void EnterTypedKey(Editor& ed, textkit::Key& key) {
   if (key.size() != 1) return;
   const auto code = static_cast<unsigned char>(key[0]);
   int value = -1;
-  if (st.asciiMode == 0) {
+  if (st.asciiMode == EntryMode::kHex) {
     const auto m = ed.tables.hexDigitSet.find(textkit::UpperAscii(static_cast<char>(code)));
     // Keeps the other digit and sets the one under the cursor.
     if (code != 0 && m != std::string::npos)
-      value =
-          (st.cursorByte & ((17 - st.nibbleWeight) * 15)) + st.nibbleWeight * static_cast<int>(m);
+      value = (st.cursorByte & ((17 - WeightOf(st.nibbleWeight)) * 15)) +
+              WeightOf(st.nibbleWeight) * static_cast<int>(m);
   } else if (code >= 32) {
     value = code;
   }
@@ -265,8 +266,8 @@ void WindowMouse(Editor& ed, const textkit::MouseEvent& m) {
     if (offset > st.lastOffset) return;  // no byte there
     EraseCursor(ed);
     st.cursorOffset = offset;
-    st.asciiMode = onHex ? 0 : 1;
-    if (onHex) st.nibbleWeight = m.col == t.hexColumn[j] ? 16 : 1;
+    st.asciiMode = onHex ? EntryMode::kHex : EntryMode::kCharacters;
+    if (onHex) st.nibbleWeight = m.col == t.hexColumn[j] ? Nibble::kHigh : Nibble::kLow;
     return;
   }
 }

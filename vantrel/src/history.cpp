@@ -23,7 +23,7 @@ void MoveToByte(Editor& ed, std::int64_t offset) {
   EditorState& st = ed.state;
   EraseCursor(ed);
   st.cursorOffset = offset;
-  st.nibbleWeight = 16;
+  st.nibbleWeight = Nibble::kHigh;
   if (offset < st.windowTop || offset >= st.windowTop + kWindowBytes) {
     st.windowTop = std::max<std::int64_t>((offset / kLineBytes - 13) * kLineBytes, 0);
     st.repaintPending = true;

@@ -35,6 +35,13 @@ inline constexpr const char* kRelease = "15.10.96";
 // Carried in the program, never shown.
 inline constexpr const char* kVersionTag = "$VER: Vantrel V8.21 / 2.10.96*";
 
+// What a typed key enters: a hex digit of the cursor byte, or the byte as a character.
+enum class EntryMode { kHex, kCharacters };
+// The hex digit under the cursor.
+enum class Nibble { kHigh, kLow };
+// The digit's weight in the byte: 16 for the high one, 1 for the low one.
+constexpr int WeightOf(Nibble n) { return n == Nibble::kHigh ? 16 : 1; }
+
 struct EditorState {
   std::string fileName;           // full path of the edited file (file-system bytes)
   std::int64_t lastOffset = -1;   // 0-based offset of the last byte; -1 for an empty file
@@ -47,17 +54,17 @@ struct EditorState {
   // What the file holds under the buffer, as last read or written: a typed
   // byte equal to it has nothing to write.
   std::array<std::uint8_t, kBufferSize> onDisk{};
-  TypedRanges typed;            // buffer bytes typed since the buffer was last written back
-  bool readOnly = false;        // viewing only: typed keys beep, nothing is written, no backup
-  int nibbleWeight = 16;        // 16: cursor on the high hex digit, 1: on the low one
-  int asciiMode = 0;            // 0: typed keys are hex digits, 1: characters
-  int cursorByte = 0;           // value 0-255 of the cursor byte as last drawn or edited
-  int cursorRow = 0;            // screen row (1-based) of the drawn cursor; 0 = none yet
-  int cursorHexColumn = 0;      // screen column (1-based) of its first hex digit
-  int cursorCharColumn = 0;     // screen column (1-based) of its character cell
-  std::string searchString;     // bytes to search for; empty until a search is set
-  int foundLength = 0;          // bytes to mark after a search hit; 0 = none
-  bool repaintPending = false;  // repaint the window at the next key-loop turn
+  TypedRanges typed;      // buffer bytes typed since the buffer was last written back
+  bool readOnly = false;  // viewing only: typed keys beep, nothing is written, no backup
+  Nibble nibbleWeight = Nibble::kHigh;    // the hex digit under the cursor (WeightOf: 16 or 1)
+  EntryMode asciiMode = EntryMode::kHex;  // what typed keys enter
+  int cursorByte = 0;                     // value 0-255 of the cursor byte as last drawn or edited
+  int cursorRow = 0;                      // screen row (1-based) of the drawn cursor; 0 = none yet
+  int cursorHexColumn = 0;                // screen column (1-based) of its first hex digit
+  int cursorCharColumn = 0;               // screen column (1-based) of its character cell
+  std::string searchString;               // bytes to search for; empty until a search is set
+  int foundLength = 0;                    // bytes to mark after a search hit; 0 = none
+  bool repaintPending = false;            // repaint the window at the next key-loop turn
   // Keys that arrived ahead and type a byte (or were pasted), applied in
   // the passes after; other keys typed ahead are dropped.
   std::string keysAhead;
