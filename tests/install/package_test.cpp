@@ -11,6 +11,7 @@
 #include <fstream>
 #include <set>
 
+#include "files.hpp"
 #include "modes.hpp"
 #include "tempdir.hpp"
 #include "tmuxpane.hpp"
@@ -53,11 +54,6 @@ std::string Field(const std::string& deb, const std::string& name) {
   std::string out = kvtest::CaptureOutput({"dpkg-deb", "-f", deb, name}).out;
   while (!out.empty() && out.back() == '\n') out.pop_back();
   return out;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // Every path below root, relative to it, directories included.
@@ -111,21 +107,21 @@ TEST(Package, CopyrightAndChangelogMatchTheLicenceAndTheVersion) {
   Unpacked p;
   ASSERT_TRUE(p.ok);
   const std::string doc = p.root + "/usr/share/doc/karvello/";
-  const std::string copyright = ReadFile(doc + "copyright");
+  const std::string copyright = kvtest::ReadText(doc + "copyright");
   EXPECT_TRUE(copyright.starts_with(
       "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"))
       << copyright;
   for (const char* line : {"\nFiles: *\n", "\nLicense: Expat\n",
                            "\n Permission is hereby granted, free of charge,", "\n .\n"})
     EXPECT_NE(copyright.find(line), std::string::npos) << line;
-  const std::string licence = ReadFile(KV_SOURCE_DIR "/LICENSE");
+  const std::string licence = kvtest::ReadText(KV_SOURCE_DIR "/LICENSE");
   const std::size_t holder = licence.find("Copyright (c) ");
   ASSERT_NE(holder, std::string::npos);
   const std::string year_holder =
       licence.substr(holder + 14, licence.find('\n', holder) - holder - 14);
   EXPECT_NE(copyright.find("\nCopyright: " + year_holder + "\n"), std::string::npos) << copyright;
 
-  const std::string gz = ReadFile(doc + "changelog.Debian.gz");
+  const std::string gz = kvtest::ReadText(doc + "changelog.Debian.gz");
   ASSERT_GE(gz.size(), 10u);
   EXPECT_EQ(gz.substr(4, 4), std::string(4, '\0'));  // no modification time
   const kvtest::Captured changelog = Command({"gzip", "-dc", doc + "changelog.Debian.gz"});
@@ -206,7 +202,7 @@ TEST(Package, TheBrowserRunsFromAReadOnlyDirectory) {
   EXPECT_EQ(pane.WaitExit(), "0");
   const std::string shown = pane.Capture(false, 500);
   EXPECT_EQ(shown.find("Es ist ein Fehler aufgetreten."), std::string::npos) << shown;
-  EXPECT_EQ(ReadFile(xdg + "/karvello/KARVELLO.CFG"), std::string("\xFF\x00", 2));
+  EXPECT_EQ(kvtest::ReadText(xdg + "/karvello/KARVELLO.CFG"), std::string("\xFF\x00", 2));
   EXPECT_FALSE(fs::exists(p.lib + "/KARVELLO.CFG"));
 }
 
@@ -256,7 +252,7 @@ TEST(Package, InstalledWithDpkgTheBrowserKeepsTheSelectionPerUserAndPurgeLeavesN
     pane.Send({"Escape"});
     EXPECT_EQ(pane.WaitExit(), "0");
   }
-  EXPECT_EQ(ReadFile(xdg + "/karvello/KARVELLO.CFG"), std::string("\xBF\x00", 2));
+  EXPECT_EQ(kvtest::ReadText(xdg + "/karvello/KARVELLO.CFG"), std::string("\xBF\x00", 2));
 
   // Nothing in the installed tree that dpkg does not know of.
   const kvtest::Captured listed = Dpkg({"--listfiles", "karvello"});

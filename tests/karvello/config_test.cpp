@@ -24,7 +24,7 @@ kvdata::CheatDatabaseSources TwoGames() {
 
 // A program directory with the database, and a home directory beside it.
 struct Install {
-  kvtest::TempDir root;
+  kvtest::ScratchDir root;
   std::string prog = root / "prog/";
   std::string home = root / "home";
   Install() {
@@ -44,13 +44,6 @@ struct Install {
     return kvtest::RunBrowser(prog, script, o);
   }
 };
-
-std::vector<std::string> Names(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 TEST(UserConfigDir, XdgConfigHomeWhenAbsoluteElseDotConfigInHome) {
   struct Case {
@@ -131,9 +124,9 @@ TEST(ConfigPlace, AReadOnlyProgramDirectoryKeepsTheSelectionInTheUsersDirectory)
       EXPECT_EQ(run->dev().picture[0].substr(0, 16), "Auf Wiedersehen!");
     }
     EXPECT_EQ(kvtest::ReadBytes(in.root / c.saved), (Bytes{255, 0}));
-    EXPECT_EQ(Names(fs::path(in.root / c.saved).parent_path().string()),
+    EXPECT_EQ(kvtest::NamesIn(fs::path(in.root / c.saved).parent_path().string()),
               std::vector<std::string>{"KARVELLO.CFG"});
-    EXPECT_EQ(Names(in.prog), std::vector<std::string>{"KARVELLO.DAT"});
+    EXPECT_EQ(kvtest::NamesIn(in.prog), std::vector<std::string>{"KARVELLO.DAT"});
     struct stat st {};
     ASSERT_EQ(stat(fs::path(in.root / c.saved).parent_path().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -193,7 +186,7 @@ TEST(ConfigSave, ALinkIsReplacedAndItsTargetLeftAlone) {
       EXPECT_EQ(kvtest::ReadBytes(target), (Bytes{0x07, 0x00, 0x33}));
     else
       EXPECT_FALSE(fs::exists(target));
-    EXPECT_EQ(Names(in.prog), (std::vector<std::string>{"KARVELLO.CFG", "KARVELLO.DAT"}));
+    EXPECT_EQ(kvtest::NamesIn(in.prog), (std::vector<std::string>{"KARVELLO.CFG", "KARVELLO.DAT"}));
   }
 }
 
@@ -254,7 +247,7 @@ TEST(ConfigSave, ADirectoryOrFifoAtTheNameIsNamedAndLeftAlone) {
     if (S_ISDIR(st.st_mode)) {
       EXPECT_TRUE(fs::is_empty(cfg));
     }
-    EXPECT_EQ(Names(in.prog), (std::vector<std::string>{"KARVELLO.CFG", "KARVELLO.DAT"}));
+    EXPECT_EQ(kvtest::NamesIn(in.prog), (std::vector<std::string>{"KARVELLO.CFG", "KARVELLO.DAT"}));
   }
 }
 
@@ -285,7 +278,7 @@ TEST(ConfigSave, AFileWithAFurtherNameIsReadAndOnlyThisNameReplaced) {
 // The save writes a new file and renames it: a reader of the old file (or
 // a crash before the rename) sees the old selection whole.
 TEST(ConfigSave, TheOldFileIsReplacedNotRewritten) {
-  kvtest::TempDir dir;
+  kvtest::ScratchDir dir;
   const std::string file = dir / "KARVELLO.CFG";
   kvtest::WriteBytes(file, {0x05, 0x00});
   chmod(file.c_str(), 0640);
@@ -297,7 +290,7 @@ TEST(ConfigSave, TheOldFileIsReplacedNotRewritten) {
   EXPECT_NE(after.st_ino, before.st_ino);
   EXPECT_EQ(after.st_mode & 0777, 0640u);
   EXPECT_EQ(kvtest::ReadBytes(file), (Bytes{0x09, 0x00}));
-  EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"KARVELLO.CFG"});
+  EXPECT_EQ(kvtest::NamesIn(dir.Path()), std::vector<std::string>{"KARVELLO.CFG"});
 }
 
 }  // namespace

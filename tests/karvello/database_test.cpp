@@ -16,7 +16,7 @@ using kvtest::Sources;
 using Patch = std::function<void(std::vector<std::uint8_t>&)>;
 
 // The two-game fixture database, damaged by patch, as KARVELLO.DAT in dir.
-void WritePatchedDatabase(const kvtest::TempDir& dir, const Patch& patch) {
+void WritePatchedDatabase(const kvtest::ScratchDir& dir, const Patch& patch) {
   auto bytes = kvtest::Build(Sources({Cheat("Alpha"), Cheat("Beta")}));
   patch(bytes);
   kvtest::WriteBytes(dir / "KARVELLO.DAT", bytes);
@@ -28,9 +28,9 @@ std::string ErrorLine(const kvtest::Run& run) {
 }
 
 TEST(DatabaseStart, PrintsInitDataAndTheInfoTextBeforeTheScreen) {
-  kvtest::TempDir dir;
+  kvtest::ScratchDir dir;
   kvtest::WriteBytes(dir / "KARVELLO.DAT", kvtest::Build(Sources({Cheat("Alpha")})));
-  const auto run = kvtest::RunBrowser(dir.path(), nullptr);
+  const auto run = kvtest::RunBrowser(dir.Slashed(), nullptr);
   EXPECT_EQ(run->exitCode, 0);
   EXPECT_EQ(run->dev().plainOutput, "\nInitData... Testdaten\n");
 }
@@ -43,11 +43,11 @@ TEST(DatabaseStart, TheMagicChoosesTheEditionAndItsTypeNames) {
   for (const Case c : {Case{"Karvello-K", true}, Case{"Karvello-L", false},
                        Case{"Karvello-C", false}, Case{"karvello-k", false}}) {
     SCOPED_TRACE(c.magic);
-    kvtest::TempDir dir;
+    kvtest::ScratchDir dir;
     auto bytes = kvtest::Build(Sources({Cheat("Alpha", {2, 13})}));
     std::copy_n(c.magic, 10, bytes.begin());
     kvtest::WriteBytes(dir / "KARVELLO.DAT", bytes);
-    const auto s = kvtest::StartBrowser(dir.path());
+    const auto s = kvtest::StartBrowser(dir.Slashed());
     EXPECT_EQ(s->hc.device->plainOutput.find("Konsole: ") != std::string::npos, c.console);
     EXPECT_EQ(s->b().db.computerNames[2], c.console ? "SNES" : "Amiga");
     EXPECT_EQ(s->b().db.computerNames[13], c.console ? "Saturn" : "");
@@ -62,12 +62,12 @@ TEST(DatabaseStart, DataVersionsOutside812To840AreRefused) {
   for (const Case c : {Case{8, 11, false}, Case{8, 12, true}, Case{8, 40, true}, Case{8, 41, false},
                        Case{9, 20, false}, Case{7, 30, false}}) {
     SCOPED_TRACE(std::to_string(c.major) + "." + std::to_string(c.minor));
-    kvtest::TempDir dir;
+    kvtest::ScratchDir dir;
     auto src = Sources({Cheat("Alpha")});
     src.versionMajor = c.major;
     src.versionMinor = c.minor;
     kvtest::WriteBytes(dir / "KARVELLO.DAT", kvtest::Build(src));
-    const auto run = kvtest::RunBrowser(dir.path(), nullptr);
+    const auto run = kvtest::RunBrowser(dir.Slashed(), nullptr);
     EXPECT_EQ(run->exitCode, c.accepted ? 0 : 1);
     EXPECT_EQ(std::filesystem::exists(dir / "KARVELLO.CFG"), c.accepted);
     if (!c.accepted) {
@@ -107,9 +107,9 @@ TEST(DatabaseStart, AHeaderPointingOutsideTheFileEndsOnTheErrorScreen) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    kvtest::TempDir dir;
+    kvtest::ScratchDir dir;
     WritePatchedDatabase(dir, c.patch);
-    const auto run = kvtest::RunBrowser(dir.path(), nullptr);
+    const auto run = kvtest::RunBrowser(dir.Slashed(), nullptr);
     EXPECT_EQ(run->exitCode, 1);
     EXPECT_EQ(kvtest::Trimmed(ErrorLine(*run)),
               "Art des Fehlers: Festplatten/Disketten-Fehler: 62");
@@ -166,9 +166,9 @@ TEST(CheatText, MalformedTextsShowWhatCanBeRead) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    kvtest::TempDir dir;
+    kvtest::ScratchDir dir;
     WritePatchedDatabase(dir, c.patch);
-    const auto s = kvtest::StartBrowser(dir.path());
+    const auto s = kvtest::StartBrowser(dir.Slashed());
     karvello::Browser& b = s->b();
     if (c.lineCount >= 0) {
       EXPECT_EQ(karvello::LineCount(b), c.lineCount);
@@ -192,11 +192,11 @@ TEST(CheatText, MalformedTextsShowWhatCanBeRead) {
 // Bytes 0-31 and 127 land in cells as CP437 glyphs; the terminal device
 // shows every cell by its glyph, so no escape sequence reaches the terminal.
 TEST(CheatText, ControlBytesBecomeGlyphsNotTerminalCommands) {
-  kvtest::TempDir dir;
+  kvtest::ScratchDir dir;
   auto bytes = kvtest::Build(Sources({Cheat("Alpha")}));
   kvtest::ReplaceStoredText(bytes, 1, std::string("\x07\x1b[2J\x07\r\n", 8));
   kvtest::WriteBytes(dir / "KARVELLO.DAT", bytes);
-  const auto run = kvtest::RunBrowser(dir.path(), [](auto& d) { d.Snap(); });
+  const auto run = kvtest::RunBrowser(dir.Slashed(), [](auto& d) { d.Snap(); });
   const auto& m = run->snap(0).model;
   EXPECT_EQ(kvtest::Cells(m, 18, 3, 8), std::string("\x1b[2J\x07\r\n "));
   const textkit::GlyphTable glyphs = textkit::MakeGlyphTable(m, false);
@@ -208,9 +208,9 @@ TEST(CheatText, ControlBytesBecomeGlyphsNotTerminalCommands) {
 }
 
 TEST(RecordCache, FetchingBeyondTheWindowReadsTheFileAndLeavesTheCache) {
-  kvtest::TempDir dir;
+  kvtest::ScratchDir dir;
   kvtest::WriteBytes(dir / "KARVELLO.DAT", kvtest::Build(Sources(kvtest::NumberedCheats(250))));
-  const auto s = kvtest::StartBrowser(dir.path());
+  const auto s = kvtest::StartBrowser(dir.Slashed());
   karvello::Browser& b = s->b();
   ASSERT_EQ(b.db.cacheFirst, 1);
   EXPECT_EQ(b.db.cache[99].gameName.substr(0, 10), "Spiel 0100");
@@ -230,9 +230,9 @@ TEST(RecordCache, TheWindowMovesOnlyWhenTheTopLeavesIt) {
   for (const Case c : {Case{1, 81, 1}, Case{1, 82, 32}, Case{32, 31, 1}, Case{32, 112, 32},
                        Case{32, 113, 63}, Case{1, 237, 180}, Case{100, 60, 10}}) {
     SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.top));
-    kvtest::TempDir dir;
+    kvtest::ScratchDir dir;
     kvtest::WriteBytes(dir / "KARVELLO.DAT", kvtest::Build(Sources(kvtest::NumberedCheats(250))));
-    const auto s = kvtest::StartBrowser(dir.path());
+    const auto s = kvtest::StartBrowser(dir.Slashed());
     karvello::Browser& b = s->b();
     b.db.cacheFirst = c.from;
     karvello::FillCache(b);

@@ -44,15 +44,15 @@ struct Outcome {
 Outcome RunWithMask(const kvdata::CheatDatabaseSources& src, std::uint16_t mask,
                     const std::function<void(textkit::HeadlessDevice&)>& script,
                     std::vector<std::string> args = {}) {
-  kvtest::TempDir dir;
+  kvtest::ScratchDir dir;
   kvtest::WriteBytes(dir / "KARVELLO.DAT", kvtest::Build(src));
   if (mask != 0xFFFF)
     kvtest::WriteBytes(dir / "KARVELLO.CFG", {static_cast<std::uint8_t>(mask & 0xFF),
                                               static_cast<std::uint8_t>(mask >> 8)});
   Outcome o;
-  o.run = kvtest::RunBrowser(dir.path(), script, kvtest::WithArgs(std::move(args)));
+  o.run = kvtest::RunBrowser(dir.Slashed(), script, kvtest::WithArgs(std::move(args)));
   EXPECT_EQ(o.run->exitCode, 0);
-  const auto cfg = kvtest::ReadBytes(dir / "KARVELLO.CFG");
+  const auto cfg = kvtest::ReadBytesIfAny(dir / "KARVELLO.CFG");
   if (cfg.size() >= 2) o.savedMask = static_cast<std::uint16_t>(cfg[0] | cfg[1] << 8);
   return o;
 }

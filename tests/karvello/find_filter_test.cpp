@@ -24,7 +24,7 @@ constexpr std::uint8_t kOtherMark = 15 + 16 * 1;
 constexpr std::uint8_t kPane = 0 + 16 * 2;
 
 struct Ran {
-  kvtest::TempDir dir;
+  kvtest::ScratchDir dir;
   std::unique_ptr<kvtest::Run> run;
   const textkit::ScreenModel& snap(std::size_t i) const { return run->snap(i).model; }
 };
@@ -36,7 +36,7 @@ std::unique_ptr<Ran> RunOn(const kvdata::CheatDatabaseSources& src,
   auto r = std::make_unique<Ran>();
   kvtest::WriteBytes(r->dir / "KARVELLO.DAT", kvtest::Build(src));
   if (!cfg.empty()) kvtest::WriteBytes(r->dir / "KARVELLO.CFG", cfg);
-  r->run = kvtest::RunBrowser(r->dir.path(), script, options);
+  r->run = kvtest::RunBrowser(r->dir.Slashed(), script, options);
   EXPECT_EQ(r->run->exitCode, 0);
   return r;
 }
@@ -184,11 +184,6 @@ std::string Header(const textkit::ScreenModel& m) { return Trimmed(Cells(m, 12, 
 std::string ListRow(const textkit::ScreenModel& m, int i) {
   return Trimmed(Cells(m, 18 + i, 58, 17));
 }
-std::string Selected(const textkit::ScreenModel& m) {
-  for (int row = 18; row <= 31; ++row)
-    if (textkit::AttrFg(AttrAt(m, row, 58)) == 15) return Trimmed(Cells(m, row, 58, 17));
-  return {};
-}
 
 TEST(Filter, EveryWordInAnyOrderInNameOrText) {
   struct Case {
@@ -245,7 +240,7 @@ TEST(Filter, WithinTheComputerSelectionAndWithTypeAheadInside) {
   EXPECT_EQ(ListRow(r->snap(0), 1), "Castle Master");
   EXPECT_EQ(ListRow(r->snap(0), 2), "Elite");
   EXPECT_EQ(ListRow(r->snap(0), 3), "");
-  EXPECT_EQ(Selected(r->snap(1)), "Elite");
+  EXPECT_EQ(kvtest::SelectedRow(r->snap(1)), "Elite");
   EXPECT_EQ(kvtest::StatusText(r->snap(1)), "Cheat 3 von 3");
 }
 
@@ -267,16 +262,16 @@ TEST(Filter, EscapeAndF4OnAnEmptyFieldComeBackToTheGameOfBefore) {
     d.Keys({keys::kF4});
     d.Snap();  // 4
   });
-  EXPECT_EQ(Selected(r->snap(0)), "Alien Breed");
+  EXPECT_EQ(kvtest::SelectedRow(r->snap(0)), "Alien Breed");
   for (std::size_t s : {1u, 4u}) {
     SCOPED_TRACE(s);
-    EXPECT_EQ(Selected(r->snap(s)), "Dungeon");
+    EXPECT_EQ(kvtest::SelectedRow(r->snap(s)), "Dungeon");
     EXPECT_EQ(Header(r->snap(s)), "");
     EXPECT_EQ(kvtest::StatusText(r->snap(s)), "Cheat 4 von 35");
     EXPECT_EQ(Trimmed(Cells(r->snap(s), 13, 58, 21)), "Dungeon");
   }
   EXPECT_EQ(Trimmed(Cells(r->snap(2), 13, 58, 21)), "zauber");
-  EXPECT_EQ(Selected(r->snap(2)), "Castle Master");
+  EXPECT_EQ(kvtest::SelectedRow(r->snap(2)), "Castle Master");
   EXPECT_EQ(Header(r->snap(3)), "Filter: 35 von 35");
 }
 

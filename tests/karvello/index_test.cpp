@@ -11,7 +11,7 @@ namespace {
 using kvtest::Cheat;
 using kvtest::Sources;
 
-void WriteMask(const kvtest::TempDir& dir, std::vector<std::uint8_t> bytes) {
+void WriteMask(const kvtest::ScratchDir& dir, std::vector<std::uint8_t> bytes) {
   kvtest::WriteBytes(dir / "KARVELLO.CFG", bytes);
 }
 
@@ -35,11 +35,11 @@ TEST(BuildIndex, TheMaskSelectsRecordsAndMasksWithAllMainTypesListEverything) {
        {Case{255, all}, Case{223, all}, Case{0xFFFF, all}, Case{222, {"Amiga", "Pc Mac"}},
         Case{1, {"Pc", "Pc Mac"}}, Case{32, {"Fuenf"}}, Case{256, {"Konsole"}}, Case{0, {}}}) {
     SCOPED_TRACE(c.mask);
-    kvtest::TempDir dir;
+    kvtest::ScratchDir dir;
     kvtest::WriteBytes(dir / "KARVELLO.DAT", kvtest::Build(src));
     WriteMask(dir,
               {static_cast<std::uint8_t>(c.mask & 0xFF), static_cast<std::uint8_t>(c.mask >> 8)});
-    const auto s = kvtest::StartBrowser(dir.path());
+    const auto s = kvtest::StartBrowser(dir.Slashed());
     EXPECT_EQ(s->b().run.computerMask, c.mask);
     EXPECT_EQ(IndexedNames(s->b()), c.names);
   }
@@ -48,19 +48,19 @@ TEST(BuildIndex, TheMaskSelectsRecordsAndMasksWithAllMainTypesListEverything) {
 TEST(BuildIndex, AConfigurationShorterThanTwoBytesCountsAsMissing) {
   for (const std::vector<std::uint8_t>& cfg :
        {std::vector<std::uint8_t>{}, std::vector<std::uint8_t>{1}}) {
-    kvtest::TempDir dir;
+    kvtest::ScratchDir dir;
     kvtest::WriteBytes(dir / "KARVELLO.DAT", kvtest::Build(Sources({Cheat("A", {2})})));
     WriteMask(dir, cfg);
-    const auto s = kvtest::StartBrowser(dir.path());
+    const auto s = kvtest::StartBrowser(dir.Slashed());
     EXPECT_EQ(s->b().run.computerMask, 255);
     EXPECT_EQ(karvello::IndexCount(s->b()), 1);
   }
 }
 
 TEST(BuildIndex, ShowsItsMessageAndForgetsTheLoadedRecordAndText) {
-  kvtest::TempDir dir;
+  kvtest::ScratchDir dir;
   kvtest::WriteBytes(dir / "KARVELLO.DAT", kvtest::Build(Sources({Cheat("A"), Cheat("B")})));
-  const auto s = kvtest::StartBrowser(dir.path());
+  const auto s = kvtest::StartBrowser(dir.Slashed());
   karvello::Browser& b = s->b();
   ASSERT_EQ(b.db.loadedTextPosition, 1);
   karvello::BuildIndex(b);
@@ -72,9 +72,9 @@ TEST(BuildIndex, ShowsItsMessageAndForgetsTheLoadedRecordAndText) {
 
 // More records than the old 4096-entry index: every one is listed.
 TEST(BuildIndex, HoldsMoreThan4096Entries) {
-  kvtest::TempDir dir;
+  kvtest::ScratchDir dir;
   kvtest::WriteBytes(dir / "KARVELLO.DAT", kvtest::Build(Sources(kvtest::NumberedCheats(5000, 1))));
-  const auto s = kvtest::StartBrowser(dir.path());
+  const auto s = kvtest::StartBrowser(dir.Slashed());
   ASSERT_EQ(karvello::IndexCount(s->b()), 5000);
   EXPECT_EQ(kvtest::Trimmed(karvello::GameName(s->b(), 5000)), "Spiel 5000");
   EXPECT_EQ(karvello::FindGame(s->b(), "spiel 4097"), 4097);

@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <csignal>
-#include <fstream>
-#include <iterator>
 
 #include "karvello/index.hpp"
 
@@ -64,17 +62,22 @@ std::vector<kvdata::CheatSource> NumberedCheats(int n, int lines) {
   return v;
 }
 
+kvdata::CheatDatabaseSources SixGames() {
+  return Sources({Cheat("Aladdin", {1}, 40), Cheat("Alone in the Dark", {2}),
+                  Cheat("Another World", {3}), Cheat("Boulder Dash", {4}),
+                  Cheat("Bubble Bobble", {2}), Cheat("Zak McKracken", {2})});
+}
+
+kvdata::CheatDatabaseSources SixGamesFirstOkInThreeTypes() {
+  auto first = Cheat("Aladdin", {1, 2, 7}, 40);
+  first.ok = true;
+  return Sources({first, Cheat("Alone in the Dark", {2}), Cheat("Another World", {3}),
+                  Cheat("Boulder Dash", {4}), Cheat("Bubble Bobble", {2}),
+                  Cheat("Zak McKracken", {2})});
+}
+
 std::vector<std::uint8_t> Build(const kvdata::CheatDatabaseSources& src) {
   return kvdata::BuildCheatDatabase(src);
-}
-
-void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  kvdata::WriteFileAtomically(path, bytes);
-}
-
-std::vector<std::uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
 void Put32(std::vector<std::uint8_t>& file, std::size_t offset, std::int32_t value) {
@@ -147,41 +150,34 @@ std::unique_ptr<Started> StartBrowser(const std::string& dir, std::vector<std::s
 int FindGameAmong(const std::vector<std::string>& names, const std::string& typed) {
   std::vector<kvdata::CheatSource> cheats;
   for (const auto& n : names) cheats.push_back(Cheat(n));
-  TempDir dir;
+  ScratchDir dir;
   WriteBytes(dir / "KARVELLO.DAT", Build(Sources(cheats)));
-  const auto s = StartBrowser(dir.path());
+  const auto s = StartBrowser(dir.Slashed());
   return karvello::FindGame(s->b(), karvello::dbfile::Pad(typed, 21));
-}
-
-std::string Cells(const textkit::ScreenModel& m, int row, int col, int len) {
-  std::string out;
-  for (int c = col; c < col + len; ++c)
-    out.push_back(static_cast<char>(m.At(m.shownPage, row, c).ch));
-  return out;
-}
-
-std::uint8_t CharAt(const textkit::ScreenModel& m, int row, int col) {
-  return m.At(m.shownPage, row, col).ch;
-}
-
-std::uint8_t AttrAt(const textkit::ScreenModel& m, int row, int col) {
-  return m.At(m.shownPage, row, col).attr;
-}
-
-std::string Trimmed(const std::string& s) {
-  const auto first = s.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
 
 std::string StatusText(const textkit::ScreenModel& m) { return Trimmed(Cells(m, m.rows, 4, 77)); }
 
+std::string SelectedRow(const textkit::ScreenModel& m) {
+  const bool tall = m.rows == 43;
+  for (int row = tall ? 18 : 6; row <= (tall ? 31 : 17); ++row)
+    if (textkit::AttrFg(AttrAt(m, row, 58)) == 15)
+      return Trimmed(Cells(m, row, 58, tall ? 17 : 20));
+  return {};
+}
+
+int ShownTopLine(const textkit::ScreenModel& m) {
+  const std::string first = Trimmed(Cells(m, m.rows == 43 ? 18 : 6, 3, 50));
+  if (first.rfind("Beschreibung", 0) == 0) return 1;
+  return std::stoi(first.substr(6));
+}
+
 std::unique_ptr<Run> RunOn(const kvdata::CheatDatabaseSources& src,
                            const std::function<void(textkit::HeadlessDevice&)>& script,
                            std::vector<std::string> args) {
-  TempDir dir;
+  ScratchDir dir;
   WriteBytes(dir / "KARVELLO.DAT", Build(src));
-  auto run = RunBrowser(dir.path(), script, WithArgs(std::move(args)));
+  auto run = RunBrowser(dir.Slashed(), script, WithArgs(std::move(args)));
   EXPECT_EQ(run->exitCode, 0);
   return run;
 }

@@ -1,6 +1,7 @@
 // Fixtures for the browser's tests: small cheat databases built in a private
-// temporary directory with the data builder, and headless runs of the
-// browser on them.
+// temporary directory with the data builder, headless runs of the browser
+// on them, and the browser's screens read back. Directories, whole files
+// and screen cells come from tests/support.
 #pragma once
 
 #include <sys/resource.h>
@@ -12,24 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "files.hpp"
 #include "karvello/karvello.hpp"
 #include "karvello/state.hpp"
 #include "kvdata/images.hpp"
+#include "screenread.hpp"
 #include "tempdir.hpp"
 #include "textkit/headless.hpp"
 
 namespace kvtest {
-
-// A private directory, removed with everything in it at the end of the test.
-// Its path ends in "/", as the browser's program directory does.
-class TempDir : public ScratchDir {
- public:
-  TempDir() : ScratchDir("kvtest"), slashed_(Path() + "/") {}
-  const std::string& path() const { return slashed_; }
-
- private:
-  std::string slashed_;
-};
 
 // While it lives, no file of this process grows beyond max bytes: a write
 // past it fails with EFBIG as on a full disk (SIGXFSZ ignored meanwhile).
@@ -59,9 +51,13 @@ std::string NumberedName(int i);
 // n cheats "Spiel 0001" ... in name order, all of type 1.
 std::vector<kvdata::CheatSource> NumberedCheats(int n, int lines = 3);
 
+// Six games, the first with 40 lines: "Aladdin" (type 1), "Alone in the
+// Dark", "Another World", "Boulder Dash", "Bubble Bobble", "Zak McKracken".
+kvdata::CheatDatabaseSources SixGames();
+// The same six, but the first has the "OK" mark and three types (1, 2, 7).
+kvdata::CheatDatabaseSources SixGamesFirstOkInThreeTypes();
+
 std::vector<std::uint8_t> Build(const kvdata::CheatDatabaseSources& src);
-void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
-std::vector<std::uint8_t> ReadBytes(const std::string& path);
 
 // Byte patches of a built database.
 void Put32(std::vector<std::uint8_t>& file, std::size_t offset, std::int32_t value);
@@ -112,13 +108,11 @@ std::unique_ptr<Started> StartBrowser(const std::string& dir, std::vector<std::s
 // in a database of games with these names (in this order).
 int FindGameAmong(const std::vector<std::string>& names, const std::string& typed);
 
-// CP437 text of the cells (row, col .. col + len - 1) of a model's shown page.
-std::string Cells(const textkit::ScreenModel& m, int row, int col, int len);
-std::uint8_t CharAt(const textkit::ScreenModel& m, int row, int col);
-std::uint8_t AttrAt(const textkit::ScreenModel& m, int row, int col);
-// The blank-trimmed CP437 text of a status line or list row.
-std::string Trimmed(const std::string& s);
 // The trimmed text of the status line (the last row, columns 4-80).
 std::string StatusText(const textkit::ScreenModel& m);
+// The highlighted game list row's text ("" when none is), in either layout.
+std::string SelectedRow(const textkit::ScreenModel& m);
+// The text line in the cheat text pane's first row: 1 for the description.
+int ShownTopLine(const textkit::ScreenModel& m);
 
 }  // namespace kvtest

@@ -17,33 +17,15 @@ using textkit::MakeAttr;
 using textkit::MouseEvent;
 namespace keys = textkit::keys;
 
-Key Click(int row, int col, int button = 1) {
-  return textkit::MouseKey({.button = button, .row = row, .col = col});
-}
-Key WheelDown(int row, int col) {
-  return textkit::MouseKey(
-      {.action = MouseEvent::Action::kWheelDown, .button = 0, .row = row, .col = col});
-}
-Key WheelUp(int row, int col) {
-  return textkit::MouseKey(
-      {.action = MouseEvent::Action::kWheelUp, .button = 0, .row = row, .col = col});
-}
+using kvtest::Click;
+using kvtest::SelectedRow;
+using kvtest::ShownTopLine;
+Key WheelDown(int row, int col) { return kvtest::Wheel(MouseEvent::Action::kWheelDown, row, col); }
+Key WheelUp(int row, int col) { return kvtest::Wheel(MouseEvent::Action::kWheelUp, row, col); }
 
-// The highlighted list row's text ("" when none is) and the first row's.
-std::string SelectedRow(const textkit::ScreenModel& m) {
-  const bool tall = m.rows == 43;
-  for (int row = tall ? 18 : 6; row <= (tall ? 31 : 17); ++row)
-    if (textkit::AttrFg(AttrAt(m, row, 58)) == 15)
-      return kvtest::Trimmed(Cells(m, row, 58, tall ? 17 : 20));
-  return {};
-}
+// The first list row's text.
 std::string FirstShown(const textkit::ScreenModel& m) {
   return kvtest::Trimmed(Cells(m, m.rows == 43 ? 18 : 6, 58, 17));
-}
-int ShownTopLine(const textkit::ScreenModel& m) {
-  const std::string first = kvtest::Trimmed(Cells(m, m.rows == 43 ? 18 : 6, 3, 50));
-  if (first.rfind("Beschreibung", 0) == 0) return 1;
-  return std::stoi(first.substr(6));
 }
 bool PaneHasTheKeys(const textkit::ScreenModel& m) {
   return kvtest::StatusText(m).rfind("Zeilen", 0) == 0 &&

@@ -67,7 +67,7 @@ std::string BoulderBlock() {
 std::string CannonBlock() { return Block("Cannon Fodder", "", "???", {"Gr\x81n und sch\x94n"}); }
 
 struct Ran {
-  kvtest::TempDir dir;
+  kvtest::ScratchDir dir;
   std::unique_ptr<kvtest::Run> run;
 };
 
@@ -76,7 +76,7 @@ std::unique_ptr<Ran> RunOn(const std::vector<std::uint8_t>& database,
                            kvtest::RunOptions options = {}) {
   auto r = std::make_unique<Ran>();
   kvtest::WriteBytes(r->dir / "KARVELLO.DAT", database);
-  r->run = kvtest::RunBrowser(r->dir.path(), script, options);
+  r->run = kvtest::RunBrowser(r->dir.Slashed(), script, options);
   EXPECT_EQ(r->run->exitCode, 0);
   return r;
 }
@@ -135,7 +135,7 @@ TEST(Print, TheSpoolFileHoldsTheTitleOnceAndGoesToThePrinterAtTheEnd) {
       kvtest::WriteBytes(r->dir / "karvello.prt",
                          std::vector<std::uint8_t>(c.leftOver.begin(), c.leftOver.end()));
     r->run = kvtest::RunBrowser(
-        r->dir.path(),
+        r->dir.Slashed(),
         [](auto& d) {
           d.Keys({keys::kF7, keys::kDown, keys::kDown, keys::kTab, Key("d")});
           d.Snap();
@@ -195,7 +195,7 @@ TEST(GameList, MakelistWritesEveryGameOfTheIndexWhileTheStatusRunsThroughThem) {
   const std::string old(100000, 'x');  // a longer list of before is replaced whole
   kvtest::WriteBytes(r->dir / "KARVELLO.LST", std::vector<std::uint8_t>(old.begin(), old.end()));
   r->run = kvtest::RunBrowser(
-      r->dir.path(),
+      r->dir.Slashed(),
       [](auto& d) {
         d.Type("makelist\r");
         d.Snap();
@@ -267,7 +267,7 @@ TEST(Output, AFileThatCannotBeWrittenIsReportedAndTheBrowserGoesOn) {
     auto r = std::make_unique<Ran>();
     kvtest::WriteBytes(r->dir / "KARVELLO.DAT", kvtest::Build(ThreeGames("Info")));
     kvtest::RunOptions options;
-    const std::string dir = r->dir.path();
+    const std::string dir = r->dir.Slashed();
     options.settings = [&](karvello::Settings& s) { c.place(s, dir); };
     std::optional<kvtest::FileSizeLimit> full;
     if (c.diskFull) full.emplace(16);
@@ -364,7 +364,7 @@ const std::vector<Planted>& PlantedThings() {
 // link may point to.
 struct Scene {
   std::unique_ptr<Ran> r = std::make_unique<Ran>();
-  kvtest::TempDir elsewhere;
+  kvtest::ScratchDir elsewhere;
   const std::string outside = elsewhere / "wichtig.txt";
   const std::string outsideBytes = "Nicht anfassen" + kCrLf;
   Scene() {
@@ -404,7 +404,7 @@ TEST(Output, ALinkFifoDirectoryOrHardLinkAtAnOutputNameIsLeftAloneAndTheBrowserG
       const std::string name = r->dir / o.name;
       p.plant(name, sc.outside);
       const Watchdog watchdog(20);
-      r->run = kvtest::RunBrowser(r->dir.path(), [&](auto& d) {
+      r->run = kvtest::RunBrowser(r->dir.Slashed(), [&](auto& d) {
         d.Keys(o.keys);
         d.Snap();
         if (o.keys.front() == keys::kTab) d.Keys({keys::kTab});  // back to the list
@@ -444,7 +444,7 @@ TEST(Print, AThingPutAtTheSpoolNameDuringTheRunIsNotPrinted) {
     };
     const Watchdog watchdog(20);
     r->run = kvtest::RunBrowser(
-        r->dir.path(),
+        r->dir.Slashed(),
         [](auto& d) {
           d.Keys({keys::kF7, keys::kDown, keys::kEscape});
           d.Snap();  // the key the message waits for
@@ -510,7 +510,7 @@ TEST(Credits, TheProgramRunsFromAPrivateFileThatIsGoneAfterwards) {
   for (const int exitCode : {0, 3, 127}) {
     SCOPED_TRACE(exitCode);
     auto r = std::make_unique<Ran>();
-    kvtest::TempDir tmp;
+    kvtest::ScratchDir tmp;
     ScopedEnv env("TMPDIR", tmp.Path().c_str());
     const std::string program = "#!/bin/sh\necho Abspann\n";
     std::string ran;
@@ -529,13 +529,13 @@ TEST(Credits, TheProgramRunsFromAPrivateFileThatIsGoneAfterwards) {
                           stat(fs::path(c.program).parent_path().c_str(), &dir) == 0 &&
                           (dir.st_mode & 0777) == 0700 &&
                           fs::path(c.program).parent_path().parent_path() == tmp.Path() &&
-                          Text(kvtest::ReadBytes(c.program)) == program;
+                          Text(kvtest::ReadBytesIfAny(c.program)) == program;
         return exitCode;
       };
     };
     kvtest::WriteBytes(r->dir / "KARVELLO.DAT", WithCredits(program));
     r->run = kvtest::RunBrowser(
-        r->dir.path(),
+        r->dir.Slashed(),
         [](auto& d) {
           d.Type("credits");
           d.Snap();
@@ -597,12 +597,12 @@ TEST(Credits, OnlyADigestTheBuildKnowsExactlyRunsTheProgram) {
     SCOPED_TRACE(c.what);
     auto r = std::make_unique<Ran>();
     kvtest::WriteBytes(r->dir / "KARVELLO.DAT", WithCredits(program));
-    kvtest::TempDir tmp;
+    kvtest::ScratchDir tmp;
     ScopedEnv env("TMPDIR", tmp.Path().c_str());
     kvtest::RunOptions options;
     options.settings = [&](karvello::Settings& s) { s.creditsDigests = c.known; };
     r->run = kvtest::RunBrowser(
-        r->dir.path(),
+        r->dir.Slashed(),
         [](auto& d) {
           d.Type("CREDITS\r");
           d.Snap();
@@ -622,7 +622,7 @@ TEST(Credits, OnlyADigestTheBuildKnowsExactlyRunsTheProgram) {
 // the build knows, so nothing of it is written out or run. A text block is
 // shown in the text pane instead, a binary one only named.
 TEST(Credits, AForeignProgramIsNotRunAndItsTextIsShownInThePane) {
-  kvtest::TempDir work;
+  kvtest::ScratchDir work;
   const std::string marker = work / "angriff";
   const std::string script = "#!/bin/sh\ntouch " + marker + "\n\techo fertig\r\n";
   const std::string binary = std::string(
@@ -633,9 +633,9 @@ TEST(Credits, AForeignProgramIsNotRunAndItsTextIsShownInThePane) {
     SCOPED_TRACE(program == &script ? "script" : "binary");
     auto r = std::make_unique<Ran>();
     kvtest::WriteBytes(r->dir / "KARVELLO.DAT", WithCredits(*program));
-    kvtest::TempDir tmp;
+    kvtest::ScratchDir tmp;
     ScopedEnv env("TMPDIR", tmp.Path().c_str());
-    r->run = kvtest::RunBrowser(r->dir.path(), [](auto& d) {
+    r->run = kvtest::RunBrowser(r->dir.Slashed(), [](auto& d) {
       d.Type("credits");
       d.Snap();
       d.Keys({keys::kEnter});
@@ -762,7 +762,7 @@ std::unique_ptr<Ran> MaintenanceRun(const std::vector<Key>& keys,
   kvtest::RunOptions options;
   options.setup = [&](textkit::HeadlessDevice& d) { d.onCommand = onCommand; };
   r->run = kvtest::RunBrowser(
-      r->dir.path(),
+      r->dir.Slashed(),
       [&](auto& d) {
         d.Snap();
         d.Keys(keys);
@@ -777,7 +777,7 @@ TEST(Maintenance, TheCommandsRunOnTheSourceFileAndTheScreenComesBackWhole) {
   ScopedEnv visual("VISUAL", nullptr);
   ScopedEnv editor("EDITOR", "myed -w");
   const auto r = MaintenanceRun({keys::kAltF12, keys::kDown, keys::kUp, keys::kAltF11});
-  const std::string path = r->dir.path() + "IMP/A/ALADDIN.TXT";
+  const std::string path = r->dir.Slashed() + "IMP/A/ALADDIN.TXT";
   const auto& runs = r->run->dev().commands;
   ASSERT_EQ(runs.size(), 2u);
   EXPECT_EQ(runs[0].program, "myed");

@@ -20,18 +20,9 @@ using textkit::MakeAttr;
 namespace keys = textkit::keys;
 namespace db = karvello::dbfile;
 
-kvdata::CheatDatabaseSources SixGames() {
-  return Sources({Cheat("Aladdin", {1}, 40), Cheat("Alone in the Dark", {2}),
-                  Cheat("Another World", {3}), Cheat("Boulder Dash", {4}),
-                  Cheat("Bubble Bobble", {2}), Cheat("Zak McKracken", {2})});
-}
-
-// The highlighted list row's text in the 43-row layout ("" when none is).
-std::string SelectedRow(const textkit::ScreenModel& m) {
-  for (int row = 18; row <= 31; ++row)
-    if (textkit::AttrFg(AttrAt(m, row, 58)) == 15) return kvtest::Trimmed(Cells(m, row, 58, 17));
-  return {};
-}
+using kvtest::SelectedRow;
+using kvtest::ShownTopLine;
+using kvtest::SixGames;
 
 using kvtest::RunOn;
 
@@ -271,13 +262,6 @@ TEST(TextPane, TabHandsTheKeysToThePaneAndBack) {
   EXPECT_EQ(Cells(back, 18, 3, 50), db::Pad("Zeile 2", 50));  // the pane kept its place
 }
 
-// The text line in the pane's first row: 1 for the description.
-int ShownTopLine(const textkit::ScreenModel& m) {
-  const std::string first = kvtest::Trimmed(Cells(m, m.rows == 43 ? 18 : 6, 3, 50));
-  if (first.rfind("Beschreibung", 0) == 0) return 1;
-  return std::stoi(first.substr(6));
-}
-
 TEST(TextPane, ScrollKeysKeepTheTextInThePane) {
   struct Case {
     const char* what;
@@ -488,10 +472,10 @@ TEST(KeyBuffer, KeysWithoutAnActionChangeNothing) {
 }
 
 TEST(EmptyList, EveryKeyIsSafeAndTheScreenShowsNoGame) {
-  kvtest::TempDir dir;
+  kvtest::ScratchDir dir;
   kvtest::WriteBytes(dir / "KARVELLO.DAT", kvtest::Build(SixGames()));
   kvtest::WriteBytes(dir / "KARVELLO.CFG", {0, 0});
-  const auto run = kvtest::RunBrowser(dir.path(), [](auto& d) {
+  const auto run = kvtest::RunBrowser(dir.Slashed(), [](auto& d) {
     d.Snap();
     d.Keys({keys::kDown, keys::kUp, keys::kPgDn, keys::kPgUp, keys::kEnd, keys::kHome, Key("a"),
             keys::kBackspace, keys::kLeft, keys::kRight, keys::kEnter, keys::kTab, keys::kDown,
@@ -512,10 +496,10 @@ TEST(EmptyList, EveryKeyIsSafeAndTheScreenShowsNoGame) {
 }
 
 TEST(EmptyList, ExportPrintAndTheMaintenanceKeysWriteAndRunNothing) {
-  kvtest::TempDir dir;
+  kvtest::ScratchDir dir;
   kvtest::WriteBytes(dir / "KARVELLO.DAT", kvtest::Build(SixGames()));
   kvtest::WriteBytes(dir / "KARVELLO.CFG", {0, 0});
-  const auto run = kvtest::RunBrowser(dir.path(), [](auto& d) {
+  const auto run = kvtest::RunBrowser(dir.Slashed(), [](auto& d) {
     d.Keys({keys::kF5});
     d.Snap();
     d.Keys({keys::kTab, Key("d"), keys::kTab, keys::kF7, keys::kAltF12, keys::kAltF11});

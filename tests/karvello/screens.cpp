@@ -13,10 +13,10 @@ namespace {
 // Starts the browser, types the beginning of a name, and pictures the screen.
 bool Picture(const std::string& database, const std::vector<std::string>& args,
              const std::string& png) {
-  kvtest::TempDir dir;
+  kvtest::ScratchDir dir;
   std::filesystem::copy_file(database, dir / "KARVELLO.DAT");
   const auto run = kvtest::RunBrowser(
-      dir.path(),
+      dir.Slashed(),
       [](textkit::HeadlessDevice& d) {
         d.Type("amb");
         d.Keys({textkit::keys::kDown});

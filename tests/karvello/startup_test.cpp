@@ -18,15 +18,6 @@ using kvtest::Sources;
 using textkit::MakeAttr;
 namespace db = karvello::dbfile;
 
-// Six games; the first has 40 lines, the "OK" mark and three types.
-kvdata::CheatDatabaseSources SixGames() {
-  auto first = Cheat("Aladdin", {1, 2, 7}, 40);
-  first.ok = true;
-  return Sources({first, Cheat("Alone in the Dark", {2}), Cheat("Another World", {3}),
-                  Cheat("Boulder Dash", {4}), Cheat("Bubble Bobble", {2}),
-                  Cheat("Zak McKracken", {2})});
-}
-
 TEST(Usage, AQuestionMarkAnywhereShowsTheUsageAndEnds) {
   const std::string usage =
       "Karvello V8.40\n\n" + std::string(karvello::kMakerLine) +
@@ -36,9 +27,9 @@ TEST(Usage, AQuestionMarkAnywhereShowsTheUsageAndEnds) {
   for (const auto& args : {std::vector<std::string>{"?"}, std::vector<std::string>{"x?y"},
                            std::vector<std::string>{"-CGA", "/?"}}) {
     SCOPED_TRACE(args.back());
-    kvtest::TempDir dir;
-    kvtest::WriteBytes(dir / "KARVELLO.DAT", kvtest::Build(SixGames()));
-    const auto run = kvtest::RunBrowser(dir.path(), nullptr, kvtest::WithArgs(args));
+    kvtest::ScratchDir dir;
+    kvtest::WriteBytes(dir / "KARVELLO.DAT", kvtest::Build(kvtest::SixGamesFirstOkInThreeTypes()));
+    const auto run = kvtest::RunBrowser(dir.Slashed(), nullptr, kvtest::WithArgs(args));
     EXPECT_EQ(run->exitCode, 0);
     EXPECT_EQ(run->dev().plainOutput, usage);
     EXPECT_FALSE(run->dev().started);  // never left the plain output: works in a pipe
@@ -67,8 +58,8 @@ TEST(Layout, OptionsAndTheDisplayCheckChooseTheLayout) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    kvtest::TempDir dir;
-    kvtest::WriteBytes(dir / "KARVELLO.DAT", kvtest::Build(SixGames()));
+    kvtest::ScratchDir dir;
+    kvtest::WriteBytes(dir / "KARVELLO.DAT", kvtest::Build(kvtest::SixGamesFirstOkInThreeTypes()));
     kvtest::RunOptions options = kvtest::WithArgs(c.args);
     options.terminalRows = c.terminalRows;
     options.setup = [&](textkit::HeadlessDevice& d) {
@@ -76,16 +67,16 @@ TEST(Layout, OptionsAndTheDisplayCheckChooseTheLayout) {
       d.colour = c.colour;
     };
     const auto run = kvtest::RunBrowser(
-        dir.path(), [](auto& d) { d.Snap(); }, options);
+        dir.Slashed(), [](auto& d) { d.Snap(); }, options);
     EXPECT_EQ(run->exitCode, 0);
     EXPECT_EQ(run->snap(0).model.rows, c.rows);
   }
 }
 
 TEST(MainScreen, The43RowLayoutAfterStart) {
-  kvtest::TempDir dir;
-  kvtest::WriteBytes(dir / "KARVELLO.DAT", kvtest::Build(SixGames()));
-  const auto run = kvtest::RunBrowser(dir.path(), [](auto& d) { d.Snap(); });
+  kvtest::ScratchDir dir;
+  kvtest::WriteBytes(dir / "KARVELLO.DAT", kvtest::Build(kvtest::SixGamesFirstOkInThreeTypes()));
+  const auto run = kvtest::RunBrowser(dir.Slashed(), [](auto& d) { d.Snap(); });
   const textkit::ScreenModel& m = run->snap(0).model;
   ASSERT_EQ(m.rows, 43);
   EXPECT_FALSE(m.romFont);  // the database's font
@@ -153,10 +144,10 @@ TEST(MainScreen, The43RowLayoutAfterStart) {
 }
 
 TEST(MainScreen, The25RowLayoutAfterStart) {
-  kvtest::TempDir dir;
-  kvtest::WriteBytes(dir / "KARVELLO.DAT", kvtest::Build(SixGames()));
+  kvtest::ScratchDir dir;
+  kvtest::WriteBytes(dir / "KARVELLO.DAT", kvtest::Build(kvtest::SixGamesFirstOkInThreeTypes()));
   const auto run = kvtest::RunBrowser(
-      dir.path(), [](auto& d) { d.Snap(); }, kvtest::WithArgs({"-CGA"}));
+      dir.Slashed(), [](auto& d) { d.Snap(); }, kvtest::WithArgs({"-CGA"}));
   const textkit::ScreenModel& m = run->snap(0).model;
   ASSERT_EQ(m.rows, 25);
   EXPECT_TRUE(m.romFont);
@@ -200,8 +191,8 @@ TEST(MainScreen, The25RowLayoutAfterStart) {
 // Started as the development environment's executable, the browser takes
 // its files beside the fixed development path.
 TEST(Start, TheDevelopmentFallbackPathIsUsedForItsExecutableName) {
-  kvtest::TempDir dir;
-  kvtest::WriteBytes(dir / "KARVELLO.DAT", kvtest::Build(SixGames()));
+  kvtest::ScratchDir dir;
+  kvtest::WriteBytes(dir / "KARVELLO.DAT", kvtest::Build(kvtest::SixGamesFirstOkInThreeTypes()));
   auto hc = textkit::MakeHeadless();
   karvello::Settings settings;
   settings.devFallback = true;
@@ -212,12 +203,12 @@ TEST(Start, TheDevelopmentFallbackPathIsUsedForItsExecutableName) {
 }
 
 TEST(Start, AMissingDatabaseEndsWithItsMessage) {
-  kvtest::TempDir dir;
-  const auto run = kvtest::RunBrowser(dir.path(), nullptr);
+  kvtest::ScratchDir dir;
+  const auto run = kvtest::RunBrowser(dir.Slashed(), nullptr);
   EXPECT_EQ(run->exitCode, 1);
   ASSERT_FALSE(run->dev().picture.empty());
   EXPECT_EQ(kvtest::Trimmed(run->dev().picture[0]),
-            "File " + dir.path() + "KARVELLO.DAT not found!");
+            "File " + dir.Slashed() + "KARVELLO.DAT not found!");
   EXPECT_EQ(AttrAt(run->model(), 1, 1), MakeAttr(12, 0));
   EXPECT_FALSE(std::filesystem::exists(dir / "KARVELLO.CFG"));
 }
@@ -237,10 +228,10 @@ TEST(Shutdown, LeavesTheClosingScreenAndSavesTheSelection) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    kvtest::TempDir dir;
-    kvtest::WriteBytes(dir / "KARVELLO.DAT", kvtest::Build(SixGames()));
+    kvtest::ScratchDir dir;
+    kvtest::WriteBytes(dir / "KARVELLO.DAT", kvtest::Build(kvtest::SixGamesFirstOkInThreeTypes()));
     if (!c.cfgBefore.empty()) kvtest::WriteBytes(dir / "KARVELLO.CFG", c.cfgBefore);
-    const auto run = kvtest::RunBrowser(dir.path(), nullptr, kvtest::WithRows(c.terminalRows));
+    const auto run = kvtest::RunBrowser(dir.Slashed(), nullptr, kvtest::WithRows(c.terminalRows));
     EXPECT_EQ(run->exitCode, 0);
     const textkit::ScreenModel& m = run->model();
     EXPECT_EQ(m.rows, c.rowsAfter);
@@ -262,9 +253,9 @@ TEST(Shutdown, LeavesTheClosingScreenAndSavesTheSelection) {
 TEST(Shutdown, PrintsThePendingSpoolFileOrKeepsItAfterAPrinterFailure) {
   for (const bool printerFails : {false, true}) {
     SCOPED_TRACE(printerFails);
-    kvtest::TempDir dir;
-    kvtest::WriteBytes(dir / "KARVELLO.DAT", kvtest::Build(SixGames()));
-    const auto s = kvtest::StartBrowser(dir.path());
+    kvtest::ScratchDir dir;
+    kvtest::WriteBytes(dir / "KARVELLO.DAT", kvtest::Build(kvtest::SixGamesFirstOkInThreeTypes()));
+    const auto s = kvtest::StartBrowser(dir.Slashed());
     const std::string spool = "Zeile eins\r\nZeile zwei\r\n";
     kvtest::WriteBytes(dir / "karvello.prt", std::vector<std::uint8_t>(spool.begin(), spool.end()));
     s->hc.device->failPrinter = printerFails;
@@ -302,14 +293,14 @@ class ShrinkingDevice : public textkit::HeadlessDevice {
 };
 
 TEST(KeyLoop, AFailureInTheLoopEndsOnACleanErrorScreen) {
-  kvtest::TempDir dir;
+  kvtest::ScratchDir dir;
   kvtest::WriteBytes(dir / "KARVELLO.DAT", kvtest::Build(Sources(kvtest::NumberedCheats(300))));
   auto device = std::make_unique<ShrinkingDevice>(dir / "KARVELLO.DAT");
   ShrinkingDevice* dev = device.get();
   textkit::Console con(std::move(device), {});
   dev->Keys({textkit::keys::kEnd});
   karvello::Settings settings = karvello::DefaultSettings();
-  settings.progDir = dir.path();
+  settings.progDir = dir.Slashed();
   settings.contact = "kontakt@example.org";
   EXPECT_EQ(karvello::KarvelloMain(con, settings), 1);
   const auto& pic = dev->picture;

@@ -47,15 +47,7 @@ CellColour ColourAt(const std::string& line, int col) {
     if (line[i] == '\x1b' && i + 1 < line.size() && line[i + 1] == '[') {
       const std::size_t end = line.find('m', i);
       if (end == std::string::npos) break;
-      std::vector<int> p;
-      const std::string params = line.substr(i + 2, end - i - 2);
-      for (std::size_t at = 0; at <= params.size();) {
-        const std::size_t sep = params.find(';', at);
-        const std::string part = params.substr(at, sep == std::string::npos ? sep : sep - at);
-        p.push_back(part.empty() ? 0 : std::stoi(part));
-        if (sep == std::string::npos) break;
-        at = sep + 1;
-      }
+      const std::vector<int> p = kvtest::SgrNumbers(line.substr(i + 2, end - i - 2));
       for (std::size_t k = 0; k < p.size(); ++k) {
         if (p[k] == 0) {
           fg = bg = -1;
@@ -100,7 +92,7 @@ class BrowserPane : public kvtest::TmuxPane {
 
 // The shipped executable and database, copied side by side.
 struct Installed {
-  kvtest::TempDir dir;
+  kvtest::ScratchDir dir;
   std::string exe;
   kvdata::CheatDatabaseSources data;
   Installed() {
@@ -333,8 +325,8 @@ TEST(BrowserInTmux, CraftedSourceFileNamesRunNothing) {
 
 TEST(BrowserInTmux, CreditsRunsTheStoredProgramAndLeavesNoFileBehind) {
   Installed inst;
-  kvtest::TempDir work;  // the current directory
-  kvtest::TempDir tmp;   // TMPDIR
+  kvtest::ScratchDir work;  // the current directory
+  kvtest::ScratchDir tmp;   // TMPDIR
   BrowserPane pane("env", {"-C", work.Path(), "TMPDIR=" + tmp.Path(), inst.exe}, 43);
   ASSERT_TRUE(pane.started()) << "tmux did not start";
   ASSERT_TRUE(pane.WaitRow(43, "Cheat 1 von"));
@@ -371,7 +363,7 @@ TEST(BrowserInTmux, CreditsRunsTheStoredProgramAndLeavesNoFileBehind) {
 // does not know: the real program runs nothing, says so and shows the text.
 TEST(BrowserInTmux, AForeignCreditsProgramIsNotRun) {
   Installed inst;
-  kvtest::TempDir work;
+  kvtest::ScratchDir work;
   const std::string marker = work / "angriff";
   auto src = inst.data;
   const std::string script = "#!/bin/sh\ntouch '" + marker + "'\n";
@@ -397,8 +389,8 @@ TEST(BrowserInTmux, AForeignCreditsProgramIsNotRun) {
 // stays a FIFO and the file behind the link keeps its bytes.
 TEST(BrowserInTmux, AFifoOrLinkAtAnOutputNameGetsAMessageAndNoHang) {
   Installed inst;
-  kvtest::TempDir work;
-  kvtest::TempDir elsewhere;
+  kvtest::ScratchDir work;
+  kvtest::ScratchDir elsewhere;
   ASSERT_EQ(mkfifo((work / "EXPORT.TXT").c_str(), 0600), 0);
   const std::string target = elsewhere / "wichtig.txt";
   std::ofstream(target) << "bleibt\n";
@@ -429,7 +421,7 @@ TEST(BrowserInTmux, PrintingAtTheEndGoesToLpOrStaysInTheSpoolFile) {
   for (const int lpExit : {0, 1}) {
     SCOPED_TRACE(lpExit);
     Installed inst;
-    kvtest::TempDir work;
+    kvtest::ScratchDir work;
     const std::string job = inst.dir / "job.txt";
     fs::create_directories(inst.dir / "bin");
     const std::string lp = inst.dir / "bin/lp";
@@ -471,7 +463,7 @@ TEST(BrowserInTmux, SuspendRedrawPasteAndCtrlCFromTheComputerDialog) {
                          .dir = {},
                          .conf = {"set -g history-limit 2000"}});
   ASSERT_TRUE(pane.Start(80, 43, "tmux-256color", kvtest::JobShell()));
-  pane.Send({"-l", "cd '" + inst.dir.path() + "' && ./karvello"});
+  pane.Send({"-l", "cd '" + inst.dir.Slashed() + "' && ./karvello"});
   pane.Send({"Enter"});
   ASSERT_TRUE(pane.WaitRow(43, "Cheat 1 von"));
   const int pid = kvtest::FirstChild(std::stoi(pane.Query("#{pane_pid}")));
@@ -584,10 +576,7 @@ TEST(BrowserInTmux, FindMarksMatchesAndTheFilterNarrowsTheList) {
 
 namespace {
 
-std::string Click(int row, int col) {
-  const std::string at = std::to_string(col) + ";" + std::to_string(row);
-  return "\x1b[<0;" + at + "M\x1b[<0;" + at + "m";
-}
+using kvtest::SgrClick;
 
 // Mouse reports as the terminal sends them (SGR form): a click chooses a
 // game, the wheel scrolls the list by three, a click in the text pane gives
@@ -599,13 +588,13 @@ TEST(BrowserInTmux, MouseClicksAndTheWheel) {
   ASSERT_TRUE(pane.started());
   ASSERT_TRUE(pane.WaitRow(43, "Cheat 1 von"));
   EXPECT_EQ(pane.Query("#{mouse_any_flag}#{mouse_sgr_flag}"), "11");
-  pane.SendBytes(Click(20, 60));
+  pane.SendBytes(SgrClick(20, 60));
   ASSERT_TRUE(pane.WaitRow(43, "Cheat 3 von"));
   pane.SendBytes("\x1b[<65;60;25M");
   ASSERT_TRUE(pane.WaitRow(43, "Cheat 6 von"));
-  pane.SendBytes(Click(25, 10));
+  pane.SendBytes(SgrClick(25, 10));
   ASSERT_TRUE(pane.WaitRow(43, "Zeilen 1 bis"));
-  pane.SendBytes(Click(18, 60));  // the first list row shows game 4 now
+  pane.SendBytes(SgrClick(18, 60));  // the first list row shows game 4 now
   ASSERT_TRUE(pane.WaitRow(43, "Cheat 4 von"));
   pane.Send({"Escape"});
   EXPECT_EQ(pane.WaitExit(), "0");

@@ -81,6 +81,23 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
+std::vector<int> SgrNumbers(const std::string& params, const char* separators) {
+  std::vector<int> p;
+  for (std::size_t at = 0; at <= params.size();) {
+    const std::size_t sep = params.find_first_of(separators, at);
+    const std::string part = params.substr(at, sep == std::string::npos ? sep : sep - at);
+    p.push_back(part.empty() ? 0 : std::stoi(part));
+    if (sep == std::string::npos) break;
+    at = sep + 1;
+  }
+  return p;
+}
+
+std::string SgrClick(int row, int col) {
+  const std::string at = std::to_string(col) + ";" + std::to_string(row);
+  return "\x1b[<0;" + at + "M\x1b[<0;" + at + "m";
+}
+
 namespace {
 
 using Proc = TmuxPane::Proc;

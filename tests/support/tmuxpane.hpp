@@ -39,6 +39,14 @@ Captured CaptureOutput(const std::vector<std::string>& args, const CaptureOption
 // The lines of a text, without their newlines.
 std::vector<std::string> SplitLines(const std::string& text);
 
+// The numbers of an SGR sequence's parameters (what stands between "ESC ["
+// and "m"), split at any of the separators; an empty one is 0.
+std::vector<int> SgrNumbers(const std::string& params, const char* separators = ";");
+
+// A left click on the cell (row, col) as a terminal in SGR mouse mode sends
+// it: the press and the release.
+std::string SgrClick(int row, int col);
+
 struct TmuxOptions {
   std::string socketPrefix;  // the server's socket is <prefix>-<pid>-<n>
   std::string session;       // the one session, target of every pane command

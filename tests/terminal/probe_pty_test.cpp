@@ -5,11 +5,11 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 
+#include "files.hpp"
 #include "probe_screen.hpp"
+#include "tempdir.hpp"
 #include "textkit/cp437.hpp"
 #include "tmuxpane.hpp"
 #include "vtsession.hpp"
@@ -584,10 +584,8 @@ TEST(ProbeOutput, LinuxConsoleGetsTheReducedSubstitutes) {
 }
 
 TEST(ProbeCommand, TheTerminalIsLentAndTheScreenComesBack) {
-  char pattern[] = "/tmp/kvprobeXXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::filesystem::path dir = pattern;
-  const std::string modes = (dir / "modes").string();
+  const kvtest::ScratchDir dir("kvprobe");
+  const std::string modes = dir / "modes";
   auto s = StartProbe({"25", "--run", "/bin/sh", "-c", "stty -a > \"$0\"; printf lent", modes});
   // The command gets the terminal's own cursor style, the screen its block
   // back afterwards.
@@ -605,18 +603,15 @@ TEST(ProbeCommand, TheTerminalIsLentAndTheScreenComesBack) {
   const auto faults = CodeTableFaults(*s, false);
   EXPECT_TRUE(faults.empty()) << faults.size() << " cells wrong after the command";
   // The program ran on the normal screen in the terminal's normal modes.
-  std::ifstream in(modes);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_NE(text.str().find(" icanon"), std::string::npos) << text.str();
-  EXPECT_NE(text.str().find(" echo "), std::string::npos) << text.str();
+  const std::string text = kvtest::ReadText(modes);
+  EXPECT_NE(text.find(" icanon"), std::string::npos) << text;
+  EXPECT_NE(text.find(" echo "), std::string::npos) << text;
   EXPECT_NE(s->Output().find("lent"), std::string::npos);
   // Keys still decode afterwards.
   s->Key(Fn(1));
   EXPECT_TRUE(WaitEcho(*s, "00 3B"));
   s->Key(VTERM_KEY_ESCAPE);
   EXPECT_EQ(s->WaitExit(), 0);
-  std::filesystem::remove_all(dir);
 }
 
 // Runs the probe without a terminal: stdin from /dev/null, stdout a pipe.

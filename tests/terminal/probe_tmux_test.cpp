@@ -31,15 +31,7 @@ std::vector<std::vector<PaneCell>> ParsePane(const std::string& text) {
       const std::size_t end = text.find_first_of("ABCDEFGHJKSTfmhlsu", i + 2);
       if (end == std::string::npos) break;
       if (text[end] == 'm') {
-        std::vector<int> p;
-        std::string params = text.substr(i + 2, end - i - 2);
-        for (std::size_t at = 0; at <= params.size();) {
-          const std::size_t sep = params.find_first_of(";:", at);
-          const std::string part = params.substr(at, sep == std::string::npos ? sep : sep - at);
-          p.push_back(part.empty() ? 0 : std::stoi(part));
-          if (sep == std::string::npos) break;
-          at = sep + 1;
-        }
+        const std::vector<int> p = kvtest::SgrNumbers(text.substr(i + 2, end - i - 2), ";:");
         for (std::size_t k = 0; k < p.size(); ++k) {
           const int v = p[k];
           if (v == 0) {

@@ -1,5 +1,7 @@
 // Own path, the file-existence test, CheckFile, MemCopy, owned descriptors
 // and the whole-file replace on real files.
+#include "files.hpp"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "modes.hpp"
+#include "tempdir.hpp"
 #include "textkit/exist.hpp"
 #include "textkit/failure.hpp"
 #include "textkit/fileio.hpp"
@@ -26,20 +29,13 @@ namespace fs = std::filesystem;
 namespace textkit {
 namespace {
 
-class TempDir : public ::testing::Test {
+// Each test in a private directory that is the current one meanwhile.
+class InScratchDir : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/textkit-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-    old_ = fs::current_path();
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(old_);
-    fs::remove_all(dir_);
-  }
   void Touch(const std::string& name) { std::ofstream(dir_ / name) << "x"; }
-  fs::path dir_, old_;
+  kvtest::ScratchDir scratch_{"textkit"};
+  fs::path dir_{scratch_.Path()};
+  kvtest::ChangeDir into_{scratch_.Path()};
 };
 
 TEST(OwnPath, IsTheRunningExecutable) {
@@ -51,7 +47,7 @@ TEST(OwnPath, IsTheRunningExecutable) {
   EXPECT_EQ(DirectoryOf(kNoPath), "");
 }
 
-TEST_F(TempDir, FileExistsFindsRegularFilesOnly) {
+TEST_F(InScratchDir, FileExistsFindsRegularFilesOnly) {
   Touch("GAME.DAT");
   Touch(".hidden");
   fs::create_directory(dir_ / "SUB");
@@ -82,7 +78,7 @@ TEST_F(TempDir, FileExistsFindsRegularFilesOnly) {
   for (const auto& c : cases) EXPECT_EQ(FileExists(c.name), c.found) << c.name;
 }
 
-TEST_F(TempDir, CheckFileReportsWritesTheMarkerAndEnds) {
+TEST_F(InScratchDir, CheckFileReportsWritesTheMarkerAndEnds) {
   Touch("HERE.DAT");
   {
     auto h = MakeHeadless();
@@ -110,7 +106,7 @@ TEST_F(TempDir, CheckFileReportsWritesTheMarkerAndEnds) {
 
 bool IsOpen(int fd) { return fcntl(fd, F_GETFD) != -1; }
 
-TEST_F(TempDir, UniqueFdHasOneOwnerAndClosesOnce) {
+TEST_F(InScratchDir, UniqueFdHasOneOwnerAndClosesOnce) {
   const auto openOne = [this] { return open((dir_ / "f").c_str(), O_RDONLY | O_CREAT, 0600); };
   UniqueFd a(openOne());
   const int first = a.get();
@@ -146,19 +142,14 @@ TEST_F(TempDir, UniqueFdHasOneOwnerAndClosesOnce) {
 
 // The directory's entries but one, sorted.
 std::vector<std::string> EntriesBut(const fs::path& dir, const std::string& but) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir))
-    if (e.path().filename() != but) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
+  std::vector<std::string> names = kvtest::NamesIn(dir.string());
+  std::erase(names, but);
   return names;
 }
 
-std::string Contents(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+std::string Contents(const fs::path& p) { return kvtest::ReadText(p.string()); }
 
-TEST_F(TempDir, ReplaceFileWritesWholeWithTheModeAskedOrLeavesAllAsItWas) {
+TEST_F(InScratchDir, ReplaceFileWritesWholeWithTheModeAskedOrLeavesAllAsItWas) {
   enum class Before { kNothing, kFile0640, kLinkToOther, kDirectory };
   struct Case {
     const char* what;

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "screenread.hpp"
 #include "textkit/mouse.hpp"
 
 namespace textkit {
@@ -217,12 +218,8 @@ std::vector<TermInput> MouseAnswers(const std::string& bytes) {
   return out;
 }
 
-Key Press(int row, int col, int button = 1) {
-  return MouseKey({.action = MouseEvent::Action::kPress, .button = button, .row = row, .col = col});
-}
-Key Wheel(MouseEvent::Action a, int row, int col) {
-  return MouseKey({.action = a, .button = 0, .row = row, .col = col});
-}
+using kvtest::Click;
+using kvtest::Wheel;
 
 // Mouse reports, read both ways (raw bytes before the full screen, ncurses'
 // answers on it): presses and wheel turns are keys, releases, moves and
@@ -239,8 +236,8 @@ TEST(KeyDecode, MouseReports) {
     std::vector<Key> out;
   };
   const std::vector<Case> cases = {
-      {"left press", "\x1b[<0;10;5M", {Press(5, 10)}},
-      {"middle and right press", "\x1b[<1;2;3M\x1b[<2;4;5M", {Press(3, 2, 2), Press(5, 4, 3)}},
+      {"left press", "\x1b[<0;10;5M", {Click(5, 10)}},
+      {"middle and right press", "\x1b[<1;2;3M\x1b[<2;4;5M", {Click(3, 2, 2), Click(5, 4, 3)}},
       {"release", "\x1b[<0;10;5m", {}},
       {"wheel up and down",
        "\x1b[<64;3;4M\x1b[<65;3;4M",
@@ -259,10 +256,10 @@ TEST(KeyDecode, MouseReports) {
       {"column or row 0", "\x1b[<0;0;5M\x1b[<0;5;0M", {}},
       {"beyond the largest cell", "\x1b[<0;10000;5M\x1b[<0;5;10000M", {}},
       {"too many digits", "\x1b[<0;0000001;5M", {}},
-      {"far beyond X10's reach", "\x1b[<0;300;250M", {Press(250, 300)}},
+      {"far beyond X10's reach", "\x1b[<0;300;250M", {Click(250, 300)}},
       {"too few and too many fields", "\x1b[<0;5M\x1b[<0;1;2;3M\x1b[<;1;1M", {}},
-      {"keys around a report", "a\x1b[<0;1;2Mb", {"a", Press(2, 1), "b"}},
-      {"X10 press", x10(0, 10, 5), {Press(5, 10)}},
+      {"keys around a report", "a\x1b[<0;1;2Mb", {"a", Click(2, 1), "b"}},
+      {"X10 press", x10(0, 10, 5), {Click(5, 10)}},
       {"X10 release and move", x10(3, 10, 5) + x10(32, 10, 5), {}},
       {"X10 with a byte out of range, then a wheel turn",  // a fuzz finding's input
        "\x1b[Ma\x1b\x1b" + x10(65, 65, 65),
@@ -311,7 +308,7 @@ TEST(KeyDecode, MouseReportCutShort) {
       {"an endless report", std::vector<TermInput>(30, Ch('1')), {}},
       {"Escape first",
        {Ch(27), Code(kMouseSgrCode), Ch('0'), Ch(';'), Ch('3'), Ch(';'), Ch('4'), Ch('M')},
-       {keys::kEscape, Press(4, 3)}},
+       {keys::kEscape, Click(4, 3)}},
       {"X10 cut short", {Code(kMouseX10Code), Ch('!'), Code(KEY_F(1))}, {keys::kF1}},
   };
   for (Case c : cases) {

@@ -8,8 +8,9 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
+#include "files.hpp"
+#include "tempdir.hpp"
 #include "textkit/failure.hpp"
 #include "textkit/terminal.hpp"
 
@@ -18,26 +19,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string ReadAll(const fs::path& p) { return kvtest::ReadText(p.string()); }
 
 class TerminalDeviceTest : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/kvtermXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     const char* path = std::getenv("PATH");
     oldPath_ = path ? path : "";
   }
-  void TearDown() override {
-    setenv("PATH", oldPath_.c_str(), 1);
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { setenv("PATH", oldPath_.c_str(), 1); }
   // A stand-in for lp that keeps its input and its arguments.
   void FakeLp(int exitCode) {
     const fs::path lp = dir_ / "lp";
@@ -47,7 +37,8 @@ class TerminalDeviceTest : public testing::Test {
     fs::permissions(lp, fs::perms::owner_all);
     setenv("PATH", (dir_.string() + ":/usr/bin:/bin").c_str(), 1);
   }
-  fs::path dir_;
+  kvtest::ScratchDir scratch_{"kvterm"};
+  fs::path dir_{scratch_.Path()};
   std::string oldPath_;
 };
 

@@ -36,11 +36,11 @@ void ExpectSameTrees(const std::string& a, const std::string& b) {
   const auto files = kvtest::FilesBelow(a);
   EXPECT_EQ(files, kvtest::FilesBelow(b));
   for (const auto& f : files)
-    EXPECT_EQ(kvtest::Slurp(a + "/" + f), kvtest::Slurp(b + "/" + f)) << f;
+    EXPECT_EQ(kvtest::ReadText(a + "/" + f), kvtest::ReadText(b + "/" + f)) << f;
 }
 
 TEST(Builder, CheatDatabaseSourcesSurviveBuildAndDump) {
-  kvtest::TempDir t;
+  kvtest::ScratchDir t;
   fs::create_directory(t / "src");
   MakeTree(t / "src");
   ASSERT_EQ(kvtest::RunBuilder({"karvello", t / "src", t / "K.DAT"}).status, 0);
@@ -49,7 +49,7 @@ TEST(Builder, CheatDatabaseSourcesSurviveBuildAndDump) {
   ExpectSameTrees(t / "src", t / "dump");
 
   // The file itself: header positions, version and records as the browser reads them.
-  const std::string bytes = kvtest::Slurp(t / "K.DAT");
+  const std::string bytes = kvtest::ReadText(t / "K.DAT");
   const auto* b = reinterpret_cast<const std::uint8_t*>(bytes.data());
   const db::Header h = db::DecodeHeader(b);
   EXPECT_EQ(db::EditionOf(h.magic), db::Edition::kComputer);
@@ -66,17 +66,17 @@ TEST(Builder, CheatDatabaseSourcesSurviveBuildAndDump) {
 // The digest a maintainer adds to the build: over the stored program, the
 // very bytes of credits.sh.
 TEST(Builder, CreditsDigestOfADatabase) {
-  kvtest::TempDir t;
+  kvtest::ScratchDir t;
   fs::create_directory(t / "src");
   MakeTree(t / "src");
   ASSERT_EQ(kvtest::RunBuilder({"karvello", t / "src", t / "K.DAT"}).status, 0);
   const auto r = kvtest::RunBuilder({"credits-digest", t / "K.DAT"});
   EXPECT_EQ(r.status, 0) << r.output;
-  EXPECT_EQ(r.standardOutput, textkit::Sha256Hex(kvtest::Slurp(t / "src/credits.sh")) + "\n");
+  EXPECT_EQ(r.standardOutput, textkit::Sha256Hex(kvtest::ReadText(t / "src/credits.sh")) + "\n");
 
   fs::remove(t / "src/credits.sh");
   ASSERT_EQ(kvtest::RunBuilder({"karvello", t / "src", t / "OHNE.DAT"}).status, 0);
-  kvtest::Spit(t / "KURZ.DAT", "Karvello-C");
+  kvtest::WriteTextMakingDirs(t / "KURZ.DAT", "Karvello-C");
   for (const auto& [file, message] : std::vector<std::pair<std::string, std::string>>{
            {t / "OHNE.DAT", ": kein Credits-Programm in der Datenbank"},
            {t / "KURZ.DAT", ": keine lesbare Cheat-Datenbank (Datei zu kurz)"},
@@ -89,7 +89,7 @@ TEST(Builder, CreditsDigestOfADatabase) {
 }
 
 TEST(Builder, ResourceSourcesSurviveBuildAndDump) {
-  kvtest::TempDir t;
+  kvtest::ScratchDir t;
   ASSERT_EQ(kvtest::RunBuilder({"vantrel", "--font", kData + "/fonts/vantrel.font",
                                 kData + "/vantrel", t / "V.DAT"})
                 .status,
@@ -99,9 +99,11 @@ TEST(Builder, ResourceSourcesSurviveBuildAndDump) {
             (std::vector<std::string>{"exit.txt", "header.txt", "help1.txt", "help2.txt",
                                       "vantrel.font"}));
   for (const char* f : {"exit.txt", "header.txt", "help1.txt", "help2.txt"})
-    EXPECT_EQ(kvtest::Slurp(t / (std::string("dump/") + f)), kvtest::Slurp(kData + "/vantrel/" + f))
+    EXPECT_EQ(kvtest::ReadText(t / (std::string("dump/") + f)),
+              kvtest::ReadText(kData + "/vantrel/" + f))
         << f;
-  EXPECT_EQ(kvtest::Slurp(t / "dump/vantrel.font"), kvtest::Slurp(kData + "/fonts/vantrel.font"));
+  EXPECT_EQ(kvtest::ReadText(t / "dump/vantrel.font"),
+            kvtest::ReadText(kData + "/fonts/vantrel.font"));
 }
 
 TEST(Builder, BadSourcesStopTheBuildWithFileLineAndReason) {
@@ -130,11 +132,11 @@ TEST(Builder, BadSourcesStopTheBuildWithFileLineAndReason) {
   };
   for (const auto& b : cases) {
     SCOPED_TRACE(b.what);
-    kvtest::TempDir t;
+    kvtest::ScratchDir t;
     fs::create_directory(t / "src");
     MakeTree(t / "src");
     const std::string file = t / "src/IMP/S/SPIEL.TXT";
-    kvtest::Spit(file, b.text);
+    kvtest::WriteTextMakingDirs(file, b.text);
     fs::create_directory(t / "out");
     const auto r = kvtest::RunBuilder({"karvello", t / "src", t / "out/K.DAT"});
     EXPECT_EQ(r.status, 1);
@@ -149,38 +151,38 @@ TEST(Builder, MisplacedOrBadlyNamedFilesAndAnOldOutputFile) {
     const char* path;  // below IMP/
     const char* reason;
   };
-  const std::string text = kvtest::Slurp(std::string(KV_FIXTURES) + "/IMP/Z/ZAK.TXT");
+  const std::string text = kvtest::ReadText(std::string(KV_FIXTURES) + "/IMP/Z/ZAK.TXT");
   for (const Bad& b : std::vector<Bad>{{"Y/ZAK.TXT", "gehört in den Ordner IMP/Z"},
                                        {"Z/zak.txt", "kein 8.3-Name"},
                                        {"Z/ZAKZAKZAK.TXT", "kein 8.3-Name"},
                                        {"ZZ/ZAK.TXT", "nur die Ordner A bis Z und _"}}) {
     SCOPED_TRACE(b.path);
-    kvtest::TempDir t;
+    kvtest::ScratchDir t;
     fs::create_directory(t / "src");
     MakeTree(t / "src");
-    kvtest::Spit(t / (std::string("src/IMP/") + b.path), text);
+    kvtest::WriteTextMakingDirs(t / (std::string("src/IMP/") + b.path), text);
     // A data file from an earlier build stays as it was.
-    kvtest::Spit(t / "K.DAT", "alt");
+    kvtest::WriteTextMakingDirs(t / "K.DAT", "alt");
     const auto r = kvtest::RunBuilder({"karvello", t / "src", t / "K.DAT"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.output.find(b.reason), std::string::npos) << r.output;
-    EXPECT_EQ(kvtest::Slurp(t / "K.DAT"), "alt");
-    EXPECT_EQ(kvtest::FilesBelow(t.path).size(), kvtest::FilesBelow(t / "src").size() + 1);
+    EXPECT_EQ(kvtest::ReadText(t / "K.DAT"), "alt");
+    EXPECT_EQ(kvtest::FilesBelow(t.Path()).size(), kvtest::FilesBelow(t / "src").size() + 1);
   }
 
-  kvtest::TempDir t;
+  kvtest::ScratchDir t;
   const auto missing = kvtest::RunBuilder({"vantrel", t / "nirgends", t / "V.DAT"});
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.output.find("nirgends/vantrel.font: Datei nicht gefunden"), std::string::npos)
       << missing.output;
-  EXPECT_EQ(kvtest::RunBuilder({"karvello", t.path}).status, 2);  // usage
+  EXPECT_EQ(kvtest::RunBuilder({"karvello", t.Path()}).status, 2);  // usage
   EXPECT_EQ(kvtest::RunBuilder({"--help"}).status, 0);
   EXPECT_EQ(kvtest::RunBuilder({"--version"}).status, 0);
 }
 
 // -h is --help; a word that is no command or option is named.
 TEST(Builder, HelpAndTheWordItDidNotUnderstand) {
-  kvtest::TempDir t;
+  kvtest::ScratchDir t;
   // The help goes to standard output; the usage after a fault to standard error.
   const auto help = kvtest::RunBuilder({"-h"});
   EXPECT_EQ(help.status, 0);
@@ -202,15 +204,15 @@ TEST(Builder, HelpAndTheWordItDidNotUnderstand) {
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.output, c.line + "\n");
   }
-  EXPECT_TRUE(kvtest::FilesBelow(t.path).empty());
+  EXPECT_TRUE(kvtest::FilesBelow(t.Path()).empty());
 }
 
 TEST(Builder, DumpRefusesASourceFileNameThatWouldLeaveIMP) {
   kvdata::CheatDatabaseSources src = kvdata::MinimalCheatSources();
   src.cheats.push_back({"../../X", "Spiel", "", {1}, true, "", {}});
-  kvtest::TempDir t;
+  kvtest::ScratchDir t;
   const auto bytes = kvdata::BuildCheatDatabase(src);
-  kvtest::Spit(t / "K.DAT", std::string(bytes.begin(), bytes.end()));
+  kvtest::WriteTextMakingDirs(t / "K.DAT", std::string(bytes.begin(), bytes.end()));
   const auto r = kvtest::RunBuilder({"dump-karvello", t / "K.DAT", t / "dump"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.output.find("kein 8.3-Name"), std::string::npos) << r.output;
@@ -218,9 +220,9 @@ TEST(Builder, DumpRefusesASourceFileNameThatWouldLeaveIMP) {
 }
 
 TEST(Builder, GeneratesTheLargestDatabaseTheFormatCounts) {
-  kvtest::TempDir t;
+  kvtest::ScratchDir t;
   ASSERT_EQ(kvtest::RunBuilder({"generate", "32767", "7", t / "BIG.DAT"}).status, 0);
-  const std::string bytes = kvtest::Slurp(t / "BIG.DAT");
+  const std::string bytes = kvtest::ReadText(t / "BIG.DAT");
   const auto src = kvdata::ReadCheatDatabase(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
   ASSERT_EQ(src.cheats.size(), 32767u);
   std::size_t lines = 0, longest = 0;
@@ -240,7 +242,7 @@ TEST(Builder, GeneratesTheLargestDatabaseTheFormatCounts) {
   // The same seed gives the same file.
   ASSERT_EQ(kvtest::RunBuilder({"generate", "500", "7", t / "A.DAT"}).status, 0);
   ASSERT_EQ(kvtest::RunBuilder({"generate", "500", "7", t / "B.DAT"}).status, 0);
-  EXPECT_EQ(kvtest::Slurp(t / "A.DAT"), kvtest::Slurp(t / "B.DAT"));
+  EXPECT_EQ(kvtest::ReadText(t / "A.DAT"), kvtest::ReadText(t / "B.DAT"));
   EXPECT_EQ(kvtest::RunBuilder({"generate", "32768", "7", t / "C.DAT"}).status, 2);
 }
 

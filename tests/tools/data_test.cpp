@@ -55,16 +55,18 @@ TEST(ShippedData, BothEditionsHoldEnoughGamesOfEveryType) {
 TEST(ShippedData, SurvivesDumpAndRebuild) {
   for (const char* dir : {"pc", "konsole"}) {
     SCOPED_TRACE(dir);
-    kvtest::TempDir t;
+    kvtest::ScratchDir t;
     const auto bytes = kvdata::BuildCheatDatabase(Edition(dir));
-    kvdata::WriteCheatSourceTree(kvdata::ReadCheatDatabase(bytes), t.path);
+    kvdata::WriteCheatSourceTree(kvdata::ReadCheatDatabase(bytes), t.Path());
     // The display sources come back byte for byte; cheat files may list their
     // types in another order, so the rebuilt file is compared instead.
     for (const char* f : {"edition.txt", "title.txt", "closing.txt", "help1.txt", "help2.txt",
                           "help3.txt", "credits.sh"})
-      EXPECT_EQ(kvtest::Slurp(t / f), kvtest::Slurp(kData + "/karvello/" + dir + "/" + f)) << f;
-    EXPECT_EQ(kvtest::Slurp(t / "karvello.font"), kvtest::Slurp(kData + "/fonts/karvello.font"));
-    EXPECT_EQ(kvdata::BuildCheatDatabase(kvdata::ReadCheatSourceTree(t.path)), bytes);
+      EXPECT_EQ(kvtest::ReadText(t / f), kvtest::ReadText(kData + "/karvello/" + dir + "/" + f))
+          << f;
+    EXPECT_EQ(kvtest::ReadText(t / "karvello.font"),
+              kvtest::ReadText(kData + "/fonts/karvello.font"));
+    EXPECT_EQ(kvdata::BuildCheatDatabase(kvdata::ReadCheatSourceTree(t.Path())), bytes);
   }
 }
 
@@ -106,7 +108,7 @@ struct Substitute {
 
 std::map<int, Substitute> ReadTable(const std::string& path) {
   std::map<int, Substitute> table;
-  std::istringstream in(kvtest::Slurp(path));
+  std::istringstream in(kvtest::ReadText(path));
   for (std::string line; std::getline(in, line);) {
     if (line.empty() || line[0] == '#') continue;
     std::istringstream l(line);
@@ -123,7 +125,7 @@ TEST(ShippedData, EveryRedefinedGlyphHasASubstituteOfTheSameShape) {
   for (const char* program : {"karvello", "vantrel"}) {
     SCOPED_TRACE(program);
     const std::string fontPath = kData + "/fonts/" + program + ".font";
-    const auto font = kvdata::ParseFont(kvtest::Slurp(fontPath), fontPath);
+    const auto font = kvdata::ParseFont(kvtest::ReadText(fontPath), fontPath);
     const auto table = ReadTable(kData + "/fonts/" + program + "-substitutes.txt");
     std::set<int> redefined, listed;
     for (int c = 0; c < 255; ++c)

@@ -71,7 +71,7 @@ TEST(ScreenImages, LeaveRoomForTheProgramsTextsAndArePictured) {
   std::filesystem::create_directories(KV_ARTIFACTS);
   for (const auto& c : Cases()) {
     SCOPED_TRACE(c.source);
-    const auto cells = kvdata::ParseImage(kvtest::Slurp(Data(c.source)), c.rows, Data(c.source));
+    const auto cells = kvdata::ParseImage(kvtest::ReadText(Data(c.source)), c.rows, Data(c.source));
     const auto at = [&](int row, int col) {
       const auto i = static_cast<std::size_t>(((row - 1) * 80 + col - 1) * 2);
       return textkit::Cell{cells[i], cells[i + 1]};
@@ -94,7 +94,7 @@ TEST(ScreenImages, LeaveRoomForTheProgramsTextsAndArePictured) {
     textkit::Console& con = *h.console;
     con.SetTextRows(43);
     if (!c.font.empty()) {
-      const auto font = kvdata::ParseFont(kvtest::Slurp(Data(c.font)), Data(c.font));
+      const auto font = kvdata::ParseFont(kvtest::ReadText(Data(c.font)), Data(c.font));
       con.LoadCharShapes(font.data(), 0, 255, 8);
       if (c.font == "fonts/karvello.font") con.SetPalette(2, 6);  // the browser's panel colour
     }

@@ -6,30 +6,15 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
 
 extern char** environ;
 
 namespace kvtest {
 namespace fs = std::filesystem;
 
-TempDir::TempDir() {
-  std::string pattern = (fs::temp_directory_path() / "kvtools.XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
-  path = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  fs::remove_all(path, ec);
-}
-
 RunResult RunBuilder(const std::vector<std::string>& args) {
-  TempDir dir;
+  ScratchDir dir;
   const std::string errPath = dir / "stderr";
   std::vector<std::string> argv{KV_BUILDER};
   argv.insert(argv.end(), args.begin(), args.end());
@@ -51,19 +36,9 @@ RunResult RunBuilder(const std::vector<std::string>& args) {
     if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
   }
   posix_spawn_file_actions_destroy(&actions);
-  r.output = Slurp(errPath);
-  r.standardOutput = Slurp(outPath);
+  r.output = ReadText(errPath);
+  r.standardOutput = ReadText(outPath);
   return r;
-}
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void Spit(const std::string& path, const std::string& text) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << text;
 }
 
 std::vector<std::string> FilesBelow(const std::string& dir) {

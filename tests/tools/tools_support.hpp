@@ -1,20 +1,15 @@
-// Helpers of the builder tests: a temporary directory that removes itself,
-// running the real builder executable, whole files in and out.
+// Helpers of the builder tests: running the real builder executable, the
+// files below a directory. Directories and whole files come from
+// tests/support.
 #pragma once
 
 #include <string>
 #include <vector>
 
-namespace kvtest {
+#include "files.hpp"
+#include "tempdir.hpp"
 
-struct TempDir {
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::string operator/(const std::string& name) const { return path + "/" + name; }
-  std::string path;
-};
+namespace kvtest {
 
 struct RunResult {
   int status = -1;             // exit status, -1 when the builder did not exit normally
@@ -24,8 +19,6 @@ struct RunResult {
 // Runs kvbuild with the arguments (no shell).
 RunResult RunBuilder(const std::vector<std::string>& args);
 
-std::string Slurp(const std::string& path);
-void Spit(const std::string& path, const std::string& text);  // directories made as needed
 // Every regular file below dir, as paths relative to it, sorted.
 std::vector<std::string> FilesBelow(const std::string& dir);
 

@@ -50,14 +50,6 @@ std::filesystem::file_time_type AgeFile(const std::string& path) {
   return std::filesystem::last_write_time(path);
 }
 
-// What another program does to the file: one byte written in place.
-void PokeByte(const std::string& path, off_t at, std::uint8_t value) {
-  const int fd = open(path.c_str(), O_WRONLY);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(pwrite(fd, &value, 1, at), 1);
-  close(fd);
-}
-
 TEST(StartUp, UsageTextForHelpRequestsOnly) {
   struct Case {
     std::vector<std::string> args;
@@ -91,7 +83,7 @@ TEST(StartUp, ProgressLinesBeforeTheScreen) {
 }
 
 TEST(StartUp, TheVersionTagIsInTheProgramButNeverShown) {
-  const std::vector<std::uint8_t> exe = vtest::ReadBytes(VANTREL_EXE);
+  const std::vector<std::uint8_t> exe = kvtest::ReadBytes(VANTREL_EXE);
   const std::string tag = vantrel::kVersionTag;
   EXPECT_NE(std::search(exe.begin(), exe.end(), tag.begin(), tag.end()), exe.end());
   FileRun r(vtest::Pattern(10));
@@ -131,19 +123,19 @@ TEST(ResourceFile, MissingForeignOrBrokenFilesEndWithTheirMessages) {
       {"font beyond the end", patched(64, bigPos), 16, "Fehler beim Dateizugriff!"},
   };
   for (const auto& c : cases) {
-    vtest::TempDir dir;
-    vtest::WriteBytes(dir / "f.bin", {1, 2, 3});
+    kvtest::ScratchDir dir;
+    kvtest::WriteBytes(dir / "f.bin", {1, 2, 3});
     const auto before = std::filesystem::last_write_time(dir / "f.bin");
     vtest::Session s({dir / "f.bin"});
     std::filesystem::remove(s.prog / "VANTREL.DAT");
-    if (c.file) vtest::WriteBytes(s.prog / "VANTREL.DAT", *c.file);
+    if (c.file) kvtest::WriteBytes(s.prog / "VANTREL.DAT", *c.file);
     EXPECT_EQ(s.Run(), c.exitCode) << c.what;
     const std::string shown = Everything(s.Dev());
     EXPECT_NE(shown.find(c.message), std::string::npos) << c.what << ": " << shown;
     if (!c.file) {
       EXPECT_NE(shown.find("File " + s.prog.Path() + "/VANTREL.DAT not found!"), std::string::npos);
     }
-    EXPECT_EQ(vtest::ReadBytes(dir / "f.bin"), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_EQ(kvtest::ReadBytes(dir / "f.bin"), (std::vector<std::uint8_t>{1, 2, 3}));
     EXPECT_EQ(std::filesystem::last_write_time(dir / "f.bin"), before) << c.what;
   }
 }
@@ -162,10 +154,10 @@ TEST(MainScreen, PanelsHeaderFileNameWindowAndStatus) {
   EXPECT_EQ(m.substitutes.full.count(183), 1u);
   // Header: the image, then the version and the keys over it.
   EXPECT_NE(snap.text[4].find("KOPFBILD"), std::string::npos);
-  EXPECT_EQ(vtest::CellText(snap, 2, 1, 11), " F1 - Hilfe");
-  EXPECT_EQ(vtest::CellText(snap, 3, 1, 12), " F2 - Suchen");
-  EXPECT_EQ(vtest::CellText(snap, 4, 1, 12), " F3 - Weiter");
-  EXPECT_EQ(vtest::CellText(snap, 2, 75, 5), "V8.21");
+  EXPECT_EQ(kvtest::Cells(snap, 2, 1, 11), " F1 - Hilfe");
+  EXPECT_EQ(kvtest::Cells(snap, 3, 1, 12), " F2 - Suchen");
+  EXPECT_EQ(kvtest::Cells(snap, 4, 1, 12), " F3 - Weiter");
+  EXPECT_EQ(kvtest::Cells(snap, 2, 75, 5), "V8.21");
   EXPECT_EQ(at(2, 75).attr, 0x78);
   EXPECT_EQ(at(8, 28).ch, 169);
   EXPECT_EQ(at(8, 28).attr, 0x70);
@@ -180,7 +172,7 @@ TEST(MainScreen, PanelsHeaderFileNameWindowAndStatus) {
   EXPECT_EQ(at(9, 40), (textkit::Cell{32, 0x7F}));
   EXPECT_EQ(at(42, 40), (textkit::Cell{32, 0x7F}));
   // File name panel.
-  EXPECT_EQ(vtest::CellText(snap, 11, 3, static_cast<int>(r.path.size())), r.path);
+  EXPECT_EQ(kvtest::Cells(snap, 11, 3, static_cast<int>(r.path.size())), r.path);
   EXPECT_EQ(at(11, 3).attr, 0x2F);
   // Window: two lines, the second with only the byte at offset 16.
   EXPECT_EQ(vtest::WindowRow(snap, 0),
@@ -230,15 +222,15 @@ TEST(MainScreen, LongFileNamesShowTheirEnd) {
   ASSERT_EQ(name73.size(), 73u);
   EXPECT_EQ(vantrel::ShownFileName(name73), "..." + name73.substr(3));
   // On screen, with a real path of 73 characters or more.
-  vtest::TempDir dir;
+  kvtest::ScratchDir dir;
   const std::string sub = dir / std::string(80 - dir.Path().size(), 'x');
   std::filesystem::create_directory(sub);
   const std::string path = sub + "/datei.bin";
-  vtest::WriteBytes(path, {1});
+  kvtest::WriteBytes(path, {1});
   vtest::Session s({path});
   s.Dev().Snap();
   ASSERT_EQ(s.Run(), 0);
-  EXPECT_EQ(vtest::CellText(s.Dev().snapshots.at(0), 11, 3, 73),
+  EXPECT_EQ(kvtest::Cells(s.Dev().snapshots.at(0), 11, 3, 73),
             "..." + path.substr(path.size() - 70));
   EXPECT_EQ(s.At(0, 11, 76).ch, 32);
 }
@@ -308,10 +300,10 @@ TEST(KeyLoop, CursorMovesAndStopsAtBothEnds) {
 }
 
 TEST(KeyLoop, OffsetsOfElevenDigitsShowWholeAndScroll) {
-  vtest::TempDir dir;
+  kvtest::ScratchDir dir;
   const std::string path = dir / "sparse.bin";
   const std::int64_t size = (std::int64_t{1} << 40) + 0x1234;
-  vtest::WriteBytes(path, {0x5A});
+  kvtest::WriteBytes(path, {0x5A});
   if (truncate(path.c_str(), size) != 0) GTEST_SKIP() << "no sparse file of 1 TiB here";
   vtest::Session s({path});
   s.settings.freeSpace = 0;  // no backup of a terabyte
@@ -325,7 +317,7 @@ TEST(KeyLoop, OffsetsOfElevenDigitsShowWholeAndScroll) {
   const auto lineOffsets = [&](std::size_t snap) {
     std::vector<std::string> out;
     for (int row = 14; row <= 40; ++row)
-      out.push_back(vtest::CellText(s.Dev().snapshots[snap], row, 1, 12));
+      out.push_back(kvtest::Cells(s.Dev().snapshots[snap], row, 1, 12));
     return out;
   };
   const auto expect = [&](std::int64_t top) {
@@ -341,8 +333,8 @@ TEST(KeyLoop, OffsetsOfElevenDigitsShowWholeAndScroll) {
   EXPECT_EQ(lineOffsets(0), expect(endTop));
   EXPECT_EQ(lineOffsets(1), expect(endTop - 4 * 16));
   EXPECT_EQ(lineOffsets(2), expect(0));
-  EXPECT_EQ(vtest::CellText(s.Dev().snapshots[0], 40, 13, 11), "00 00 00 00");
-  EXPECT_EQ(vtest::CellText(s.Dev().snapshots[2], 14, 13, 2), "5A");
+  EXPECT_EQ(kvtest::Cells(s.Dev().snapshots[0], 40, 13, 11), "00 00 00 00");
+  EXPECT_EQ(kvtest::Cells(s.Dev().snapshots[2], 14, 13, 2), "5A");
   EXPECT_EQ(s.Dev().snapshots[0].text[42],
             " Segment: 16777216 ($1000000)" + std::string(27, ' ') + "Position:  4659 ($1233) ");
   EXPECT_EQ(static_cast<std::int64_t>(std::filesystem::file_size(path)), size);
@@ -373,7 +365,7 @@ TEST(KeyLoop, APasteIsTakenWhole) {
   auto want = vtest::Pattern(100);
   const std::vector<std::uint8_t> typed = {0x41, 0x42, 0x43, 0x44, 'A', 'B', 'C', 'D', 'Z', 'Y'};
   std::copy(typed.begin(), typed.end(), want.begin());
-  EXPECT_EQ(vtest::ReadBytes(r.path), want);
+  EXPECT_EQ(kvtest::ReadBytes(r.path), want);
 }
 
 // Keys that arrive in one read (a slow link, a terminal without bracketed
@@ -402,7 +394,7 @@ TEST(KeyLoop, KeysTypedAheadThatTypeABytesAreKept) {
     EXPECT_EQ(StatusOffset(r.Dev().snapshots.at(0)), c.cursor) << c.what;
     auto want = vtest::Pattern(100);
     std::copy(c.typed.begin(), c.typed.end(), want.begin() + c.at);
-    EXPECT_EQ(vtest::ReadBytes(r.path), want) << c.what;
+    EXPECT_EQ(kvtest::ReadBytes(r.path), want) << c.what;
   }
 }
 
@@ -445,7 +437,7 @@ TEST(KeyLoop, TypedDigitsAndCharactersOverwriteBytes) {
     r.Dev().Keys(c.keys);
     r.Dev().Snap();
     ASSERT_EQ(r.session.Run(), 0) << c.what;
-    EXPECT_EQ(vtest::ReadBytes(r.path), c.after) << c.what;
+    EXPECT_EQ(kvtest::ReadBytes(r.path), c.after) << c.what;
     const auto& snap = r.Dev().snapshots.at(0);
     EXPECT_EQ(StatusOffset(snap), c.cursor) << c.what;
     EXPECT_EQ(snap.model.cursorCol, c.col) << c.what;
@@ -463,15 +455,15 @@ TEST(KeyLoop, EmptyFileShowsACursorAndIsNeverWritten) {
   const auto& snap = r.Dev().snapshots.at(0);
   EXPECT_EQ(vtest::WindowRow(snap, 0).substr(0, 9), "         ");
   // The buffer byte, shown and never stored.
-  EXPECT_EQ(vtest::CellText(snap, 14, 13, 2), "78");
-  EXPECT_EQ(vtest::CellText(snap, 14, 62, 1), "x");
+  EXPECT_EQ(kvtest::Cells(snap, 14, 13, 2), "78");
+  EXPECT_EQ(kvtest::Cells(snap, 14, 62, 1), "x");
   EXPECT_EQ(std::filesystem::file_size(r.path), 0u);
   EXPECT_EQ(std::filesystem::last_write_time(r.path), before);
   // Without typing, the cursor cell shows a zero byte.
   FileRun plain({});
   plain.Dev().Snap();
   ASSERT_EQ(plain.session.Run(), 0);
-  EXPECT_EQ(vtest::CellText(plain.Dev().snapshots.at(0), 14, 13, 2), "00");
+  EXPECT_EQ(kvtest::Cells(plain.Dev().snapshots.at(0), 14, 13, 2), "00");
   EXPECT_EQ(plain.Dev().snapshots.at(0).model.At(0, 14, 62).ch, 250);
 }
 
@@ -483,7 +475,7 @@ TEST(KeyLoop, BufferSizedFilesAreWrittenBackWhole) {
     ASSERT_EQ(r.session.Run(), 0);
     bytes.front() = 0x12;
     bytes.back() = 0x34;
-    EXPECT_EQ(vtest::ReadBytes(r.path), bytes) << size;
+    EXPECT_EQ(kvtest::ReadBytes(r.path), bytes) << size;
   }
 }
 
@@ -502,7 +494,7 @@ TEST(KeyLoop, BrowsingNeverWritesTheFile) {
   ASSERT_EQ(r.session.Run(), 0);
   EXPECT_GT(StatusOffset(r.Snap(0)), 16384);  // the buffer did move
   EXPECT_EQ(std::filesystem::last_write_time(r.path), before);
-  EXPECT_EQ(vtest::ReadBytes(r.path), vtest::Pattern(100000));
+  EXPECT_EQ(kvtest::ReadBytes(r.path), vtest::Pattern(100000));
 }
 
 // Only typed bytes go back: a byte that another program changed beside them
@@ -516,8 +508,8 @@ TEST(KeyLoop, OnlyTypedBytesAreWrittenBack) {
   d.Pass(keys::kRight);
   d.Pass("c");
   d.Pass("d");  // offset 2 typed, offset 1 not
-  PokeByte(d.Path(), 1, 0x5A);
-  PokeByte(d.Path(), 3, 0x5B);
+  vtest::PokeByte(d.Path(), 1, 0x5A);
+  vtest::PokeByte(d.Path(), 3, 0x5B);
   d.Pass(keys::kEnd);  // the buffer moves: the typed bytes go back
   auto want = bytes;
   want[0] = 0xAB;
@@ -526,7 +518,7 @@ TEST(KeyLoop, OnlyTypedBytesAreWrittenBack) {
   want[3] = 0x5B;
   EXPECT_EQ(d.File(), want);
   d.Pass("1");
-  PokeByte(d.Path(), 99998, 0x77);
+  vtest::PokeByte(d.Path(), 99998, 0x77);
   d.session.Dev().Keys({keys::kEscape});
   EXPECT_FALSE(vantrel::RunPass(*d.ed));
   vantrel::Shutdown(*d.ed);
@@ -637,8 +629,8 @@ TEST(KeyLoop, HelpPageInABoxUntilAKey) {
       {std::vector<std::string>(20, "voll"), 15, 36},
   };
   for (const auto& c : cases) {
-    vtest::TempDir dir;
-    vtest::WriteBytes(dir / "f.bin", vtest::Pattern(1000));
+    kvtest::ScratchDir dir;
+    kvtest::WriteBytes(dir / "f.bin", vtest::Pattern(1000));
     vtest::Session s({dir / "f.bin"});
     auto res = vtest::TestResources();
     std::string page;
@@ -664,7 +656,7 @@ TEST(KeyLoop, HelpPageInABoxUntilAKey) {
       const int row = c.top + 1 + static_cast<int>(i);
       std::string want = c.lines[i];
       want.resize(64, ' ');
-      EXPECT_EQ(vtest::CellText(s.Dev().snapshots[1], row, 8, 64), want) << row;
+      EXPECT_EQ(kvtest::Cells(s.Dev().snapshots[1], row, 8, 64), want) << row;
       EXPECT_EQ(s.At(1, row, 8).attr, 0x70);
     }
     EXPECT_EQ(s.Dev().snapshots[2].text, s.Dev().snapshots[0].text);
@@ -674,8 +666,8 @@ TEST(KeyLoop, HelpPageInABoxUntilAKey) {
 
 TEST(Exit, ExitImageLeftOnTheStartRowsWithTheStandardFont) {
   for (const int rows : {24, 43, 50}) {
-    vtest::TempDir dir;
-    vtest::WriteBytes(dir / "f.bin", {1});
+    kvtest::ScratchDir dir;
+    kvtest::WriteBytes(dir / "f.bin", {1});
     vtest::Session s({dir / "f.bin"}, rows);
     ASSERT_EQ(s.Run(), 0);
     const auto& m = s.Con().Model();
@@ -722,7 +714,7 @@ TEST(FatalExit, FileErrorsEndWithCode16AndTheTablesMessage) {
 
 TEST(FatalExit, AFileTooLargeToLabelIsRefusedUnchanged) {
   const std::string path = "/dev/shm/vantrel-test-huge-" + std::to_string(getpid());
-  vtest::WriteBytes(path, {1});
+  kvtest::WriteBytes(path, {1});
   if (truncate(path.c_str(), std::int64_t{1} << 49) != 0) {
     std::filesystem::remove(path);
     GTEST_SKIP() << "no sparse file of 512 TiB here";
@@ -760,10 +752,10 @@ TEST(ReadOnly, ViewedWhenAskedForOrWhenTheFileCannotBeWritten) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    vtest::TempDir dir;
+    kvtest::ScratchDir dir;
     const std::string path = dir / "f.bin";
     const auto bytes = vtest::Pattern(50000);
-    vtest::WriteBytes(path, bytes);
+    kvtest::WriteBytes(path, bytes);
     const auto age = AgeFile(path);
     std::vector<std::string> args = {path};
     args.insert(c.before ? args.begin() : args.end(), c.extra.begin(), c.extra.end());
@@ -779,17 +771,16 @@ TEST(ReadOnly, ViewedWhenAskedForOrWhenTheFileCannotBeWritten) {
     mode.reset();
     ASSERT_EQ(code, 0);
     EXPECT_EQ(s.Dev().beeps, 3);
-    EXPECT_EQ(vtest::CellText(s.Dev().snapshots[0], 43, 1, static_cast<int>(c.note.size())),
-              c.note);
+    EXPECT_EQ(kvtest::Cells(s.Dev().snapshots[0], 43, 1, static_cast<int>(c.note.size())), c.note);
     const std::string keyNote = vantrel::kReadOnlyKeyNote;
-    EXPECT_EQ(vtest::CellText(s.Dev().snapshots[1], 43, 1, static_cast<int>(keyNote.size())),
+    EXPECT_EQ(kvtest::Cells(s.Dev().snapshots[1], 43, 1, static_cast<int>(keyNote.size())),
               keyNote);
     EXPECT_EQ(s.Dev().snapshots[1].model.cursorCol, 13);  // the cursor stayed on the high digit
     EXPECT_EQ(StatusOffset(s.Dev().snapshots[2]), 49999);
-    EXPECT_EQ(vtest::CellText(s.Dev().snapshots[2], 43, vantrel::kReadOnlyMarkColumn, 11),
+    EXPECT_EQ(kvtest::Cells(s.Dev().snapshots[2], 43, vantrel::kReadOnlyMarkColumn, 11),
               vantrel::kReadOnlyMark);
-    EXPECT_EQ(vtest::CellText(s.Dev().snapshots[1], 14, 13, 2), vantrel::Hex4(bytes[0]).substr(2));
-    EXPECT_EQ(vtest::ReadBytes(path), bytes);
+    EXPECT_EQ(kvtest::Cells(s.Dev().snapshots[1], 14, 13, 2), vantrel::Hex4(bytes[0]).substr(2));
+    EXPECT_EQ(kvtest::ReadBytes(path), bytes);
     EXPECT_EQ(std::filesystem::last_write_time(path), age);
     EXPECT_FALSE(std::filesystem::exists(dir / "f.BAK"));
   }
@@ -812,7 +803,7 @@ TEST(ReadOnly, AnImmutableFileIsViewedUnchanged) {
   close(fd);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(r.Dev().beeps, 1);
-  EXPECT_EQ(vtest::ReadBytes(r.path), vtest::Pattern(10));
+  EXPECT_EQ(kvtest::ReadBytes(r.path), vtest::Pattern(10));
   EXPECT_FALSE(std::filesystem::exists(r.dir / "f.BAK"));
 }
 
@@ -828,7 +819,7 @@ TEST(Lock, ASecondEditorIsToldAndNeverTouchesTheFileOrTheBackup) {
   want[0] = 0x12;
   ASSERT_EQ(first.File(), want);
   const std::string backup = first.dir / "f.BAK";
-  ASSERT_EQ(vtest::ReadBytes(backup), bytes);
+  ASSERT_EQ(kvtest::ReadBytes(backup), bytes);
   const auto backupAge = AgeFile(backup);
 
   for (const bool view : {true, false}) {
@@ -842,19 +833,19 @@ TEST(Lock, ASecondEditorIsToldAndNeverTouchesTheFileOrTheBackup) {
     const auto& box = second.Dev().snapshots.at(0);
     const std::string title = vantrel::kLockedTitle;
     const std::string choice = vantrel::kLockedChoice;
-    EXPECT_EQ(vtest::CellText(box, 11, 13, static_cast<int>(title.size())), title);
-    EXPECT_EQ(vtest::CellText(box, 12, 13, static_cast<int>(choice.size())), choice);
+    EXPECT_EQ(kvtest::Cells(box, 11, 13, static_cast<int>(title.size())), title);
+    EXPECT_EQ(kvtest::Cells(box, 12, 13, static_cast<int>(choice.size())), choice);
     EXPECT_EQ(box.model.At(box.model.shownPage, 11, 13).attr, 0x4F);
     if (view) {
       const std::string note = vantrel::ReadOnlyNote(vantrel::WriteAccess::kLocked, false);
-      EXPECT_EQ(vtest::CellText(second.Dev().snapshots.at(1), 43, 1, static_cast<int>(note.size())),
+      EXPECT_EQ(kvtest::Cells(second.Dev().snapshots.at(1), 43, 1, static_cast<int>(note.size())),
                 note);
       EXPECT_EQ(second.Dev().beeps, 2);
     } else {
       EXPECT_EQ(Everything(second.Dev()).find("Segment:"), std::string::npos);
       EXPECT_EQ(second.Dev().beeps, 0);
     }
-    EXPECT_EQ(vtest::ReadBytes(backup), bytes);
+    EXPECT_EQ(kvtest::ReadBytes(backup), bytes);
     EXPECT_EQ(std::filesystem::last_write_time(backup), backupAge);
     EXPECT_EQ(first.File(), want);
   }
@@ -872,7 +863,7 @@ TEST(Lock, ASecondEditorIsToldAndNeverTouchesTheFileOrTheBackup) {
   next.Dev().Keys({"9"});
   ASSERT_EQ(next.Run(), 0);
   EXPECT_EQ(next.Dev().beeps, 0);
-  EXPECT_EQ(vtest::ReadBytes(first.Path())[0], 0x92);
+  EXPECT_EQ(kvtest::ReadBytes(first.Path())[0], 0x92);
 }
 
 }  // namespace

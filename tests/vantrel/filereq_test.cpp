@@ -20,13 +20,13 @@ using textkit::Key;
 struct Tree {
   Tree() {
     for (const char* d : {"SUB", "OLD.DIR", "PROGRAMS.OLD", ".git"}) fs::create_directory(dir / d);
-    for (const char* f : {"a.txt", "b.bin", "Zeta", ".profile"}) vtest::WriteBytes(dir / f, {1});
-    vtest::WriteBytes(dir / "SUB/inner.dat", {2});
-    vtest::WriteBytes(dir / "PROGRAMS.OLD/run.exe", {3});
+    for (const char* f : {"a.txt", "b.bin", "Zeta", ".profile"}) kvtest::WriteBytes(dir / f, {1});
+    kvtest::WriteBytes(dir / "SUB/inner.dat", {2});
+    kvtest::WriteBytes(dir / "PROGRAMS.OLD/run.exe", {3});
     fs::create_symlink("a.txt", dir / "link-to-a");
     fs::create_symlink("nowhere", dir / "dangling");
   }
-  vtest::TempDir dir;
+  kvtest::ScratchDir dir;
 };
 
 std::vector<std::string> Names(const std::vector<vantrel::RequestEntry>& list) {
@@ -77,10 +77,10 @@ struct Request {
     startDir = start;
   }
   std::string Run(const std::string& cwd) {
-    vtest::ChangeDir cd(cwd);
-    const std::string before = vtest::Cwd();
+    kvtest::ChangeDir cd(cwd);
+    const std::string before = kvtest::Cwd();
     const std::string result = vantrel::FileRequest(*hc.console, startDir, 30, 6, 15, 31, 63);
-    cwdAfter = vtest::Cwd();
+    cwdAfter = kvtest::Cwd();
     EXPECT_EQ(cwdAfter, before);
     return result;
   }
@@ -88,11 +88,11 @@ struct Request {
   std::string Bar(std::size_t i) const {
     const auto& s = hc.device->snapshots.at(i);
     for (int row = 6; row < 21; ++row)
-      if (s.model.At(0, row, 30).attr == 0x3F) return Trim(vtest::CellText(s, row, 30, 20));
+      if (s.model.At(0, row, 30).attr == 0x3F) return Trim(kvtest::Cells(s, row, 30, 20));
     return "(none)";
   }
   std::string First(std::size_t i) const {
-    return Trim(vtest::CellText(hc.device->snapshots.at(i), 6, 30, 20));
+    return Trim(kvtest::Cells(hc.device->snapshots.at(i), 6, 30, 20));
   }
   static std::string Trim(std::string s) {
     if (s.size() == 20 && s.substr(15) == "<DIR>") s.resize(15);
@@ -105,11 +105,11 @@ struct Request {
 };
 
 TEST(FileRequest, PagingOverFortyEntries) {
-  vtest::TempDir dir;
+  kvtest::ScratchDir dir;
   for (int i = 3; i <= 40; ++i) {  // "." and ".." make 40
     char name[16];
     std::snprintf(name, sizeof name, "f%02d", i);
-    vtest::WriteBytes(dir / name, {1});
+    kvtest::WriteBytes(dir / name, {1});
   }
   Request r;
   const std::vector<Key> script = {keys::kPgDn, keys::kPgDn, keys::kPgDn, keys::kDown,
@@ -178,12 +178,8 @@ TEST(FileRequest, DotDotThenAFileInTheParent) {
   EXPECT_EQ(r.cwdAfter, t.dir / "SUB");
 }
 
-Key Click(int row, int col, int clicks = 1, int button = 1) {
-  return textkit::MouseKey({.button = button, .row = row, .col = col, .clicks = clicks});
-}
-Key Wheel(textkit::MouseEvent::Action a) {
-  return textkit::MouseKey({.action = a, .button = 0, .row = 12, .col = 40});
-}
+using kvtest::Click;
+using kvtest::Wheel;
 
 // A click moves the bar to its line, the second click of a double click on
 // that line opens it as Enter does; the wheel moves the bar by three. Rows
@@ -201,28 +197,27 @@ TEST(FileRequest, MouseClicksAndDoubleClicks) {
   const Case cases[] = {
       {"a click chooses the line, Enter opens it", {Click(11, 35)}, "Zeta", "Zeta"},
       {"the row's last column", {Click(12, 49)}, "a.txt", "a.txt"},
-      {"a double click opens a file", {Click(11, 35), Click(11, 40, 2)}, "", "Zeta"},
+      {"a double click opens a file", {Click(11, 35), Click(11, 40, 1, 2)}, "", "Zeta"},
       {"double clicks into SUB and on its file",
-       {Click(10, 30), Click(10, 30, 2), Click(8, 31), Click(8, 31, 2)},
+       {Click(10, 30), Click(10, 30, 1, 2), Click(8, 31), Click(8, 31, 1, 2)},
        "",
        "SUB/inner.dat"},
       {"double click on dot-dot and back into SUB",
-       {Click(10, 30), Click(10, 30, 2), Click(7, 30), Click(7, 30, 2), Click(10, 30)},
+       {Click(10, 30), Click(10, 30, 1, 2), Click(7, 30), Click(7, 30, 1, 2), Click(10, 30)},
        "SUB",
        "SUB/inner.dat"},
       {"the second click of a double click on another line only moves the bar",
-       {Click(11, 35, 2)},
+       {Click(11, 35, 1, 2)},
        "Zeta",
        "Zeta"},
       {"beside the list, on blank rows, another button",
-       {Click(11, 29), Click(11, 50), Click(5, 35), Click(21, 35), Click(15, 35),
-        Click(11, 35, 1, 3)},
+       {Click(11, 29), Click(11, 50), Click(5, 35), Click(21, 35), Click(15, 35), Click(11, 35, 3)},
        ".",
        "."},
-      {"wheel down", {Wheel(A::kWheelDown)}, "PROGRAMS.OLD", "PROGRAMS.OLD/run.exe"},
-      {"wheel down to the end", std::vector<Key>(4, Wheel(A::kWheelDown)), "link-to-a",
+      {"wheel down", {Wheel(A::kWheelDown, 12, 40)}, "PROGRAMS.OLD", "PROGRAMS.OLD/run.exe"},
+      {"wheel down to the end", std::vector<Key>(4, Wheel(A::kWheelDown, 12, 40)), "link-to-a",
        "link-to-a"},
-      {"wheel up at the top", {Wheel(A::kWheelUp)}, ".", "."},
+      {"wheel up at the top", {Wheel(A::kWheelUp, 12, 40)}, ".", "."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -108,11 +108,11 @@ TEST(BackupMessage, SizesInKBytesAndTheNoSpaceText) {
 }
 
 TEST(CopyFileBlocks, ByteForByteFromTheCurrentPositions) {
-  vtest::TempDir dir;
+  kvtest::ScratchDir dir;
   for (const std::size_t size : {0u, 1u, 9999u, 10000u, 20000u, 20001u, (3u << 20) + 7}) {
     for (const bool plain : {false, true}) {
       const auto bytes = vtest::Pattern(size, static_cast<std::uint32_t>(size));
-      vtest::WriteBytes(dir / "src", bytes);
+      kvtest::WriteBytes(dir / "src", bytes);
       const int src = open((dir / "src").c_str(), O_RDONLY);
       const int dst = open((dir / "dst").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       ASSERT_GE(src, 0);
@@ -123,11 +123,11 @@ TEST(CopyFileBlocks, ByteForByteFromTheCurrentPositions) {
         vantrel::CopyFileBlocks(src, dst, static_cast<std::int64_t>(size));
       close(src);
       close(dst);
-      EXPECT_EQ(vtest::ReadBytes(dir / "dst"), bytes) << size << (plain ? " plain" : "");
+      EXPECT_EQ(kvtest::ReadBytes(dir / "dst"), bytes) << size << (plain ? " plain" : "");
     }
   }
   // A source that ends early is a failure, not a short copy passed as whole.
-  vtest::WriteBytes(dir / "src", vtest::Pattern(100));
+  kvtest::WriteBytes(dir / "src", vtest::Pattern(100));
   const int src = open((dir / "src").c_str(), O_RDONLY);
   const int dst = open((dir / "dst").c_str(), O_WRONLY | O_TRUNC);
   EXPECT_THROW(vantrel::CopyFileBlocks(src, dst, 200), textkit::Failure);
@@ -145,23 +145,23 @@ std::vector<std::string> InDir(std::vector<std::string> args, const std::string&
 // A start in a directory holding TEST.DAT, README and a subdirectory sub.
 struct ChoiceRun {
   explicit ChoiceRun(std::vector<std::string> args) : session(InDir(std::move(args), dir.Path())) {
-    vtest::WriteBytes(dir / "TEST.DAT", vtest::Pattern(3000));
-    vtest::WriteBytes(dir / "README", vtest::Pattern(10));
+    kvtest::WriteBytes(dir / "TEST.DAT", vtest::Pattern(3000));
+    kvtest::WriteBytes(dir / "README", vtest::Pattern(10));
     fs::create_directory(dir / "sub");
-    vtest::WriteBytes(dir / "sub/inner.bin", {1, 2});
+    kvtest::WriteBytes(dir / "sub/inner.bin", {1, 2});
     session.settings.afterFileChoice = [this](const std::string& p) {
       chosen = p;
       box = session.Con().Model();
     };
   }
   int Run() {
-    vtest::ChangeDir cd(dir.Path());
+    kvtest::ChangeDir cd(dir.Path());
     session.Dev().Snap();
     return session.Run();
   }
   bool RequesterShown() const {
     const auto& snaps = session.hc.device->snapshots;
-    return !snaps.empty() && vtest::CellText(snaps[0], 3, 29, 22) == "Bitte das File w\x84hlen!";
+    return !snaps.empty() && kvtest::Cells(snaps[0], 3, 29, 22) == "Bitte das File w\x84hlen!";
   }
   std::string BoxRow(int row) const { return RowOf(box, row); }
   std::string BoxRowNow(int row) { return RowOf(session.Con().Model(), row); }
@@ -170,7 +170,7 @@ struct ChoiceRun {
     for (int c = 10; c <= 68; ++c) out += static_cast<char>(m.At(0, row, c).ch);
     return out;
   }
-  vtest::TempDir dir;
+  kvtest::ScratchDir dir;
   vtest::Session session;
   std::string chosen;
   textkit::ScreenModel box;  // the screen when the choice was made
@@ -207,7 +207,7 @@ TEST(SelectEditFile, CommandLineCasesAndTheRequester) {
 
 TEST(SelectEditFile, RelativeNameAboveTheRootEndsWithTheFileMessage) {
   vtest::Session s({"../../../../../../../../../../../../../../../../../../../../etc/hostname"});
-  vtest::ChangeDir cd("/tmp");
+  kvtest::ChangeDir cd("/tmp");
   if (!fs::exists("/etc/hostname")) GTEST_SKIP();
   EXPECT_EQ(s.Run(), 16);
   EXPECT_NE(s.Dev().plainOutput.find("Fehler beim Dateizugriff!"), std::string::npos);
@@ -217,21 +217,21 @@ TEST(SelectEditFile, SelectionScreenLayout) {
   ChoiceRun r({});
   ASSERT_EQ(r.Run(), 0);
   const auto& snap = r.session.Dev().snapshots.at(0);
-  EXPECT_EQ(vtest::CellText(snap, 1, 1, 80),
+  EXPECT_EQ(kvtest::Cells(snap, 1, 1, 80),
             " Vantrel V8.21" + std::string(53, ' ') + "Fileauswahl! ");
   EXPECT_EQ(snap.model.At(0, 1, 1).attr, 0x70);
   EXPECT_EQ(snap.model.At(0, 3, 29).attr, 0x0F);
-  EXPECT_EQ(vtest::CellText(snap, 5, 28, 24), "\xDA" + std::string(22, '\xC4') + "\xBF");
-  EXPECT_EQ(vtest::CellText(snap, 21, 28, 24), "\xC0" + std::string(22, '\xC4') + "\xD9");
+  EXPECT_EQ(kvtest::Cells(snap, 5, 28, 24), "\xDA" + std::string(22, '\xC4') + "\xBF");
+  EXPECT_EQ(kvtest::Cells(snap, 21, 28, 24), "\xC0" + std::string(22, '\xC4') + "\xD9");
   EXPECT_EQ(snap.model.At(0, 5, 28).attr, 0x19);
   // The list: ".", "..", sub, then the files; the bar on the first.
-  EXPECT_EQ(vtest::CellText(snap, 6, 30, 20), ".              <DIR>");
+  EXPECT_EQ(kvtest::Cells(snap, 6, 30, 20), ".              <DIR>");
   EXPECT_EQ(snap.model.At(0, 6, 30).attr, 0x3F);
-  EXPECT_EQ(vtest::CellText(snap, 8, 30, 20), "sub            <DIR>");
+  EXPECT_EQ(kvtest::Cells(snap, 8, 30, 20), "sub            <DIR>");
   EXPECT_EQ(snap.model.At(0, 8, 30).attr, 0x1F);
-  EXPECT_EQ(vtest::CellText(snap, 9, 30, 20), "README              ");
-  EXPECT_EQ(vtest::CellText(snap, 10, 30, 20), "TEST.DAT            ");
-  EXPECT_EQ(vtest::CellText(snap, 11, 30, 20), std::string(20, ' '));
+  EXPECT_EQ(kvtest::Cells(snap, 9, 30, 20), "README              ");
+  EXPECT_EQ(kvtest::Cells(snap, 10, 30, 20), "TEST.DAT            ");
+  EXPECT_EQ(kvtest::Cells(snap, 11, 30, 20), std::string(20, ' '));
   EXPECT_EQ(snap.model.At(0, 6, 29).attr, 0x19);  // one blank column inside the frame
 }
 
@@ -245,7 +245,7 @@ TEST(SelectEditFile, ChosenInTheRequesterAndEdited) {
 
 TEST(Backup, BoxMessagesAndTheCopy) {
   ChoiceRun r({"TEST.DAT"});
-  vtest::WriteBytes(r.dir / "TEST.BAK", {9, 9, 9});  // an older backup
+  kvtest::WriteBytes(r.dir / "TEST.BAK", {9, 9, 9});  // an older backup
   r.session.settings.freeSpace = 123456789;
   ASSERT_EQ(r.Run(), 0);
   EXPECT_EQ(r.BoxRow(10), "\xC9" + std::string(57, '\xCD') + "\xBB");
@@ -254,7 +254,7 @@ TEST(Backup, BoxMessagesAndTheCopy) {
   EXPECT_EQ(r.BoxRow(12), "\xBA    " + msg + std::string(53 - msg.size(), ' ') + "\xBA");
   EXPECT_EQ(r.BoxRow(13), "\xC8" + std::string(57, '\xCD') + "\xBC");
   EXPECT_EQ(r.box.At(0, 12, 40).attr, 0x2F);
-  EXPECT_EQ(vtest::ReadBytes(r.dir / "TEST.BAK"), vtest::Pattern(3000));
+  EXPECT_EQ(kvtest::ReadBytes(r.dir / "TEST.BAK"), vtest::Pattern(3000));
 }
 
 TEST(Backup, CasesOfNamesAndSpace) {
@@ -283,9 +283,9 @@ TEST(Backup, CasesOfNamesAndSpace) {
   };
   for (const auto& c : cases) {
     ChoiceRun r({c.file});
-    vtest::WriteBytes(r.dir / c.file, c.bytes);
+    kvtest::WriteBytes(r.dir / c.file, c.bytes);
     const std::string backup = vantrel::BackupPath(r.dir / c.file);
-    if (c.olderBackup) vtest::WriteBytes(backup, {7, 7});
+    if (c.olderBackup) kvtest::WriteBytes(backup, {7, 7});
     r.session.settings.freeSpace = c.free;
     ASSERT_EQ(r.Run(), 0) << c.what;
     std::string row;
@@ -294,11 +294,11 @@ TEST(Backup, CasesOfNamesAndSpace) {
     EXPECT_EQ(row, c.message) << c.what;
     EXPECT_EQ(fs::exists(backup), c.backupExpected || c.olderBackup) << c.what;
     if (c.backupExpected) {
-      EXPECT_EQ(vtest::ReadBytes(backup), c.bytes) << c.what;
+      EXPECT_EQ(kvtest::ReadBytes(backup), c.bytes) << c.what;
     } else if (c.olderBackup) {
-      EXPECT_EQ(vtest::ReadBytes(backup), (std::vector<std::uint8_t>{7, 7})) << c.what;
+      EXPECT_EQ(kvtest::ReadBytes(backup), (std::vector<std::uint8_t>{7, 7})) << c.what;
     }
-    EXPECT_EQ(vtest::ReadBytes(r.dir / c.file), c.bytes) << c.what;
+    EXPECT_EQ(kvtest::ReadBytes(r.dir / c.file), c.bytes) << c.what;
   }
 }
 
@@ -313,8 +313,8 @@ TEST(Backup, NeverDeletesTheEditedFile) {
   };
   for (const auto& c : cases) {
     ChoiceRun r({c.arg});
-    vtest::WriteBytes(r.dir / "OLD.BAK", vtest::Pattern(500));
-    vtest::WriteBytes(r.dir / "LINKED.BAK", vtest::Pattern(500));
+    kvtest::WriteBytes(r.dir / "OLD.BAK", vtest::Pattern(500));
+    kvtest::WriteBytes(r.dir / "LINKED.BAK", vtest::Pattern(500));
     fs::create_symlink("LINKED.BAK", r.dir / "LINKED.DAT");
     r.session.Dev().Keys({"4", "2"});
     ASSERT_EQ(r.Run(), 0) << c.what;
@@ -325,7 +325,7 @@ TEST(Backup, NeverDeletesTheEditedFile) {
     EXPECT_EQ(row, msg) << c.what;
     auto want = vtest::Pattern(500);
     want[0] = 0x42;
-    EXPECT_EQ(vtest::ReadBytes(r.dir / c.arg), want) << c.what;
+    EXPECT_EQ(kvtest::ReadBytes(r.dir / c.arg), want) << c.what;
   }
 }
 
@@ -335,12 +335,12 @@ TEST(Backup, ALinkAtTheBackupNameIsReplacedNotFollowed) {
   ASSERT_EQ(r.Run(), 0);
   EXPECT_FALSE(fs::exists(r.dir / "elsewhere"));
   EXPECT_FALSE(fs::is_symlink(r.dir / "TEST.BAK"));
-  EXPECT_EQ(vtest::ReadBytes(r.dir / "TEST.BAK"), vtest::Pattern(3000));
+  EXPECT_EQ(kvtest::ReadBytes(r.dir / "TEST.BAK"), vtest::Pattern(3000));
 }
 
 TEST(Backup, FreeSpaceIsTheFileSystemsOwnFigure) {
-  vtest::TempDir dir;
-  vtest::WriteBytes(dir / "f", {1});
+  kvtest::ScratchDir dir;
+  kvtest::WriteBytes(dir / "f", {1});
   const std::uint64_t free = vantrel::FreeSpace(dir / "f");
   const auto info = fs::space(dir.Path());
   // Both read the same file system; allow for other writers in between.
@@ -450,7 +450,7 @@ TEST(Backup, KeepsTheHolesTheBytesAndTheLength) {
       {"empty", 0, {}},
   };
   for (const Case& c : cases) {
-    vtest::TempDir dir;
+    kvtest::ScratchDir dir;
     const std::string file = dir / "image.img";
     WriteLayout(file, c.length, c.data);
     BackupRun run;
@@ -474,7 +474,7 @@ TEST(Backup, KeepsTheHolesTheBytesAndTheLength) {
 }
 
 TEST(Backup, RoomIsCountedOverTheDataNotTheLength) {
-  vtest::TempDir dir;
+  kvtest::ScratchDir dir;
   const std::string file = dir / "disk.img";
   WriteLayout(file, std::int64_t{1} << 36, {{kMiB, 4096}});  // 64 GiB, 4 KiB of data
   BackupRun run;
@@ -531,7 +531,7 @@ TEST(Backup, ALongCopyShowsItsProgressAndEscapeSkipsIt) {
   })) << t;
   EXPECT_NE(t.find(" %  "), std::string::npos) << t;
   EXPECT_NE(t.find("Bytes/s  noch "), std::string::npos) << t;
-  EXPECT_EQ(vtest::CellText(r.session.Dev().snapshots[0], 13, 10, 29),
+  EXPECT_EQ(kvtest::Cells(r.session.Dev().snapshots[0], 13, 10, 29),
             "\xC8\xCD\xCD Esc: ohne Backup weiter \xCD");
 
   // No backup, nothing left of it, the message held, the file unchanged and open.
@@ -546,7 +546,7 @@ TEST(Backup, ALongCopyShowsItsProgressAndEscapeSkipsIt) {
   EXPECT_EQ(r.chosen, r.dir / "BIG.DAT");
   EXPECT_NE(r.session.Row(1, 43).find("Position:"), std::string::npos);
   const auto want = vtest::Pattern(32 * kMiB, 0);
-  EXPECT_EQ(vtest::ReadBytes(r.dir / "BIG.DAT"), want);
+  EXPECT_EQ(kvtest::ReadBytes(r.dir / "BIG.DAT"), want);
 }
 
 TEST(Backup, ProgressAndEstimateTexts) {
@@ -573,7 +573,7 @@ TEST(Backup, ProgressAndEstimateTexts) {
 
 // Shared extents where the test's file system has them (TMPDIR may name one).
 TEST(Backup, ACloneWhereTheFileSystemHasOne) {
-  vtest::TempDir dir;
+  kvtest::ScratchDir dir;
   {
     WriteLayout(dir / "a", 4096, {{0, 4096}});
     const int a = open((dir / "a").c_str(), O_RDONLY);
@@ -619,7 +619,7 @@ TEST(Backup, ANoSpaceNoticeIsHeldUntilAKey) {
   ASSERT_EQ(held.Run(), 0);
   const std::string noSpace = vantrel::kNoSpaceMessage;
   EXPECT_EQ(held.BoxRow(12).substr(5, noSpace.size()), noSpace);
-  EXPECT_EQ(vtest::ReadBytes(held.dir / "TEST.DAT"), vtest::Pattern(3000));
+  EXPECT_EQ(kvtest::ReadBytes(held.dir / "TEST.DAT"), vtest::Pattern(3000));
 }
 
 }  // namespace
@@ -654,7 +654,7 @@ TEST(Backup, NeverCostsAnotherFile) {
        locked1, locked2},
       {"TEST.BAK is the backup of TEST.TXT, open in another editor",
        [](const std::string& dir) {
-         vtest::WriteBytes(dir + "/TEST.TXT", vtest::Pattern(77, 3));
+         kvtest::WriteBytes(dir + "/TEST.TXT", vtest::Pattern(77, 3));
          fs::remove(dir + "/TEST.BAK");
          auto hc = std::make_shared<textkit::HeadlessConsole>(textkit::MakeHeadless({}, 43));
          vantrel::Settings s;
@@ -662,7 +662,7 @@ TEST(Backup, NeverCostsAnotherFile) {
          s.backupNoticeHold = std::chrono::milliseconds(0);
          auto other = std::make_shared<vantrel::Editor>(*hc->console, s);
          vantrel::MakeBackup(*other, dir + "/TEST.TXT");
-         EXPECT_EQ(vtest::ReadBytes(dir + "/TEST.BAK"), vtest::Pattern(77, 3));
+         EXPECT_EQ(kvtest::ReadBytes(dir + "/TEST.BAK"), vtest::Pattern(77, 3));
          return [hc, other] {};
        },
        locked1, locked2},
@@ -683,49 +683,42 @@ TEST(Backup, NeverCostsAnotherFile) {
   };
   for (const Case& c : cases) {
     ChoiceRun r({"TEST.DAT"});
-    vtest::WriteBytes(r.dir / "TEST.BAK", vtest::Pattern(99, 9));
+    kvtest::WriteBytes(r.dir / "TEST.BAK", vtest::Pattern(99, 9));
     const auto release = c.hold(r.dir.Path());
-    const auto before = fs::is_directory(r.dir / "TEST.BAK") ? std::vector<std::uint8_t>{}
-                                                             : vtest::ReadBytes(r.dir / "TEST.BAK");
+    const auto before = fs::is_directory(r.dir / "TEST.BAK")
+                            ? std::vector<std::uint8_t>{}
+                            : kvtest::ReadBytes(r.dir / "TEST.BAK");
     r.session.Dev().Keys({"4", "2"});
     ASSERT_EQ(r.Run(), 0) << c.what;
     EXPECT_EQ(BoxText(r.box, 12, c.line1.size()), c.line1) << c.what;
     EXPECT_EQ(BoxText(r.box, 13, c.line2.size()), c.line2) << c.what;
     if (!before.empty()) {
-      EXPECT_EQ(vtest::ReadBytes(r.dir / "TEST.BAK"), before) << c.what;
+      EXPECT_EQ(kvtest::ReadBytes(r.dir / "TEST.BAK"), before) << c.what;
     } else {
       EXPECT_TRUE(fs::is_directory(r.dir / "TEST.BAK")) << c.what;
     }
     auto want = vtest::Pattern(3000);
     want[0] = 0x42;
-    EXPECT_EQ(vtest::ReadBytes(r.dir / "TEST.DAT"), want) << c.what;
+    EXPECT_EQ(kvtest::ReadBytes(r.dir / "TEST.DAT"), want) << c.what;
     release();
   }
   // Once nothing holds it, the name takes a new backup again.
   ChoiceRun r({"TEST.DAT"});
-  vtest::WriteBytes(r.dir / "TEST.BAK", vtest::Pattern(99, 9));
+  kvtest::WriteBytes(r.dir / "TEST.BAK", vtest::Pattern(99, 9));
   ASSERT_EQ(r.Run(), 0);
-  EXPECT_EQ(vtest::ReadBytes(r.dir / "TEST.BAK"), vtest::Pattern(3000));
-}
-
-// The names in a directory.
-std::vector<std::string> NamesIn(const std::string& dir) {
-  std::vector<std::string> out;
-  for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename());
-  std::sort(out.begin(), out.end());
-  return out;
+  EXPECT_EQ(kvtest::ReadBytes(r.dir / "TEST.BAK"), vtest::Pattern(3000));
 }
 
 // An older backup is as it was after a copy skipped with Escape or cut off
 // by SIGKILL, and nothing else is left in the directory; a whole copy
 // replaces it.
 TEST(Backup, TheOldBackupStaysUntilTheNewOneIsWhole) {
-  vtest::TempDir dir;
+  kvtest::ScratchDir dir;
   const std::string file = dir / "BIG.DAT";
   WriteLayout(file, 32 * kMiB, {{0, 32 * kMiB}});
   const auto old = vtest::Pattern(1234, 5);
-  vtest::WriteBytes(dir / "BIG.BAK", old);
-  const auto names = NamesIn(dir.Path());
+  kvtest::WriteBytes(dir / "BIG.BAK", old);
+  const auto names = kvtest::NamesIn(dir.Path());
   const auto slowly = [](std::uint64_t) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   };
@@ -739,8 +732,8 @@ TEST(Backup, TheOldBackupStaysUntilTheNewOneIsWhole) {
     EXPECT_TRUE(r.stopped);
     EXPECT_EQ(run.BoxRow(12).substr(5, std::string(vantrel::kCopyStoppedOldKeptMessage).size()),
               vantrel::kCopyStoppedOldKeptMessage);
-    EXPECT_EQ(vtest::ReadBytes(dir / "BIG.BAK"), old);
-    EXPECT_EQ(NamesIn(dir.Path()), names);
+    EXPECT_EQ(kvtest::ReadBytes(dir / "BIG.BAK"), old);
+    EXPECT_EQ(kvtest::NamesIn(dir.Path()), names);
   }
   {
     int ready[2];
@@ -767,14 +760,14 @@ TEST(Backup, TheOldBackupStaysUntilTheNewOneIsWhole) {
     close(ready[0]);
     close(ready[1]);
     EXPECT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(vtest::ReadBytes(dir / "BIG.BAK"), old);
-    EXPECT_EQ(NamesIn(dir.Path()), names);
+    EXPECT_EQ(kvtest::ReadBytes(dir / "BIG.BAK"), old);
+    EXPECT_EQ(kvtest::NamesIn(dir.Path()), names);
   }
   BackupRun run;
   run.settings.cloneBackup = false;
   EXPECT_NE(run.Run(file).way, vantrel::CopyWay::kNone);
   EXPECT_TRUE(SameBytes(file, dir / "BIG.BAK"));
-  EXPECT_EQ(NamesIn(dir.Path()), names);
+  EXPECT_EQ(kvtest::NamesIn(dir.Path()), names);
 }
 
 // A backup that cannot be made is a note in the box, and the file is edited
@@ -782,11 +775,11 @@ TEST(Backup, TheOldBackupStaysUntilTheNewOneIsWhole) {
 // a backup name too long for the file system.
 TEST(Backup, ABackupThatCannotBeMadeIsANote) {
   // A file writable by its user in a directory that is not.
-  vtest::TempDir top;
+  kvtest::ScratchDir top;
   const std::string dir = top / "ro";
   fs::create_directory(dir);
   const std::string file = dir + "/f.bin";
-  vtest::WriteBytes(file, vtest::Pattern(500));
+  kvtest::WriteBytes(file, vtest::Pattern(500));
   const bool root = geteuid() == 0;
   const uid_t nobody = 65534;
   vtest::Session s({file});
@@ -798,7 +791,7 @@ TEST(Backup, ABackupThatCannotBeMadeIsANote) {
   } else {
     ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
   }
-  vtest::ChangeDir cd(top.Path());
+  kvtest::ChangeDir cd(top.Path());
   VTEST_CHILD_RESULT(vtest::InChild([&]() -> std::string {
     if (root && (setgid(nobody) != 0 || setuid(nobody) != 0)) return "skip: cannot become nobody";
     textkit::ScreenModel box;
@@ -807,21 +800,21 @@ TEST(Backup, ABackupThatCannotBeMadeIsANote) {
     VTEST_CHECK(s.Run() == 0);
     VTEST_CHECK(BoxText(box, 12, 48) == "   ...kein Backup: in das Verzeichnis darf nicht");
     VTEST_CHECK(BoxText(box, 13, 21) == "   geschrieben werden");
-    VTEST_CHECK(vtest::ReadBytes(file).at(0) == 0x42);
-    VTEST_CHECK(NamesIn(dir) == std::vector<std::string>{"f.bin"});
+    VTEST_CHECK(kvtest::ReadBytes(file).at(0) == 0x42);
+    VTEST_CHECK(kvtest::NamesIn(dir) == std::vector<std::string>{"f.bin"});
     return {};
   }));
   chmod(dir.c_str(), 0755);
 
   // 253 characters and ".BAK": longer than a name may be.
-  vtest::TempDir d2;
+  kvtest::ScratchDir d2;
   const std::string longName = d2 / std::string(253, 'n');
-  vtest::WriteBytes(longName, vtest::Pattern(10));
+  kvtest::WriteBytes(longName, vtest::Pattern(10));
   ChoiceRun r({longName});
   r.session.Dev().Keys({"4", "2"});
   ASSERT_EQ(r.Run(), 0);
   EXPECT_EQ(BoxText(r.box, 12, 51), "   ...kein Backup: der Name des Backups ist zu lang");
-  EXPECT_EQ(vtest::ReadBytes(longName).at(0), 0x42);
+  EXPECT_EQ(kvtest::ReadBytes(longName).at(0), 0x42);
 }
 
 }  // namespace

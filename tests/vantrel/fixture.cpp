@@ -1,39 +1,17 @@
 // Fixtures of the editor's tests.
 #include "fixture.hpp"
 
+#include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <stdexcept>
 
 #include "textkit/cp437.hpp"
 #include "vantrel/editor.hpp"
 
 namespace vtest {
-
-std::string Cwd() { return std::filesystem::current_path().string(); }
-
-ChangeDir::ChangeDir(const std::string& dir) : old_(Cwd()) { std::filesystem::current_path(dir); }
-
-ChangeDir::~ChangeDir() {
-  std::error_code ec;
-  std::filesystem::current_path(old_, ec);
-}
-
-void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("write " + path);
-}
-
-std::vector<std::uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("read " + path);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::vector<std::uint8_t> Pattern(std::size_t size, std::uint32_t seed) {
   std::vector<std::uint8_t> v(size);
@@ -99,24 +77,16 @@ std::string Session::Row(std::size_t snap, int row) const {
 }
 
 textkit::Cell Session::At(std::size_t snap, int row, int col) const {
-  const auto& m = hc.device->snapshots.at(snap).model;
-  return m.At(m.shownPage, row, col);
-}
-
-std::string CellText(const textkit::Snapshot& s, int row, int col, int n) {
-  std::string out;
-  for (int c = col; c < col + n; ++c)
-    out += static_cast<char>(s.model.At(s.model.shownPage, row, c).ch);
-  return out;
+  return kvtest::CellAt(hc.device->snapshots.at(snap).model, row, col);
 }
 
 std::string WindowRow(const textkit::Snapshot& s, int line) {
-  return textkit::Cp437ToUtf8(CellText(s, 14 + line, 3, 77));
+  return textkit::Cp437ToUtf8(kvtest::Cells(s.model, 14 + line, 3, 77));
 }
 
 FileRun::FileRun(const std::vector<std::uint8_t>& bytes, std::string name)
     : path(dir / name), session({path}) {
-  WriteBytes(path, bytes);
+  kvtest::WriteBytes(path, bytes);
 }
 
 namespace {
@@ -128,7 +98,7 @@ std::vector<std::string> WithExtra(std::string path, std::vector<std::string> ex
 
 Driver::Driver(const std::vector<std::uint8_t>& bytes, std::vector<std::string> extra)
     : session(WithExtra(dir / "f.bin", std::move(extra))) {
-  WriteBytes(Path(), bytes);
+  kvtest::WriteBytes(Path(), bytes);
   ed = std::make_unique<vantrel::Editor>(session.Con(), session.settings);
   vantrel::StartUp(*ed);
 }
@@ -136,6 +106,13 @@ Driver::Driver(const std::vector<std::uint8_t>& bytes, std::vector<std::string> 
 void Driver::Pass(const textkit::Key& k) {
   session.Dev().Keys({k});
   if (!vantrel::RunPass(*ed)) throw std::runtime_error("the key loop ended");
+}
+
+void PokeByte(const std::string& path, std::int64_t offset, std::uint8_t value) {
+  const int fd = open(path.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(pwrite(fd, &value, 1, offset), 1);
+  close(fd);
 }
 
 std::string InChild(const std::function<std::string()>& body) {

@@ -1,5 +1,6 @@
-// Fixtures of the editor's tests: temporary directories and files, a small
+// Fixtures of the editor's tests: files of pattern bytes, a small
 // VANTREL.DAT built in-process, and an editor run on the headless console.
+// Directories, whole files and screen cells come from tests/support.
 #pragma once
 
 #include <cstdint>
@@ -9,34 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "files.hpp"
 #include "kvdata/images.hpp"
+#include "screenread.hpp"
 #include "tempdir.hpp"
 #include "textkit/headless.hpp"
 #include "vantrel/state.hpp"
 
 namespace vtest {
 
-// A fresh directory, removed with everything in it at the end.
-class TempDir : public kvtest::ScratchDir {
- public:
-  TempDir() : ScratchDir("vantrel-test") {}
-};
-
-// Changes the current directory for a scope.
-class ChangeDir {
- public:
-  explicit ChangeDir(const std::string& dir);
-  ~ChangeDir();
-  ChangeDir(const ChangeDir&) = delete;
-  ChangeDir& operator=(const ChangeDir&) = delete;
-
- private:
-  std::string old_;
-};
-
-std::string Cwd();
-void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
-std::vector<std::uint8_t> ReadBytes(const std::string& path);
 std::vector<std::uint8_t> Pattern(std::size_t size, std::uint32_t seed = 1);
 
 // Resource sources with recognisable texts: "KOPFBILD" in the header image,
@@ -57,7 +39,7 @@ struct Session {
   std::string Row(std::size_t snap, int row) const;
   textkit::Cell At(std::size_t snap, int row, int col) const;
 
-  TempDir prog;
+  kvtest::ScratchDir prog;
   textkit::HeadlessConsole hc;
   vantrel::Settings settings;
 };
@@ -67,7 +49,7 @@ struct FileRun {
   explicit FileRun(const std::vector<std::uint8_t>& bytes, std::string name = "f.bin");
   textkit::HeadlessDevice& Dev() { return session.Dev(); }
   const textkit::Snapshot& Snap(std::size_t i) { return Dev().snapshots.at(i); }
-  TempDir dir;
+  kvtest::ScratchDir dir;
   std::string path;
   Session session;
 };
@@ -79,8 +61,8 @@ struct Driver {
   // One pass of the key loop on this key; throws when the loop ended.
   void Pass(const textkit::Key& k);
   std::string Path() const { return dir / "f.bin"; }
-  std::vector<std::uint8_t> File() const { return ReadBytes(Path()); }
-  TempDir dir;
+  std::vector<std::uint8_t> File() const { return kvtest::ReadBytes(Path()); }
+  kvtest::ScratchDir dir;
   Session session;
   std::unique_ptr<vantrel::Editor> ed;
 };
@@ -126,7 +108,8 @@ std::int64_t StatusOffset(const textkit::Snapshot& s);
 
 // Window line (0-26) of a snapshot, columns 3-79, as UTF-8.
 std::string WindowRow(const textkit::Snapshot& s, int line);
-// n cells of a snapshot's shown page from (row, col), as CP437 bytes.
-std::string CellText(const textkit::Snapshot& s, int row, int col, int n);
+
+// Puts one byte into a file at offset, in place, as another program would.
+void PokeByte(const std::string& path, std::int64_t offset, std::uint8_t value);
 
 }  // namespace vtest

@@ -19,7 +19,7 @@ using vantrel::Editor;
 struct WindowFixture {
   explicit WindowFixture(const std::vector<std::uint8_t>& bytes)
       : hc(textkit::MakeHeadless({}, 43)), ed(*hc.console, {}) {
-    vtest::WriteBytes(dir / "f.bin", bytes);
+    kvtest::WriteBytes(dir / "f.bin", bytes);
     vantrel::BuildHexTables(ed);
     vantrel::InitColumns(ed);
     hc.console->SetTextRows(43);
@@ -29,7 +29,7 @@ struct WindowFixture {
   }
   const textkit::ScreenModel& M() const { return hc.console->Model(); }
   textkit::Cell At(int row, int col) const { return M().At(0, row, col); }
-  vtest::TempDir dir;
+  kvtest::ScratchDir dir;
   textkit::HeadlessConsole hc;
   Editor ed;
 };
@@ -244,8 +244,8 @@ TEST(HighlightFound, MarksTheHitInRedAsFarAsTheWindowReaches) {
 }
 
 TEST(EditFile, WritesStayInsideAndFailuresCarryFileCodes) {
-  vtest::TempDir dir;
-  vtest::WriteBytes(dir / "f", vtest::Pattern(100));
+  kvtest::ScratchDir dir;
+  kvtest::WriteBytes(dir / "f", vtest::Pattern(100));
   vantrel::EditFile file;
   file.Open(dir / "f");
   const std::vector<std::uint8_t> some(10, 0xAA);
@@ -258,11 +258,11 @@ TEST(EditFile, WritesStayInsideAndFailuresCarryFileCodes) {
     return 0;
   };
   EXPECT_EQ(code([&] { file.WriteAt(95, some.data(), some.size()); }), 63);
-  EXPECT_EQ(vtest::ReadBytes(dir / "f").size(), 100u);
+  EXPECT_EQ(kvtest::ReadBytes(dir / "f").size(), 100u);
   // Another program shortened the file: writing would grow it back.
   ASSERT_EQ(truncate((dir / "f").c_str(), 50), 0);
   EXPECT_EQ(code([&] { file.WriteAt(0, some.data(), some.size()); }), 75);
-  EXPECT_EQ(vtest::ReadBytes(dir / "f").size(), 50u);
+  EXPECT_EQ(kvtest::ReadBytes(dir / "f").size(), 50u);
   // Deleted meanwhile: the edits would go nowhere.
   ASSERT_EQ(unlink((dir / "f").c_str()), 0);
   EXPECT_EQ(code([&] { file.WriteAt(0, some.data(), some.size()); }), 53);

@@ -64,21 +64,21 @@ TEST(Undo, AcrossBufferMovesAndASearchWithTheFilesBytes) {
   EXPECT_EQ(StatusOffset(r.Snap(1)), 100000);
   const auto& undone = r.Snap(2);
   EXPECT_EQ(StatusOffset(undone), 199990);
-  EXPECT_EQ(vtest::CellText(undone, undone.model.cursorRow, undone.model.cursorCol, 2),
+  EXPECT_EQ(kvtest::Cells(undone, undone.model.cursorRow, undone.model.cursorCol, 2),
             (std::string{"0123456789ABCDEF"[start[199990] >> 4],
                          "0123456789ABCDEF"[start[199990] & 15]}));
   EXPECT_EQ(undone.model.cursorCol, 13 + 3 * 6);  // 199990 % 16 is 6; the high digit
   EXPECT_EQ(StatusOffset(r.Snap(3)), 100002);
-  EXPECT_EQ(vtest::CellText(r.Snap(3), r.Snap(3).model.cursorRow, r.Snap(3).model.cursorCol, 2),
+  EXPECT_EQ(kvtest::Cells(r.Snap(3), r.Snap(3).model.cursorRow, r.Snap(3).model.cursorCol, 2),
             (std::string{"0123456789ABCDEF"[start[100002] >> 4],
                          "0123456789ABCDEF"[start[100002] & 15]}));
   EXPECT_EQ(StatusOffset(r.Snap(4)), 100002);
-  EXPECT_EQ(vtest::CellText(r.Snap(4), r.Snap(4).model.cursorRow, r.Snap(4).model.cursorCol, 2),
+  EXPECT_EQ(kvtest::Cells(r.Snap(4), r.Snap(4).model.cursorRow, r.Snap(4).model.cursorCol, 2),
             "BB");
   std::vector<std::uint8_t> want = start;
   want[100] = 0xAA;
   want[100000] = want[100001] = want[100002] = 0xBB;
-  EXPECT_EQ(vtest::ReadBytes(r.path), want);
+  EXPECT_EQ(kvtest::ReadBytes(r.path), want);
 }
 
 TEST(Undo, NothingToUndoOrRedoBeepsAndMovesNothing) {
@@ -93,7 +93,7 @@ TEST(Undo, NothingToUndoOrRedoBeepsAndMovesNothing) {
   EXPECT_EQ(StatusOffset(r.Snap(1)), 1);
   auto want = vtest::Pattern(100);
   want[1] = 0x12;
-  EXPECT_EQ(vtest::ReadBytes(r.path), want);
+  EXPECT_EQ(kvtest::ReadBytes(r.path), want);
 }
 
 TEST(Leave, AfterSeveralBufferMovesTheFileIsAsAtTheStart) {
@@ -122,13 +122,13 @@ TEST(Leave, AfterSeveralBufferMovesTheFileIsAsAtTheStart) {
   r.Dev().Keys({Key("j")});
   ASSERT_EQ(r.session.Run(), 0);
   const auto& ask = r.Snap(0);
-  EXPECT_EQ(vtest::CellText(ask, 19, 16, 28), "Ohne die \x8Enderungen beenden?");
+  EXPECT_EQ(kvtest::Cells(ask, 19, 16, 28), "Ohne die \x8Enderungen beenden?");
   // Bytes at 0, 150000, 150001 and 299999: four (the one at 70000 was undone).
-  EXPECT_EQ(vtest::CellText(ask, 21, 16, 45), "Alle 4 in diesem Lauf getippten Bytes bekomme");
-  EXPECT_NE(vtest::CellText(r.Snap(1), 19, 16, 28), "Ohne die \x8Enderungen beenden?");
+  EXPECT_EQ(kvtest::Cells(ask, 21, 16, 45), "Alle 4 in diesem Lauf getippten Bytes bekomme");
+  EXPECT_NE(kvtest::Cells(r.Snap(1), 19, 16, 28), "Ohne die \x8Enderungen beenden?");
   EXPECT_EQ(StatusOffset(r.Snap(1)), 250000);
-  EXPECT_EQ(vtest::CellText(r.Snap(2), 19, 16, 28), "Ohne die \x8Enderungen beenden?");
-  EXPECT_EQ(vtest::ReadBytes(r.path), start);
+  EXPECT_EQ(kvtest::Cells(r.Snap(2), 19, 16, 28), "Ohne die \x8Enderungen beenden?");
+  EXPECT_EQ(kvtest::ReadBytes(r.path), start);
   // It ends as Escape does, with the exit image.
   EXPECT_NE(r.Dev().picture.at(0).find("ABSCHIEDSBILD"), std::string::npos);
 }
@@ -139,8 +139,8 @@ TEST(Leave, WithNothingTypedItSaysSoAndWritesNothing) {
   r.Dev().Snap();
   r.Dev().Keys({Key("J")});
   ASSERT_EQ(r.session.Run(), 0);
-  EXPECT_EQ(vtest::CellText(r.Snap(0), 21, 16, 39), "In diesem Lauf wurde kein Byte getippt;");
-  EXPECT_EQ(vtest::ReadBytes(r.path), vtest::Pattern(100));
+  EXPECT_EQ(kvtest::Cells(r.Snap(0), 21, 16, 39), "In diesem Lauf wurde kein Byte getippt;");
+  EXPECT_EQ(kvtest::ReadBytes(r.path), vtest::Pattern(100));
 }
 
 }  // namespace

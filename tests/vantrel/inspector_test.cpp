@@ -170,10 +170,10 @@ TEST(Inspector, F7ShowsThePanelForTheCursorAndBringsTheHeaderBack) {
   EXPECT_EQ(r.session.At(2, 1, 2).attr, 0x71);
   EXPECT_EQ(r.Snap(2).model.At(0, 2, 15).attr, 0x70);
   EXPECT_NE(r.Snap(3).text.at(4).find("KOPFBILD"), std::string::npos);
-  EXPECT_EQ(vtest::CellText(r.Snap(3), 2, 1, 11), " F1 - Hilfe");
+  EXPECT_EQ(kvtest::Cells(r.Snap(3), 2, 1, 11), " F1 - Hilfe");
   EXPECT_EQ(r.Snap(3).model.At(0, 8, 28).ch, 169);
   // The typed byte reached the file like any other.
-  EXPECT_EQ(vtest::ReadBytes(r.path).at(20000), 0xFF);
+  EXPECT_EQ(kvtest::ReadBytes(r.path).at(20000), 0xFF);
 }
 
 }  // namespace

@@ -133,7 +133,7 @@ TEST(GoTo, EnterJumpsAndCentresAndF4EnterRepeatsARelativeJump) {
   r.Dev().Snap();
   ASSERT_EQ(r.session.Run(), 0);
   const auto& box = r.Snap(0);
-  EXPECT_EQ(vtest::CellText(box, 20, 19, 15), "Gehe zu Offset:");
+  EXPECT_EQ(kvtest::Cells(box, 20, 19, 15), "Gehe zu Offset:");
   EXPECT_EQ(box.model.At(0, 19, 16).ch, 183);
   EXPECT_TRUE(box.model.cursorVisible);
   EXPECT_EQ(std::pair(box.model.cursorRow, box.model.cursorCol), std::pair(23, 20));
@@ -142,13 +142,13 @@ TEST(GoTo, EnterJumpsAndCentresAndF4EnterRepeatsARelativeJump) {
   EXPECT_EQ(StatusOffset(hit), 0x4D59);
   EXPECT_EQ(vtest::WindowRow(hit, 0).substr(0, 9), "0000:4C80");
   EXPECT_EQ(hit.model.cursorRow, 27);
-  EXPECT_NE(vtest::CellText(hit, 20, 19, 15), "Gehe zu Offset:");
-  EXPECT_EQ(vtest::CellText(r.Snap(2), 23, 20, 6), "$4D59 ");
+  EXPECT_NE(kvtest::Cells(hit, 20, 19, 15), "Gehe zu Offset:");
+  EXPECT_EQ(kvtest::Cells(r.Snap(2), 23, 20, 6), "$4D59 ");
   EXPECT_EQ(StatusOffset(r.Snap(3)), 0x4D59 + 0x100);
   EXPECT_EQ(StatusOffset(r.Snap(4)), 0x4D59 + 0x200);
   EXPECT_EQ(StatusOffset(r.Snap(5)), 50000);
   // Nothing was typed into the file.
-  EXPECT_EQ(vtest::ReadBytes(r.path), vtest::Pattern(100000));
+  EXPECT_EQ(kvtest::ReadBytes(r.path), vtest::Pattern(100000));
 }
 
 TEST(GoTo, PastTheEndANoteAndBadInputTheFieldAgain) {
@@ -173,7 +173,7 @@ TEST(GoTo, PastTheEndANoteAndBadInputTheFieldAgain) {
   EXPECT_EQ(
       bad.text.at(42).rfind(textkit::Cp437ToUtf8(vantrel::JumpErrorText(JumpError::kBadForm)), 0),
       0u);
-  EXPECT_EQ(vtest::CellText(bad, 23, 20, 5), "1f00 ");
+  EXPECT_EQ(kvtest::Cells(bad, 23, 20, 5), "1f00 ");
   EXPECT_EQ(bad.model.cursorRow, 23);
   EXPECT_GE(r.Dev().beeps, 1);
   // $1f00 is past the end of 1000 bytes as well.
@@ -188,12 +188,12 @@ struct StartRun {
   StartRun(std::vector<std::string> args, std::size_t n) {
     for (std::string& a : args)
       if (a == "F") a = dir / "f.bin";
-    vtest::WriteBytes(dir / "f.bin", vtest::Pattern(n));
+    kvtest::WriteBytes(dir / "f.bin", vtest::Pattern(n));
     session = std::make_unique<vtest::Session>(args);
     session->Dev().Snap();
     exitCode = session->Run();
   }
-  vtest::TempDir dir;
+  kvtest::ScratchDir dir;
   std::unique_ptr<vtest::Session> session;
   int exitCode = -1;
 };
@@ -215,7 +215,7 @@ TEST(GoTo, StartOptionPutsTheCursorThereAndABadOneEndsWithCode2) {
     char pair[8];
     std::snprintf(pair, sizeof pair, "%02X",
                   vtest::Pattern(100000).at(static_cast<std::size_t>(c.offset)));
-    EXPECT_EQ(vtest::CellText(snap, snap.model.cursorRow, snap.model.cursorCol, 2), pair);
+    EXPECT_EQ(kvtest::Cells(snap, snap.model.cursorRow, snap.model.cursorCol, 2), pair);
   }
   StartRun centred({"-o", "0x4D59", "F"}, 100000);
   EXPECT_EQ(vtest::WindowRow(centred.session->Dev().snapshots.at(0), 0).substr(0, 9), "0000:4C80");
@@ -225,7 +225,7 @@ TEST(GoTo, StartOptionPutsTheCursorThereAndABadOneEndsWithCode2) {
     StartRun r(args, 10);
     EXPECT_EQ(r.exitCode, 2) << args[0];
     EXPECT_FALSE(r.session->Dev().started);
-    EXPECT_EQ(vtest::ReadBytes(r.dir / "f.bin"), vtest::Pattern(10));
+    EXPECT_EQ(kvtest::ReadBytes(r.dir / "f.bin"), vtest::Pattern(10));
   }
 }
 

@@ -15,14 +15,10 @@ using vtest::FileRun;
 using vtest::StatusOffset;
 using vtest::Times;
 
-Key Click(int row, int col, int button = 1) {
-  return textkit::MouseKey({.button = button, .row = row, .col = col});
-}
-Key Wheel(MouseEvent::Action a, int row = 20, int col = 30) {
-  return textkit::MouseKey({.action = a, .button = 0, .row = row, .col = col});
-}
-const Key kWheelDown = Wheel(MouseEvent::Action::kWheelDown);
-const Key kWheelUp = Wheel(MouseEvent::Action::kWheelUp);
+using kvtest::Click;
+// Over the middle of the hex window.
+const Key kWheelDown = kvtest::Wheel(MouseEvent::Action::kWheelDown, 20, 30);
+const Key kWheelUp = kvtest::Wheel(MouseEvent::Action::kWheelUp, 20, 30);
 
 // Window line 0 is row 14; byte j's hex pair starts in column 13 + 3j (one
 // more from byte 8 on), its character in column 62 + j (63 + j from 8 on).
@@ -110,7 +106,7 @@ TEST(MouseHexWindow, ClicksPutTheCursorOnTheByteAndTheWheelMovesByThreeLines) {
     EXPECT_EQ(snap.model.cursorRow, c.row);
     EXPECT_EQ(vtest::WindowRow(snap, 0).substr(0, 9), c.firstLine);
     EXPECT_EQ(snap.model.At(0, c.row, c.col).attr, 0x70);  // the inverse cell
-    EXPECT_EQ(vtest::ReadBytes(r.path), vtest::Pattern(c.size)) << "nothing written";
+    EXPECT_EQ(kvtest::ReadBytes(r.path), vtest::Pattern(c.size)) << "nothing written";
   }
 }
 
@@ -132,7 +128,7 @@ TEST(MouseHexWindow, TypedBytesLandWhereTheMouseLeftTheCursor) {
   want[25] = 'Q';
   want[19200] = 0xCD;
   want[19201 - 4800] = 'e';
-  EXPECT_EQ(vtest::ReadBytes(r.path), want);
+  EXPECT_EQ(kvtest::ReadBytes(r.path), want);
   EXPECT_EQ(StatusOffset(r.Dev().snapshots.at(0)), 19201 - 4800 + 1);
 }
 
@@ -146,7 +142,7 @@ TEST(MouseHexWindow, MouseEventsTypedAheadAreDroppedAsKeys) {
   EXPECT_EQ(StatusOffset(r.Dev().snapshots.at(0)), 48);
   auto want = vtest::Pattern(100000);
   want[48] = static_cast<std::uint8_t>((want[48] & 0x0F) | 0x10);
-  EXPECT_EQ(vtest::ReadBytes(r.path), want);
+  EXPECT_EQ(kvtest::ReadBytes(r.path), want);
 }
 
 }  // namespace

@@ -109,11 +109,11 @@ TEST(Property, RandomKeysLeaveTheFileAsTheModelSays) {
   int runs = 0;
   for (const std::size_t size : sizes) {
     for (int round = 0; round < 3; ++round) {
-      vtest::TempDir dir;
+      kvtest::ScratchDir dir;
       const std::string path = dir / "f.bin";
       const auto original = vtest::Pattern(
           size, static_cast<std::uint32_t>(size * 7) + static_cast<std::uint32_t>(round));
-      vtest::WriteBytes(path, original);
+      kvtest::WriteBytes(path, original);
       vtest::Session s({path});
       Model model;
       model.bytes = original;
@@ -137,7 +137,7 @@ TEST(Property, RandomKeysLeaveTheFileAsTheModelSays) {
         }
       }
       ASSERT_EQ(s.Run(), 0);
-      const auto after = vtest::ReadBytes(path);
+      const auto after = kvtest::ReadBytes(path);
       ASSERT_EQ(after.size(), size);
       ASSERT_EQ(after, model.bytes) << "size " << size << " round " << round;
       // The cursor shown on the way agrees with the model too.

@@ -31,7 +31,7 @@ struct Editor {
   Editor() {
     fs::copy_file(VANTREL_EXE, dir / "vantrel");
     vtest::WriteResourceFile(dir.Path());
-    vtest::WriteBytes(dir / "data.bin", vtest::Pattern(2000));
+    kvtest::WriteBytes(dir / "data.bin", vtest::Pattern(2000));
     Start();
   }
   // The editor on a file of its directory, not started yet.
@@ -70,7 +70,7 @@ struct Editor {
     return kvtest::LastCursorStyle(vt->Output().substr(from));
   }
 
-  vtest::TempDir dir;
+  kvtest::ScratchDir dir;
   std::string name = "data.bin";
   std::unique_ptr<VtSession> vt;
 };
@@ -173,18 +173,10 @@ struct ColdFile {
   timespec mtime{};
 };
 
-// The names in a directory.
-std::vector<std::string> Names(const std::string& dir) {
-  std::vector<std::string> out;
-  for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename());
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
 // Where the file system clones, the copy takes no time and there is nothing
 // to stop.
 bool CopiesTakeTime(const std::string& dir) {
-  vtest::WriteBytes(dir + "/clone-probe", {1});
+  kvtest::WriteBytes(dir + "/clone-probe", {1});
   const int a = open((dir + "/clone-probe").c_str(), O_RDONLY);
   const int b = open((dir + "/clone-probe2").c_str(), O_WRONLY | O_CREAT, 0600);
   const bool clones = ioctl(b, FICLONE, a) == 0;
@@ -204,7 +196,7 @@ TEST(Pty, EscapeOrASignalDuringTheBackupCopyStopsIt) {
   if (!CopiesTakeTime(e.dir.Path())) GTEST_SKIP() << "the file system clones: no copy to stop";
   ColdFile file(e.dir / "disk.img");
   ASSERT_TRUE(file.ok);
-  const auto before = Names(e.dir.Path());
+  const auto before = kvtest::NamesIn(e.dir.Path());
 
   file.DropCache();
   e.Start();
@@ -215,7 +207,7 @@ TEST(Pty, EscapeOrASignalDuringTheBackupCopyStopsIt) {
   EXPECT_TRUE(e.OnView("Backup abgebrochen: kein Backup angelegt"));
   EXPECT_FALSE(e.OnView("Position:"));
   ASSERT_TRUE(e.Shows("Position:     0"));
-  EXPECT_EQ(Names(e.dir.Path()), before);
+  EXPECT_EQ(kvtest::NamesIn(e.dir.Path()), before);
   e.vt->Key(VTERM_KEY_ESCAPE);
   ASSERT_EQ(e.vt->WaitExit(), 0);
   file.Settle();  // the editor's own end may have written its buffer back
@@ -233,7 +225,7 @@ TEST(Pty, EscapeOrASignalDuringTheBackupCopyStopsIt) {
     ASSERT_TRUE(code.has_value()) << "still running after " << ms << " ms";
     EXPECT_LT(ms, 200.0);
     EXPECT_LT(*code, 128) << "killed by the signal, not ended by the program";
-    EXPECT_EQ(Names(e.dir.Path()), before);
+    EXPECT_EQ(kvtest::NamesIn(e.dir.Path()), before);
     EXPECT_TRUE(file.Untouched());
     EXPECT_FALSE(e.vt->AltScreen());
     EXPECT_TRUE(e.vt->CursorVisible());
@@ -249,7 +241,7 @@ TEST(Pty, EscapeOrASignalDuringTheBackupCopyStopsIt) {
 namespace {
 
 // The editor on a file of dir, started in its own pseudo-terminal.
-std::unique_ptr<VtSession> StartOn(const vtest::TempDir& dir, const std::string& name) {
+std::unique_ptr<VtSession> StartOn(const kvtest::ScratchDir& dir, const std::string& name) {
   return std::make_unique<VtSession>(dir / "vantrel", std::vector<std::string>{dir / name},
                                      kvtest::VtOptions{43, 80, "xterm-256color"});
 }
@@ -275,7 +267,7 @@ TEST(Pty, KeysInOneReadTypeEveryDigit) {
   ASSERT_TRUE(e.Shows("Position:     1 ($0001)"));
   e.vt->Key(VTERM_KEY_ESCAPE);
   ASSERT_EQ(e.vt->WaitExit(), 0);
-  EXPECT_EQ(vtest::ReadBytes(e.dir / "data.bin"), want);
+  EXPECT_EQ(kvtest::ReadBytes(e.dir / "data.bin"), want);
 }
 
 // Two real editors: the second one's backup step leaves the first one's
@@ -295,16 +287,16 @@ TEST(Pty, ASecondEditorsBackupLeavesTheFirstOnesFilesAlone) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.second);
     Editor e("unused");
-    vtest::WriteBytes(e.dir / c.first, vtest::Pattern(3000, 1));
-    vtest::WriteBytes(e.dir / c.second, vtest::Pattern(3000, 2));
+    kvtest::WriteBytes(e.dir / c.first, vtest::Pattern(3000, 1));
+    kvtest::WriteBytes(e.dir / c.second, vtest::Pattern(3000, 2));
     auto a = StartOn(e.dir, c.first);
     ASSERT_TRUE(a->WaitFor([&] { return OnScreen(*a, "Position:     0"); }));
-    const auto shared = vtest::ReadBytes(e.dir / c.shared);
+    const auto shared = kvtest::ReadBytes(e.dir / c.shared);
     auto b = StartOn(e.dir, c.second);
     ASSERT_TRUE(b->WaitFor([&] { return OnScreen(*b, "ist gesperrt,"); }));
     EXPECT_TRUE(OnScreen(*b, "ein anderes Programm (etwa Vantrel) hat es offen"));
     ASSERT_TRUE(b->WaitFor([&] { return OnScreen(*b, "Position:     0"); }));
-    EXPECT_EQ(vtest::ReadBytes(e.dir / c.shared), shared);
+    EXPECT_EQ(kvtest::ReadBytes(e.dir / c.shared), shared);
     a->Send("11");
     ASSERT_TRUE(a->WaitFor([&] { return OnScreen(*a, "Position:     1"); }));
     b->Send("22");
@@ -313,8 +305,8 @@ TEST(Pty, ASecondEditorsBackupLeavesTheFirstOnesFilesAlone) {
     b->Key(VTERM_KEY_ESCAPE);
     ASSERT_EQ(a->WaitExit(), 0);
     ASSERT_EQ(b->WaitExit(), 0);
-    EXPECT_EQ(vtest::ReadBytes(e.dir / c.first).at(0), 0x11);
-    EXPECT_EQ(vtest::ReadBytes(e.dir / c.second).at(0), 0x22);
+    EXPECT_EQ(kvtest::ReadBytes(e.dir / c.first).at(0), 0x11);
+    EXPECT_EQ(kvtest::ReadBytes(e.dir / c.second).at(0), 0x22);
   }
 }
 
@@ -326,8 +318,8 @@ TEST(Pty, TheOldBackupSurvivesASkippedOrKilledCopy) {
   ColdFile file(e.dir / "disk.img");
   ASSERT_TRUE(file.ok);
   const auto old = vtest::Pattern(4321, 7);
-  vtest::WriteBytes(e.dir / "disk.BAK", old);
-  const auto before = Names(e.dir.Path());
+  kvtest::WriteBytes(e.dir / "disk.BAK", old);
+  const auto before = kvtest::NamesIn(e.dir.Path());
 
   file.DropCache();
   e.Start();
@@ -335,8 +327,8 @@ TEST(Pty, TheOldBackupSurvivesASkippedOrKilledCopy) {
   e.vt->Key(VTERM_KEY_ESCAPE);
   ASSERT_TRUE(e.Shows("Backup abgebrochen: das alte Backup bleibt"));
   ASSERT_TRUE(e.Shows("Position:     0"));
-  EXPECT_EQ(vtest::ReadBytes(e.dir / "disk.BAK"), old);
-  EXPECT_EQ(Names(e.dir.Path()), before);
+  EXPECT_EQ(kvtest::ReadBytes(e.dir / "disk.BAK"), old);
+  EXPECT_EQ(kvtest::NamesIn(e.dir.Path()), before);
   e.vt->Key(VTERM_KEY_ESCAPE);
   ASSERT_EQ(e.vt->WaitExit(), 0);
 
@@ -347,8 +339,8 @@ TEST(Pty, TheOldBackupSurvivesASkippedOrKilledCopy) {
     ASSERT_TRUE(e.Shows("Esc: ohne Backup weiter"));
     e.vt->Signal(sig);
     ASSERT_TRUE(e.vt->WaitExit(2000).has_value());
-    EXPECT_EQ(vtest::ReadBytes(e.dir / "disk.BAK"), old);
-    EXPECT_EQ(Names(e.dir.Path()), before);
+    EXPECT_EQ(kvtest::ReadBytes(e.dir / "disk.BAK"), old);
+    EXPECT_EQ(kvtest::NamesIn(e.dir.Path()), before);
   }
 }
 

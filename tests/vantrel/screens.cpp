@@ -19,7 +19,7 @@ int Shoot(const std::string& dataDir, std::vector<std::string> args, const std::
   settings.freeSpace = std::uint64_t{1} << 40;
   hc.device->Keys(keys);
   hc.device->Snap();
-  vtest::ChangeDir cd(cwd);
+  kvtest::ChangeDir cd(cwd);
   vantrel::VantrelMain(*hc.console, settings);
   if (hc.device->snapshots.empty()) return 1;
   const auto& m = hc.device->snapshots.back().model;
@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
   }
   const std::string dataDir = std::filesystem::absolute(argv[1]).string();
   const std::string out = std::filesystem::absolute(argv[2]).string();
-  vtest::TempDir work;
+  kvtest::ScratchDir work;
   std::string sample =
       "Vantrel zeigt jede Datei als Hex-Paare und Zeichen. \r\n"
       "Bytes 0-31 und die Rahmenzeichen erscheinen als Punkt: ";
@@ -46,11 +46,11 @@ int main(int argc, char** argv) {
   sample += std::string(200, '\0');
   std::vector<std::uint8_t> bytes(sample.begin(), sample.end());
   for (int i = 0; i < 600; ++i) bytes.push_back(static_cast<std::uint8_t>(i * 7));
-  vtest::WriteBytes(work / "BEISPIEL.BIN", bytes);
+  kvtest::WriteBytes(work / "BEISPIEL.BIN", bytes);
   std::filesystem::create_directory(work / "Daten");
   std::filesystem::create_directory(work / "alt");
   for (const char* f : {"README", "spiel.sav", "Grafik.PCX", "karte.dat"})
-    vtest::WriteBytes(work / f, {1, 2, 3});
+    kvtest::WriteBytes(work / f, {1, 2, 3});
   int rc = Shoot(
       dataDir, {work / "BEISPIEL.BIN"}, work.Path(),
       {textkit::keys::kDown, textkit::keys::kRight, textkit::keys::kRight, textkit::keys::kRight},

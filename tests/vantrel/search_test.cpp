@@ -28,7 +28,7 @@ std::vector<Key> SearchHex(const std::string& hex) {
 }
 
 bool ShowsNotFound(const textkit::Snapshot& s) {
-  return vtest::CellText(s, 22, 28, 26) == vantrel::kNotFoundText &&
+  return kvtest::Cells(s, 22, 28, 26) == vantrel::kNotFoundText &&
          s.model.At(0, 22, 28).attr == 0x3F && s.model.At(0, 16, 12).ch == 183;
 }
 
@@ -36,7 +36,7 @@ bool ShowsNotFound(const textkit::Snapshot& s) {
 // system cannot hold it.
 bool WriteSparse(const std::string& path, std::int64_t size, std::int64_t at,
                  const std::string& bytes) {
-  vtest::WriteBytes(path, {});
+  kvtest::WriteBytes(path, {});
   const int fd = ::open(path.c_str(), O_WRONLY);
   if (fd < 0) return false;
   const bool done = ::ftruncate(fd, size) == 0 && ::pwrite(fd, bytes.data(), bytes.size(), at) ==
@@ -52,7 +52,7 @@ struct Opened {
 };
 
 TEST(InFile, FirstMatchAtOrAfterTheStartForEveryChunkSize) {
-  vtest::TempDir dir;
+  kvtest::ScratchDir dir;
   const std::string path = dir / "f.bin";
   const std::string ten = "0123456789";
   for (const std::size_t chunk : {std::size_t{8192}, vantrel::kSearchChunk}) {
@@ -64,7 +64,7 @@ TEST(InFile, FirstMatchAtOrAfterTheStartForEveryChunkSize) {
     std::copy(ten.begin(), ten.end(), bytes.begin() + 2 * c + 7);
     // A match that ends on the file's last byte.
     std::copy(ten.begin(), ten.end(), bytes.end() - 10);
-    vtest::WriteBytes(path, bytes);
+    kvtest::WriteBytes(path, bytes);
     const Opened openF(path);
     const std::int64_t len = openF.file.Length();
     vantrel::InFileOptions opt;
@@ -96,14 +96,14 @@ TEST(InFile, FirstMatchAtOrAfterTheStartForEveryChunkSize) {
 }
 
 TEST(InFile, OverlappingMatchesAndTheProgressThatCancels) {
-  vtest::TempDir dir;
-  vtest::WriteBytes(dir / "a.bin", {0x41, 0x41, 0x41, 0x41});
+  kvtest::ScratchDir dir;
+  kvtest::WriteBytes(dir / "a.bin", {0x41, 0x41, 0x41, 0x41});
   const Opened openA(dir / "a.bin");
   EXPECT_EQ(vantrel::InFile(2, openA.file, "AA"), 2);
   EXPECT_EQ(vantrel::InFile(3, openA.file, "AA"), 3);
   EXPECT_EQ(vantrel::InFile(4, openA.file, "AA"), 0);
 
-  vtest::WriteBytes(dir / "b.bin", std::vector<std::uint8_t>(100000, 7));
+  kvtest::WriteBytes(dir / "b.bin", std::vector<std::uint8_t>(100000, 7));
   const Opened openB(dir / "b.bin");
   std::vector<std::int64_t> reached;
   vantrel::InFileOptions opt;
@@ -121,7 +121,7 @@ TEST(InFile, OverlappingMatchesAndTheProgressThatCancels) {
 }
 
 TEST(InFile, FindsAMatchPastFourGibibytesInASparseFile) {
-  vtest::TempDir dir;
+  kvtest::ScratchDir dir;
   const std::string path = dir / "sparse.bin";
   const std::int64_t at = (std::int64_t{1} << 32) + 0x123;  // 0-based
   if (!WriteSparse(path, at + 5000, at, "\x5A\xA5Q"))
@@ -134,11 +134,11 @@ TEST(InFile, FindsAMatchPastFourGibibytesInASparseFile) {
 TEST(InFileBackward, LastMatchAtOrBeforeTheStartAgainstAPlainScanForSmallChunks) {
   // Files of a small alphabet, so that matches overlap and cross chunk edges
   // often; every start position and chunk size against a scan byte by byte.
-  vtest::TempDir dir;
+  kvtest::ScratchDir dir;
   const std::string path = dir / "f.bin";
   std::vector<std::uint8_t> bytes = vtest::Pattern(700, 3);
   for (auto& b : bytes) b = static_cast<std::uint8_t>('a' + b % 3);
-  vtest::WriteBytes(path, bytes);
+  kvtest::WriteBytes(path, bytes);
   const Opened openF(path);
   const std::string text(bytes.begin(), bytes.end());
   for (const std::string pattern : {"a", "ab", "aaa", "abcab", "cccc", "bacabcaab"}) {
@@ -161,15 +161,15 @@ TEST(InFileBackward, LastMatchAtOrBeforeTheStartAgainstAPlainScanForSmallChunks)
 }
 
 TEST(InFileBackward, OverlappingMatchesProgressTowardsTheStartAndCancel) {
-  vtest::TempDir dir;
-  vtest::WriteBytes(dir / "a.bin", {0x41, 0x41, 0x41, 0x41});
+  kvtest::ScratchDir dir;
+  kvtest::WriteBytes(dir / "a.bin", {0x41, 0x41, 0x41, 0x41});
   const Opened openA(dir / "a.bin");
   EXPECT_EQ(vantrel::InFileBackward(4, openA.file, "AA"), 3);
   EXPECT_EQ(vantrel::InFileBackward(2, openA.file, "AA"), 2);
   EXPECT_EQ(vantrel::InFileBackward(1, openA.file, "AA"), 1);
   EXPECT_EQ(vantrel::InFileBackward(0, openA.file, "AA"), 0);
 
-  vtest::WriteBytes(dir / "b.bin", std::vector<std::uint8_t>(100000, 7));
+  kvtest::WriteBytes(dir / "b.bin", std::vector<std::uint8_t>(100000, 7));
   const Opened openB(dir / "b.bin");
   std::vector<std::int64_t> reached;
   vantrel::InFileOptions opt;
@@ -187,7 +187,7 @@ TEST(InFileBackward, OverlappingMatchesProgressTowardsTheStartAndCancel) {
 }
 
 TEST(InFileBackward, FindsMatchesPastAndAcrossFourGibibytesInASparseFile) {
-  vtest::TempDir dir;
+  kvtest::ScratchDir dir;
   const std::string path = dir / "sparse.bin";
   const std::int64_t four = std::int64_t{1} << 32;
   const std::int64_t at = four + 0x123;  // 0-based
@@ -236,7 +236,7 @@ TEST(Search, ShiftF3SeesTypedBytesAndWithoutASearchStringOpensTheDialog) {
                      {keys::kShiftF3}}));
   r.Dev().Snap();
   ASSERT_EQ(r.session.Run(), 0);
-  EXPECT_EQ(vtest::CellText(r.Snap(0), 18, 15, 12), " HEX-Nummer:");
+  EXPECT_EQ(kvtest::Cells(r.Snap(0), 18, 15, 12), " HEX-Nummer:");
   EXPECT_EQ(StatusOffset(r.Snap(1)), 10);
 }
 
@@ -258,7 +258,7 @@ TEST(Search, F3WalksThroughOverlappingMatchesUpToTheBox) {
   EXPECT_FALSE(ShowsNotFound(r.Snap(3)));
   EXPECT_EQ(StatusOffset(r.Snap(3)), 2);
   // The key that closed the box was not typed into the file.
-  EXPECT_EQ(vtest::ReadBytes(r.path), std::vector<std::uint8_t>(4, 0x41));
+  EXPECT_EQ(kvtest::ReadBytes(r.path), std::vector<std::uint8_t>(4, 0x41));
   // The hit is marked in light red, the cursor on its first byte.
   const auto& s = r.Snap(1);
   EXPECT_EQ(s.model.At(0, 14, 19).attr, 0x70);  // cursor on offset 2
@@ -302,7 +302,7 @@ TEST(Search, TheHitsLineIsCentredInTheWindow) {
     EXPECT_EQ(StatusOffset(s), c.hit);
     EXPECT_EQ(vtest::WindowRow(s, 0).substr(0, 9), c.firstLine) << c.hit;
     EXPECT_EQ(s.model.cursorRow, c.cursorRow) << c.hit;
-    EXPECT_EQ(vtest::CellText(s, c.cursorRow, s.model.cursorCol, 2), "99") << c.hit;
+    EXPECT_EQ(kvtest::Cells(s, c.cursorRow, s.model.cursorCol, 2), "99") << c.hit;
     const int next = static_cast<int>((c.hit + 1) % 16);
     EXPECT_EQ(s.model.At(0, c.cursorRow, next < 8 ? 3 * next + 13 : 3 * next + 14).attr, 0x1C);
   }
@@ -315,7 +315,7 @@ TEST(Search, BytesTypedSinceTheLastWriteBackAreFound) {
   r.Dev().Snap();
   ASSERT_EQ(r.session.Run(), 0);
   EXPECT_EQ(StatusOffset(r.Snap(0)), 10);
-  EXPECT_EQ(vtest::ReadBytes(r.path).at(10), 0xAB);
+  EXPECT_EQ(kvtest::ReadBytes(r.path).at(10), 0xAB);
 }
 
 TEST(Search, EmptySearchStringMovesOneByteAndLaterF3OpensTheDialog) {
@@ -334,13 +334,13 @@ TEST(Search, EmptySearchStringMovesOneByteAndLaterF3OpensTheDialog) {
   EXPECT_EQ(s.model.cursorCol, 19);  // high digit of the byte, as before
   for (int col = 13; col <= 60; ++col) EXPECT_NE(s.model.At(0, 14, col).attr, 0x1C) << col;
   EXPECT_TRUE(ShowsNotFound(r.Snap(1)));
-  EXPECT_EQ(vtest::CellText(r.Snap(2), 18, 15, 12), " HEX-Nummer:");
+  EXPECT_EQ(kvtest::Cells(r.Snap(2), 18, 15, 12), " HEX-Nummer:");
 }
 
 TEST(Search, EscapeStopsALongSearchWhereItWasAndAMissEndsItsProgressLine) {
-  vtest::TempDir dir;
+  kvtest::ScratchDir dir;
   const std::string path = dir / "big.bin";
-  vtest::WriteBytes(path, {1, 2, 3});
+  kvtest::WriteBytes(path, {1, 2, 3});
   ASSERT_EQ(::truncate(path.c_str(), std::int64_t{64} << 20), 0);
   vtest::Session s({path});
   s.settings.searchProgressAfter = std::chrono::milliseconds(0);
@@ -370,7 +370,7 @@ TEST(Search, EscapeStopsALongSearchWhereItWasAndAMissEndsItsProgressLine) {
 }
 
 TEST(Search, FindsPastFourGibibytesFromTheEditor) {
-  vtest::TempDir dir;
+  kvtest::ScratchDir dir;
   const std::string path = dir / "sparse.bin";
   const std::int64_t at = (std::int64_t{1} << 32) + 0x1234;
   if (!WriteSparse(path, at + 100000, at, "\x12\x34\x56"))
@@ -385,7 +385,7 @@ TEST(Search, FindsPastFourGibibytesFromTheEditor) {
   const auto& snap = s.Dev().snapshots.at(0);
   ASSERT_NE(snap.text.at(42).find("Position:"), std::string::npos) << snap.text.at(42);
   EXPECT_EQ(StatusOffset(snap), at);
-  EXPECT_EQ(vtest::CellText(snap, snap.model.cursorRow, snap.model.cursorCol, 2), "12");
+  EXPECT_EQ(kvtest::Cells(snap, snap.model.cursorRow, snap.model.cursorCol, 2), "12");
 }
 
 TEST(SearchDialog, FieldsPanelsConversionsAndTheSecondEnter) {
@@ -401,19 +401,19 @@ TEST(SearchDialog, FieldsPanelsConversionsAndTheSecondEnter) {
   const char* labels[] = {" HEX-Nummer:", " DEC-Nummer:", "  HEX-Bytes:", "ASC-Zeichen:"};
   for (int i = 0; i < 4; ++i) {
     const int row = 18 + 3 * i;
-    EXPECT_EQ(vtest::CellText(open, row, 15, 12), labels[i]);
+    EXPECT_EQ(kvtest::Cells(open, row, 15, 12), labels[i]);
     EXPECT_EQ(open.model.At(0, row, 15).attr, 0x3F);
     // A raised panel: light edges left and top, dark ones right and bottom.
-    EXPECT_EQ(vtest::CellText(open, row - 1, 29, 3), "\xCA\xB5\xB5");
+    EXPECT_EQ(kvtest::Cells(open, row - 1, 29, 3), "\xCA\xB5\xB5");
     EXPECT_EQ(open.model.At(0, row - 1, 29).attr, 0x3F);
     EXPECT_EQ(open.model.At(0, row - 1, 30).attr, 0x38);
-    EXPECT_EQ(vtest::CellText(open, row - 1, 67, 1), "\xCB");
-    EXPECT_EQ(vtest::CellText(open, row, 29, 1), "\xB3");
+    EXPECT_EQ(kvtest::Cells(open, row - 1, 67, 1), "\xCB");
+    EXPECT_EQ(kvtest::Cells(open, row, 29, 1), "\xB3");
     EXPECT_EQ(open.model.At(0, row, 30).attr, i == 0 ? 0x0F : 0x08);  // field 1 is drawn
-    EXPECT_EQ(vtest::CellText(open, row, 67, 1), "\xB6");
-    EXPECT_EQ(vtest::CellText(open, row + 1, 29, 3), "\xCC\xB4\xB4");
+    EXPECT_EQ(kvtest::Cells(open, row, 67, 1), "\xB6");
+    EXPECT_EQ(kvtest::Cells(open, row + 1, 29, 3), "\xCC\xB4\xB4");
     EXPECT_EQ(open.model.At(0, row + 1, 30).attr, 0x3F);
-    EXPECT_EQ(vtest::CellText(open, row + 1, 67, 1), "\xCD");
+    EXPECT_EQ(kvtest::Cells(open, row + 1, 67, 1), "\xCD");
   }
   EXPECT_EQ(open.model.At(0, 16, 12).ch, 183);  // the dialog's box
   EXPECT_EQ(open.model.At(0, 29, 70).ch, 186);
@@ -425,12 +425,12 @@ TEST(SearchDialog, FieldsPanelsConversionsAndTheSecondEnter) {
   for (int i = 0; i < 4; ++i) {
     std::string want = values[i];
     want.resize(37, ' ');
-    EXPECT_EQ(vtest::CellText(filled, 18 + 3 * i, 30, 37), want);
+    EXPECT_EQ(kvtest::Cells(filled, 18 + 3 * i, 30, 37), want);
     EXPECT_EQ(filled.model.At(0, 18 + 3 * i, 30).attr, 0x0F);
   }
   EXPECT_EQ(StatusOffset(filled), 0);  // no search before the second Enter
   EXPECT_EQ(StatusOffset(r.Snap(2)), 0);
-  EXPECT_NE(vtest::CellText(r.Snap(2), 18, 15, 12), " HEX-Nummer:");  // the window is back
+  EXPECT_NE(kvtest::Cells(r.Snap(2), 18, 15, 12), " HEX-Nummer:");  // the window is back
 }
 
 TEST(SearchDialog, FieldChangesHelpAndCancel) {
@@ -466,15 +466,15 @@ TEST(SearchDialog, FieldChangesHelpAndCancel) {
   EXPECT_EQ(r.Snap(0).model.cursorRow, 27);
   EXPECT_EQ(r.Snap(1).model.cursorRow, 18);
   EXPECT_EQ(r.Snap(2).model.cursorRow, 21);
-  EXPECT_EQ(vtest::CellText(r.Snap(2), 18, 30, 2), "41");
+  EXPECT_EQ(kvtest::Cells(r.Snap(2), 18, 30, 2), "41");
   EXPECT_EQ(r.Snap(3).model.cursorRow, 18);
-  EXPECT_EQ(vtest::CellText(r.Snap(3), 18, 30, 2), "  ");
+  EXPECT_EQ(kvtest::Cells(r.Snap(3), 18, 30, 2), "  ");
   EXPECT_NE(r.Snap(4).text.at(25).find("Suchhilfe"), std::string::npos);
   EXPECT_EQ(r.Snap(5).model.cursorRow, 18);
-  EXPECT_EQ(vtest::CellText(r.Snap(5), 18, 15, 12), " HEX-Nummer:");
+  EXPECT_EQ(kvtest::Cells(r.Snap(5), 18, 15, 12), " HEX-Nummer:");
   EXPECT_EQ(StatusOffset(r.Snap(6)), 3000);
   EXPECT_EQ(StatusOffset(r.Snap(7)), 3000);
-  EXPECT_NE(vtest::CellText(r.Snap(7), 21, 15, 12), " DEC-Nummer:");
+  EXPECT_NE(kvtest::Cells(r.Snap(7), 21, 15, 12), " DEC-Nummer:");
   const auto next = std::find(bytes.begin() + 3001, bytes.end(), 0);
   if (next == bytes.end())
     EXPECT_TRUE(ShowsNotFound(r.Snap(8)));
@@ -490,12 +490,12 @@ TEST(SearchDialog, ADecimalOutOfRangeIsRefusedWithAMessage) {
   const auto& s = r.Snap(0);
   EXPECT_EQ(s.text.at(42).rfind(textkit::Cp437ToUtf8(vantrel::kDecimalRangeText), 0), 0u);
   // Nothing of the position figures is left beside it.
-  EXPECT_EQ(vtest::CellText(s, 43, 76, 5), "     ");
+  EXPECT_EQ(kvtest::Cells(s, 43, 76, 5), "     ");
   EXPECT_EQ(r.Dev().beeps, 1);
   // The decimal field again, with the text to mend.
   EXPECT_EQ(s.model.cursorRow, 21);
   EXPECT_EQ(s.model.cursorCol, 30);
-  EXPECT_EQ(vtest::CellText(s, 21, 30, 20), "99999999999999999999");
+  EXPECT_EQ(kvtest::Cells(s, 21, 30, 20), "99999999999999999999");
 }
 
 // F4 in the dialog: the number fields most significant byte first, said in
@@ -537,18 +537,18 @@ TEST(SearchDialog, F4SwitchesTheNumbersToBigEndian) {
   const std::string label = vantrel::kBigEndianLabel;
   const std::string edge(57, '\xB8');  // the box's top edge, columns 13-69
   const auto labelled = [&](std::size_t i) {
-    return vtest::CellText(r.Snap(i), 16, 24, static_cast<int>(label.size())) == label &&
+    return kvtest::Cells(r.Snap(i), 16, 24, static_cast<int>(label.size())) == label &&
            r.Snap(i).model.At(0, 16, 24).attr == 0x30 &&
-           vtest::CellText(r.Snap(i), 16, 13, 11) == edge.substr(0, 11) &&
-           vtest::CellText(r.Snap(i), 16, 59, 11) == edge.substr(0, 11);
+           kvtest::Cells(r.Snap(i), 16, 13, 11) == edge.substr(0, 11) &&
+           kvtest::Cells(r.Snap(i), 16, 59, 11) == edge.substr(0, 11);
   };
   const auto plain = [&](std::size_t i) {
-    return vtest::CellText(r.Snap(i), 16, 13, 57) == edge &&
+    return kvtest::Cells(r.Snap(i), 16, 13, 57) == edge &&
            r.Snap(i).model.At(0, 16, 40).attr == 0x3F;
   };
   EXPECT_TRUE(plain(0));
   EXPECT_TRUE(labelled(1));
-  EXPECT_EQ(vtest::CellText(r.Snap(1), 18, 30, 5), "1234 ");
+  EXPECT_EQ(kvtest::Cells(r.Snap(1), 18, 30, 5), "1234 ");
   EXPECT_EQ(r.Snap(1).model.cursorRow, 18);
   EXPECT_EQ(r.Snap(1).model.cursorCol, 34);
   const char* values[] = {"12345678", "3.054199E+08", "12 34 56 78",
@@ -557,17 +557,17 @@ TEST(SearchDialog, F4SwitchesTheNumbersToBigEndian) {
   for (int i = 0; i < 4; ++i) {
     std::string want = values[i];
     want.resize(37, ' ');
-    EXPECT_EQ(vtest::CellText(r.Snap(2), 18 + 3 * i, 30, 37), want) << i;
+    EXPECT_EQ(kvtest::Cells(r.Snap(2), 18 + 3 * i, 30, 37), want) << i;
   }
   EXPECT_EQ(StatusOffset(r.Snap(3)), 3000);
   EXPECT_EQ(r.Snap(3).model.At(0, r.Snap(3).model.cursorRow, r.Snap(3).model.cursorCol).ch, '1');
   EXPECT_TRUE(labelled(4));
   EXPECT_EQ(StatusOffset(r.Snap(5)), 4000);
-  EXPECT_EQ(vtest::CellText(r.Snap(6), 24, 30, 6), "12 34 ");
+  EXPECT_EQ(kvtest::Cells(r.Snap(6), 24, 30, 6), "12 34 ");
   EXPECT_TRUE(labelled(6));
-  EXPECT_EQ(vtest::CellText(r.Snap(7), 18, 30, 5), "1234 ");
-  EXPECT_EQ(vtest::CellText(r.Snap(7), 24, 30, 6), "34 12 ");
-  EXPECT_EQ(vtest::CellText(r.Snap(7), 27, 30, 3), "4\xFA ");
+  EXPECT_EQ(kvtest::Cells(r.Snap(7), 18, 30, 5), "1234 ");
+  EXPECT_EQ(kvtest::Cells(r.Snap(7), 24, 30, 6), "34 12 ");
+  EXPECT_EQ(kvtest::Cells(r.Snap(7), 27, 30, 3), "4\xFA ");
   EXPECT_TRUE(plain(7));
   EXPECT_EQ(StatusOffset(r.Snap(8)), 5000);
   EXPECT_TRUE(plain(9));

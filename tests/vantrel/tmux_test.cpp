@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "fixture.hpp"
 #include "modes.hpp"
@@ -136,7 +135,7 @@ class Pane {
 
   // First member: made before the server that keeps its tmux.conf there,
   // removed after it has ended.
-  vtest::TempDir dir;
+  kvtest::ScratchDir dir;
 
  private:
   static constexpr std::chrono::seconds kWait = kvtest::kPatience;
@@ -156,7 +155,7 @@ TEST(Tmux, EditingSessionFromStartToTheExitImage) {
   if (!HaveTmux()) GTEST_SKIP() << "no tmux";
   Pane p;
   const auto original = vtest::Pattern(2000);
-  vtest::WriteBytes(p.dir / "data.bin", original);
+  kvtest::WriteBytes(p.dir / "data.bin", original);
   ASSERT_TRUE(
       p.Start("S=$(stty -g); ./vantrel data.bin; echo EXIT=$?; "
               "[ \"$(stty -g)\" = \"$S\" ] && echo TTY=restored; sleep 600"));
@@ -201,15 +200,15 @@ TEST(Tmux, EditingSessionFromStartToTheExitImage) {
   auto want = original;
   want[433] = 'Z';
   want[434] = 0x41;
-  EXPECT_EQ(vtest::ReadBytes(p.dir / "data.bin"), want);
-  EXPECT_EQ(vtest::ReadBytes(p.dir / "data.BAK"), original);
+  EXPECT_EQ(kvtest::ReadBytes(p.dir / "data.bin"), want);
+  EXPECT_EQ(kvtest::ReadBytes(p.dir / "data.BAK"), original);
 }
 
 TEST(Tmux, InspectorGoToUndoSearchBackAndLeavingWithoutTheEdits) {
   if (!HaveTmux()) GTEST_SKIP() << "no tmux";
   Pane p;
   const auto original = vtest::Pattern(2000);
-  vtest::WriteBytes(p.dir / "data.bin", original);
+  kvtest::WriteBytes(p.dir / "data.bin", original);
   ASSERT_TRUE(p.Start("./vantrel -o 0x10 data.bin; echo EXIT=$?; sleep 600"));
   ASSERT_TRUE(p.WaitFor(Status(16)));
   // F7: the inspector over the header image, following the cursor.
@@ -253,13 +252,13 @@ TEST(Tmux, InspectorGoToUndoSearchBackAndLeavingWithoutTheEdits) {
   ASSERT_TRUE(p.Key("S-F10", "Das eine in diesem Lauf getippte Byte bekommt"));
   ASSERT_TRUE(p.Key("j", "EXIT=0"));
   EXPECT_TRUE(p.Shows("ABSCHIEDSBILD"));
-  EXPECT_EQ(vtest::ReadBytes(p.dir / "data.bin"), original);
+  EXPECT_EQ(kvtest::ReadBytes(p.dir / "data.bin"), original);
 }
 
 TEST(Tmux, WithoutAFileTheRequesterShowsAndEscapeEnds) {
   if (!HaveTmux()) GTEST_SKIP() << "no tmux";
   Pane p;
-  vtest::WriteBytes(p.dir / "a.bin", {1, 2, 3});
+  kvtest::WriteBytes(p.dir / "a.bin", {1, 2, 3});
   fs::create_directory(p.dir / "unter");
   ASSERT_TRUE(p.Start("./vantrel; echo EXIT=$?; sleep 600"));
   ASSERT_TRUE(p.WaitFor("Bitte das File w\u00e4hlen!"));
@@ -273,7 +272,7 @@ TEST(Tmux, WithoutAFileTheRequesterShowsAndEscapeEnds) {
 TEST(Tmux, RequesterChoiceIsEdited) {
   if (!HaveTmux()) GTEST_SKIP() << "no tmux";
   Pane p;
-  vtest::WriteBytes(p.dir / "a.bin", {1, 2, 3});
+  kvtest::WriteBytes(p.dir / "a.bin", {1, 2, 3});
   ASSERT_TRUE(p.Start("./vantrel; echo EXIT=$?; sleep 600"));
   ASSERT_TRUE(p.WaitFor("a.bin"));
   // Entries: . .. VANTREL.DAT a.bin tmux.conf vantrel
@@ -291,7 +290,7 @@ TEST(Tmux, HangupAndTerminateWriteTheBufferBack) {
   if (!HaveTmux()) GTEST_SKIP() << "no tmux";
   for (const int sig : {SIGHUP, SIGTERM, SIGQUIT}) {
     Pane p;
-    vtest::WriteBytes(p.dir / "data.bin", vtest::Pattern(50000));
+    kvtest::WriteBytes(p.dir / "data.bin", vtest::Pattern(50000));
     ASSERT_TRUE(p.Start("exec ./vantrel data.bin"));
     ASSERT_TRUE(p.WaitFor(Status(0)));
     ASSERT_TRUE(p.Key("7", Status(0), 14, 14));
@@ -302,7 +301,7 @@ TEST(Tmux, HangupAndTerminateWriteTheBufferBack) {
     EXPECT_EQ(p.Query("#{pane_dead}"), "1") << sig;
     auto want = vtest::Pattern(50000);
     want[0] = 0x77;
-    EXPECT_EQ(vtest::ReadBytes(p.dir / "data.bin"), want) << sig;
+    EXPECT_EQ(kvtest::ReadBytes(p.dir / "data.bin"), want) << sig;
   }
 }
 
@@ -314,7 +313,7 @@ TEST(Tmux, SuspendRedrawAndCtrlCFromADialog) {
   if (!HaveTmux()) GTEST_SKIP() << "no tmux";
   Pane p;
   const auto original = vtest::Pattern(2000);
-  vtest::WriteBytes(p.dir / "data.bin", original);
+  kvtest::WriteBytes(p.dir / "data.bin", original);
   ASSERT_TRUE(p.StartShell());
   p.Line("./vantrel data.bin");
   ASSERT_TRUE(p.WaitFor(Status(0)));
@@ -338,7 +337,7 @@ TEST(Tmux, SuspendRedrawAndCtrlCFromADialog) {
     EXPECT_EQ(p.Query("#{alternate_on}"), "0");
     EXPECT_EQ(p.Query("#{cursor_flag}"), "1");
     EXPECT_EQ(p.Query("#{keypad_flag}"), "0");
-    EXPECT_EQ(vtest::ReadBytes(p.dir / "data.bin"), want);  // nothing at risk while stopped
+    EXPECT_EQ(kvtest::ReadBytes(p.dir / "data.bin"), want);  // nothing at risk while stopped
     // The answer is computed, so the typed line itself does not match.
     p.Line("[ \"$(stty -g)\" = \"$S\" ] && echo TTY=$((6*7))");
     EXPECT_TRUE(kvtest::TmuxPane::WaitUntil([&] { return p.Count("TTY=42") >= round; }));
@@ -363,7 +362,7 @@ TEST(Tmux, SuspendRedrawAndCtrlCFromADialog) {
   ASSERT_TRUE(p.Key("C-c", "ABSCHIEDSBILD"));
   p.Line("echo EXIT=$?");
   ASSERT_TRUE(p.WaitFor("EXIT=0"));
-  EXPECT_EQ(vtest::ReadBytes(p.dir / "data.bin"), want);
+  EXPECT_EQ(kvtest::ReadBytes(p.dir / "data.bin"), want);
 }
 
 // A paste is taken whole, where keys typed ahead are dropped: hex digits
@@ -373,7 +372,7 @@ TEST(Tmux, BracketedPasteIsTakenWhole) {
   if (!HaveTmux()) GTEST_SKIP() << "no tmux";
   Pane p;
   const auto original = vtest::Pattern(2000);
-  vtest::WriteBytes(p.dir / "data.bin", original);
+  kvtest::WriteBytes(p.dir / "data.bin", original);
   ASSERT_TRUE(p.Start("./vantrel data.bin; echo EXIT=$?; sleep 600"));
   ASSERT_TRUE(p.WaitFor(Status(0)));
   p.Paste("41 42\n43 44\n");
@@ -389,7 +388,7 @@ TEST(Tmux, BracketedPasteIsTakenWhole) {
   auto want = original;
   const std::vector<std::uint8_t> pasted = {0x41, 0x42, 0x43, 0x44, 'A', 'B', 'C', 'D'};
   std::copy(pasted.begin(), pasted.end(), want.begin());
-  EXPECT_EQ(vtest::ReadBytes(p.dir / "data.bin"), want);
+  EXPECT_EQ(kvtest::ReadBytes(p.dir / "data.bin"), want);
 }
 
 // Mouse reports as the terminal sends them (SGR form, press then release):
@@ -400,27 +399,23 @@ TEST(Tmux, MouseInTheRequesterAndTheHexWindow) {
   if (!HaveTmux()) GTEST_SKIP() << "no tmux";
   Pane p;
   const auto original = vtest::Pattern(2000);
-  vtest::WriteBytes(p.dir / "a.bin", original);
+  kvtest::WriteBytes(p.dir / "a.bin", original);
   ASSERT_TRUE(p.Start("./vantrel; echo EXIT=$?; sleep 600"));
   ASSERT_TRUE(p.WaitBar(".              <DIR>"));
   EXPECT_EQ(p.Query("#{mouse_any_flag}#{mouse_sgr_flag}"), "11");
-  const auto click = [](int row, int col) {
-    const std::string at = std::to_string(col) + ";" + std::to_string(row);
-    return "\x1b[<0;" + at + "M\x1b[<0;" + at + "m";
-  };
   // Entries from row 6: . .. VANTREL.DAT a.bin tmux.conf vantrel
-  p.SendBytes(click(9, 35));
+  p.SendBytes(kvtest::SgrClick(9, 35));
   ASSERT_TRUE(p.WaitBar("a.bin"));
-  p.SendBytes(click(9, 31) + click(9, 31));  // a double click opens it
+  p.SendBytes(kvtest::SgrClick(9, 31) + kvtest::SgrClick(9, 31));  // a double click opens it
   ASSERT_TRUE(p.WaitFor(Status(0)));
   EXPECT_TRUE(p.Shows(p.dir / "a.bin"));
   // The high digit of byte 2 of line 1.
-  p.SendBytes(click(15, 19));
+  p.SendBytes(kvtest::SgrClick(15, 19));
   ASSERT_TRUE(p.WaitFor(Status(18)));
   ASSERT_TRUE(p.WaitCursor(19, 15));
   p.SendBytes("\x1b[<65;40;20M");  // the wheel: three lines on
   ASSERT_TRUE(p.WaitFor(Status(66)));
-  p.SendBytes(click(14, 63));  // the character of byte 1 of the window's first line
+  p.SendBytes(kvtest::SgrClick(14, 63));  // the character of byte 1 of the window's first line
   ASSERT_TRUE(p.WaitFor(Status(49)));
   ASSERT_TRUE(p.WaitCursor(63, 14));
   ASSERT_TRUE(p.Key("Z", Status(50)));
@@ -428,7 +423,7 @@ TEST(Tmux, MouseInTheRequesterAndTheHexWindow) {
   EXPECT_EQ(p.Query("#{mouse_any_flag}#{mouse_sgr_flag}"), "00");
   auto want = original;
   want[49] = 'Z';
-  EXPECT_EQ(vtest::ReadBytes(p.dir / "a.bin"), want);
+  EXPECT_EQ(kvtest::ReadBytes(p.dir / "a.bin"), want);
 }
 
 // Where the terminal cannot report the mouse (no mouse key in its entry, or
@@ -439,19 +434,12 @@ TEST(Tmux, MouseModeStaysOffWhereTheTerminalCannotReport) {
   for (const char* term : {"linux", "vt100"}) {
     SCOPED_TRACE(term);
     Pane p;
-    vtest::WriteBytes(p.dir / "a.bin", {1, 2, 3});
+    kvtest::WriteBytes(p.dir / "a.bin", {1, 2, 3});
     ASSERT_TRUE(p.Start("./vantrel a.bin; echo EXIT=$?; sleep 600", term));
     ASSERT_TRUE(p.WaitFor(Status(0)));
     EXPECT_EQ(p.Query("#{mouse_any_flag}"), "0");
     ASSERT_TRUE(p.Key("Escape", "EXIT=0"));
   }
-}
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
 }
 
 TEST(Tmux, SearchDialogF3AndTheNotFoundBox) {
@@ -462,7 +450,7 @@ TEST(Tmux, SearchDialogF3AndTheNotFoundBox) {
   for (const std::size_t at : {std::size_t{1000}, std::size_t{1001}, std::size_t{1002},
                                std::size_t{2500}, std::size_t{2501}})
     bytes[at] = 0xFE;
-  vtest::WriteBytes(p.dir / "data.bin", bytes);
+  kvtest::WriteBytes(p.dir / "data.bin", bytes);
   ASSERT_TRUE(p.Start("./vantrel data.bin; echo EXIT=$?; sleep 600"));
   ASSERT_TRUE(p.WaitFor(Status(0)));
   ASSERT_TRUE(p.Key("F2", " HEX-Nummer:", 30, 18));
@@ -493,14 +481,14 @@ TEST(Tmux, SearchDialogF3AndTheNotFoundBox) {
   EXPECT_TRUE(p.WaitGone("Suchstring nicht"));
   EXPECT_TRUE(p.Shows(Status(2500)));
   ASSERT_TRUE(p.Key("Escape", "EXIT=0"));
-  EXPECT_EQ(vtest::ReadBytes(p.dir / "data.bin"), bytes);
+  EXPECT_EQ(kvtest::ReadBytes(p.dir / "data.bin"), bytes);
 }
 
 TEST(Tmux, EscapeCancelsALongSearchAndTheBackupMessageIsSeen) {
   if (!HaveTmux()) GTEST_SKIP() << "no tmux";
   Pane p;
   const std::string big = p.dir / "big.bin";
-  vtest::WriteBytes(big, {0x11, 0x22});
+  kvtest::WriteBytes(big, {0x11, 0x22});
   // A terabyte of holes: the backup keeps them, so it fits and takes no time.
   if (::truncate(big.c_str(), std::int64_t{1} << 40) != 0) GTEST_SKIP() << "no sparse file";
   const std::string raw = p.dir / "raw.out";
@@ -508,7 +496,7 @@ TEST(Tmux, EscapeCancelsALongSearchAndTheBackupMessageIsSeen) {
   p.Pipe(raw);
   p.Send("Enter");
   ASSERT_TRUE(p.WaitFor(Status(0)));
-  const std::string out = ReadText(raw);
+  const std::string out = kvtest::ReadText(raw);
   EXPECT_NE(out.find("Creating Backup..."), std::string::npos);
   EXPECT_NE(out.find(" KBytes ben\u00f6tigt"), std::string::npos);
   struct stat st {};
@@ -538,14 +526,14 @@ TEST(Tmux, EscapeCancelsALongSearchAndTheBackupMessageIsSeen) {
 TEST(Tmux, TheBackupBoxReachesTheTerminalBeforeTheEditor) {
   if (!HaveTmux()) GTEST_SKIP() << "no tmux";
   Pane p;
-  vtest::WriteBytes(p.dir / "data.bin", vtest::Pattern(5000));
+  kvtest::WriteBytes(p.dir / "data.bin", vtest::Pattern(5000));
   const std::string raw = p.dir / "raw.out";
   ASSERT_TRUE(p.Start("read go; ./vantrel data.bin; echo EXIT=$?; sleep 600"));
   p.Pipe(raw);
   p.Send("Enter");
   ASSERT_TRUE(p.WaitFor(Status(0)));
   ASSERT_TRUE(p.Key("Escape", "EXIT=0"));
-  const std::string out = ReadText(raw);
+  const std::string out = kvtest::ReadText(raw);
   const auto box = out.find("Creating Backup...");
   const auto message = out.find("4 KBytes ben\u00f6tigt,");
   const auto editor = out.find("Segment:");
@@ -554,7 +542,7 @@ TEST(Tmux, TheBackupBoxReachesTheTerminalBeforeTheEditor) {
   ASSERT_NE(editor, std::string::npos);
   EXPECT_LT(box, message);
   EXPECT_LT(message, editor);
-  EXPECT_EQ(vtest::ReadBytes(p.dir / "data.BAK"), vtest::Pattern(5000));
+  EXPECT_EQ(kvtest::ReadBytes(p.dir / "data.BAK"), vtest::Pattern(5000));
 }
 
 // Two editors on one file, as two users would start them: the second is
@@ -565,7 +553,7 @@ TEST(Tmux, ASecondEditorOnTheSameFileViewsItOnly) {
   Pane first;
   const auto original = vtest::Pattern(50000);
   const std::string data = first.dir / "data.bin";
-  vtest::WriteBytes(data, original);
+  kvtest::WriteBytes(data, original);
   ASSERT_TRUE(first.Start("./vantrel data.bin; echo EXIT=$?; sleep 600"));
   ASSERT_TRUE(first.WaitFor(Status(0)));
   ASSERT_TRUE(first.Key("1", Status(0), 14, 14));
@@ -573,7 +561,7 @@ TEST(Tmux, ASecondEditorOnTheSameFileViewsItOnly) {
   ASSERT_TRUE(first.Key("End", Status(49999)));  // the buffer moves: offset 0 is written
   auto want = original;
   want[0] = 0x12;
-  ASSERT_TRUE(kvtest::TmuxPane::WaitUntil([&] { return vtest::ReadBytes(data) == want; },
+  ASSERT_TRUE(kvtest::TmuxPane::WaitUntil([&] { return kvtest::ReadBytes(data) == want; },
                                           kvtest::kPatience));
 
   Pane second;
@@ -588,16 +576,16 @@ TEST(Tmux, ASecondEditorOnTheSameFileViewsItOnly) {
   EXPECT_TRUE(second.WaitFor(" Nur lesen "));
   ASSERT_TRUE(second.Key("7", "Nur lesen: die Datei wird nicht ge\u00e4ndert"));
   ASSERT_TRUE(second.Key("Escape", "EXIT=0"));
-  EXPECT_NE(ReadText(raw).find('\a'), std::string::npos);  // the typed key beeped
-  EXPECT_EQ(vtest::ReadBytes(first.dir / "data.BAK"), original);
-  EXPECT_EQ(vtest::ReadBytes(data), want);
+  EXPECT_NE(kvtest::ReadText(raw).find('\a'), std::string::npos);  // the typed key beeped
+  EXPECT_EQ(kvtest::ReadBytes(first.dir / "data.BAK"), original);
+  EXPECT_EQ(kvtest::ReadBytes(data), want);
 
   ASSERT_TRUE(first.Key("3", Status(49999), 60, 40));
   ASSERT_TRUE(first.Key("4", Status(49999), 59, 40));
   ASSERT_TRUE(first.Key("Escape", "EXIT=0"));
   want.back() = 0x34;
-  EXPECT_EQ(vtest::ReadBytes(data), want);
-  EXPECT_EQ(vtest::ReadBytes(first.dir / "data.BAK"), original);
+  EXPECT_EQ(kvtest::ReadBytes(data), want);
+  EXPECT_EQ(kvtest::ReadBytes(first.dir / "data.BAK"), original);
 }
 
 // Another program shortens the file while it is edited: at the end the
@@ -607,7 +595,7 @@ TEST(Tmux, ALengthChangedByAnotherProgramIsToldAndEndsWithCode4) {
   if (!HaveTmux()) GTEST_SKIP() << "no tmux";
   Pane p;
   const std::string data = p.dir / "data.bin";
-  vtest::WriteBytes(data, vtest::Pattern(2000));
+  kvtest::WriteBytes(data, vtest::Pattern(2000));
   ASSERT_TRUE(p.Start("./vantrel data.bin; echo EXIT=$?; sleep 600"));
   ASSERT_TRUE(p.WaitFor(Status(0)));
   ASSERT_TRUE(p.Key("f", Status(0), 14, 14));
@@ -623,7 +611,7 @@ TEST(Tmux, ALengthChangedByAnotherProgramIsToldAndEndsWithCode4) {
       p.Shows("1 getipptes Byte lag hinter dem neuen Dateiende und wurde nicht geschrieben."));
   auto want = vtest::Pattern(1000);
   want[0] = 0xFE;
-  EXPECT_EQ(vtest::ReadBytes(data), want);
+  EXPECT_EQ(kvtest::ReadBytes(data), want);
 }
 
 // Viewing only, asked for with -r or forced by the file's mode (binding for
@@ -643,7 +631,7 @@ TEST(Tmux, ReadOnlyViewingWritesNothingAndBeeps) {
     SCOPED_TRACE(c.what);
     Pane p;
     const std::string data = p.dir / "data.bin";
-    vtest::WriteBytes(data, vtest::Pattern(3000));
+    kvtest::WriteBytes(data, vtest::Pattern(3000));
     fs::last_write_time(data, fs::file_time_type::clock::now() - std::chrono::hours(24));
     const auto age = fs::last_write_time(data);
     std::string prefix;
@@ -664,8 +652,8 @@ TEST(Tmux, ReadOnlyViewingWritesNothingAndBeeps) {
         p.KeyClears("Tab", "Nur lesen: die Datei wird nicht ge\u00e4ndert", Status(16), 62, 15));
     ASSERT_TRUE(p.Key("Z", "Nur lesen: die Datei wird nicht ge\u00e4ndert"));
     ASSERT_TRUE(p.Key("Escape", "EXIT=0"));
-    EXPECT_NE(ReadText(raw).find('\a'), std::string::npos);
-    EXPECT_EQ(vtest::ReadBytes(data), vtest::Pattern(3000));
+    EXPECT_NE(kvtest::ReadText(raw).find('\a'), std::string::npos);
+    EXPECT_EQ(kvtest::ReadBytes(data), vtest::Pattern(3000));
     EXPECT_EQ(fs::last_write_time(data), age);
     EXPECT_FALSE(fs::exists(p.dir / "data.BAK"));
     fs::permissions(data, fs::perms::owner_write, fs::perm_options::add);
@@ -699,7 +687,7 @@ TEST(Tmux, UsageTextByteForByte) {
     if (in) shown += t + "\n";
   }
   EXPECT_EQ("\n" + shown, usage);
-  std::string bytes = ReadText(raw);
+  std::string bytes = kvtest::ReadText(raw);
   std::string text;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     if (bytes[i] == '\x1b') {  // colour changes around the lines

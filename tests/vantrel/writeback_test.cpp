@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 
 #include "fixture.hpp"
 #include "textkit/failure.hpp"
@@ -32,16 +31,8 @@ namespace fs = std::filesystem;
 namespace keys = textkit::keys;
 using textkit::Key;
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteText(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+using kvtest::ReadText;
+using kvtest::WriteText;
 
 timespec MtimeOf(const std::string& path) {
   struct stat st {};
@@ -53,13 +44,6 @@ timespec MtimeOf(const std::string& path) {
 void SetOldMtime(const std::string& path) {
   const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
   ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-}
-
-void PokeByte(const std::string& path, std::int64_t offset, std::uint8_t value) {
-  const int fd = open(path.c_str(), O_WRONLY);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(pwrite(fd, &value, 1, offset), 1);
-  close(fd);
 }
 
 // Bytes 0, 3 and then 1 typed: the ranges are {0,1} and {3}; offset 2 is
@@ -76,7 +60,7 @@ TEST(WriteBack, TypedRangesMergeOnlyNeighbours) {
   for (const Key& k : {Key("a"), Key(keys::kRight), Key(keys::kRight), Key("d"), Key(keys::kLeft),
                        Key(keys::kLeft), Key(keys::kLeft), Key("b")})
     d.Pass(k);
-  PokeByte(d.Path(), 2, 0xEE);  // another program, meanwhile
+  vtest::PokeByte(d.Path(), 2, 0xEE);  // another program, meanwhile
   d.session.Dev().Keys({keys::kEscape});
   EXPECT_FALSE(vantrel::RunPass(*d.ed));
   vantrel::Shutdown(*d.ed);
@@ -111,21 +95,21 @@ TEST(WriteBack, UndoneBytesThatMatchTheFileAreNotWritten) {
     r.Dev().Keys(c.keys);
     // Another program writes there; the time is set back to see the editor's writes.
     r.Dev().Do([&] {
-      PokeByte(r.path, 0, 0x77);
+      vtest::PokeByte(r.path, 0, 0x77);
       SetOldMtime(r.path);
     });
     ASSERT_EQ(r.session.Run(), 0) << c.what;
     auto want = vtest::Pattern(100000);
     want[0] = 0x77;
     if (c.fileChanges) want[0] = 0x42;
-    EXPECT_EQ(vtest::ReadBytes(r.path), want) << c.what;
+    EXPECT_EQ(kvtest::ReadBytes(r.path), want) << c.what;
     EXPECT_EQ(MtimeOf(r.path).tv_sec == before.tv_sec, !c.fileChanges) << c.what;
   }
   // Typed, written back by a buffer move, then undone: the file gets its old byte.
   vtest::FileRun r(vtest::Pattern(100000));
   r.Dev().Keys({Key("4"), Key("2"), keys::kEnd, keys::kF5});
   ASSERT_EQ(r.session.Run(), 0);
-  EXPECT_EQ(vtest::ReadBytes(r.path), vtest::Pattern(100000));
+  EXPECT_EQ(kvtest::ReadBytes(r.path), vtest::Pattern(100000));
 }
 
 // Another program made the file longer: every typed byte still lies inside
@@ -140,7 +124,7 @@ TEST(WriteBack, AFileGrownMeanwhileGetsItsTypedBytes) {
   want[0] = 0xAB;
   want[999] = 0xCD;
   want.insert(want.end(), 24, 'x');
-  EXPECT_EQ(vtest::ReadBytes(r.path), want);
+  EXPECT_EQ(kvtest::ReadBytes(r.path), want);
   EXPECT_NE(r.Dev().picture.at(1).find("vorher 1000 Bytes, jetzt 1024 Bytes."), std::string::npos);
   EXPECT_FALSE(fs::exists(r.path + ".rettung"));
 }
@@ -160,7 +144,7 @@ TEST(WriteBack, ARemovedOrReplacedFileEndsWithTheRescueList) {
        "Die Datei wurde gel\xC3\xB6scht, w\xC3\xA4hrend sie offen war."},
       {"replaced by a rename",
        [](const std::string& p) {
-         vtest::WriteBytes(p + ".new", vtest::Pattern(5000));
+         kvtest::WriteBytes(p + ".new", vtest::Pattern(5000));
          ASSERT_EQ(rename((p + ".new").c_str(), p.c_str()), 0);
        },
        "Ein anderes Programm hat die Datei durch eine neue ersetzt."},
@@ -195,14 +179,14 @@ TEST(WriteBack, ARemovedOrReplacedFileEndsWithTheRescueList) {
     ASSERT_EQ(stat(list.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     // The file as it was at the start, back at the name: the list goes in.
-    vtest::WriteBytes(r.path, pattern);
+    kvtest::WriteBytes(r.path, pattern);
     std::vector<std::string> out;
     EXPECT_EQ(vantrel::ApplyRescueList(list, r.path, out), 0) << c.what;
     auto want = pattern;
     want[0] = 0xAB;
     want[1] = static_cast<std::uint8_t>(0xC0 | (pattern[1] & 0xF));
     want[0x1B1] = 'Z';
-    EXPECT_EQ(vtest::ReadBytes(r.path), want) << c.what;
+    EXPECT_EQ(kvtest::ReadBytes(r.path), want) << c.what;
   }
 }
 
@@ -251,10 +235,10 @@ TEST(RescueList, FormatReadBackAndBadLines) {
 // every other one and ends with 5 when any is left out; a bad list applies
 // nothing, and a file an editor holds is not touched.
 TEST(RescueList, AppliedWhereTheOldBytesStillStand) {
-  vtest::TempDir dir;
+  kvtest::ScratchDir dir;
   const std::string file = dir / "f.bin";
   const std::string list = dir / "f.bin.rettung";
-  vtest::WriteBytes(file, {0, 1, 2, 3, 4, 5, 6, 7});
+  kvtest::WriteBytes(file, {0, 1, 2, 3, 4, 5, 6, 7});
   WriteText(list,
             "# a list\n"
             "0 0001 AABB\n"  // applied
@@ -264,7 +248,7 @@ TEST(RescueList, AppliedWhereTheOldBytesStillStand) {
             "2 02 22\r\n");  // applied, CR LF
   std::vector<std::string> out;
   EXPECT_EQ(vantrel::ApplyRescueList(list, file, out), vantrel::kRescueExitCode);
-  EXPECT_EQ(vtest::ReadBytes(file),
+  EXPECT_EQ(kvtest::ReadBytes(file),
             (std::vector<std::uint8_t>{0xAA, 0xBB, 0x22, 3, 4, 5, 0x66, 0x67}));
   ASSERT_EQ(out.size(), 3u);
   EXPECT_EQ(out[0], "Bereich bei $4 (1 Byte) nicht angewandt: dort steht 04, nicht FF.");
@@ -275,7 +259,7 @@ TEST(RescueList, AppliedWhereTheOldBytesStillStand) {
   EXPECT_EQ(vantrel::ApplyRescueList(list, file, out), vantrel::kRescueExitCode);
   EXPECT_EQ(out.back(), "0 von 5 Bereichen angewandt, 3 standen schon so in der Datei.");
 
-  const auto before = vtest::ReadBytes(file);
+  const auto before = kvtest::ReadBytes(file);
   struct Refused {
     const char* what;
     std::string list, file, message;
@@ -299,20 +283,20 @@ TEST(RescueList, AppliedWhereTheOldBytesStillStand) {
   WriteText(list, "3 03 33\n");
   EXPECT_EQ(vantrel::ApplyRescueList(list, file, out), vantrel::kRescueExitCode);
   EXPECT_NE(out.at(0).find("gesperrt, etwa von einem offenen Vantrel"), std::string::npos);
-  EXPECT_EQ(vtest::ReadBytes(file), before);
+  EXPECT_EQ(kvtest::ReadBytes(file), before);
 }
 
 // The option from the command line: no screen, the report on standard
 // output, the exit code; without its two names it is a bad option.
 TEST(RescueList, TheApplyOptionRunsWithoutAScreen) {
-  vtest::TempDir dir;
-  vtest::WriteBytes(dir / "f.bin", {0, 1, 2});
+  kvtest::ScratchDir dir;
+  kvtest::WriteBytes(dir / "f.bin", {0, 1, 2});
   WriteText(dir / "l", "1 01 41\n");
   for (const char* option : {"--anwenden", "--apply"}) {
-    vtest::WriteBytes(dir / "f.bin", {0, 1, 2});
+    kvtest::WriteBytes(dir / "f.bin", {0, 1, 2});
     vtest::Session s({option, dir / "l", dir / "f.bin"});
     EXPECT_EQ(s.Run(), 0) << option;
-    EXPECT_EQ(vtest::ReadBytes(dir / "f.bin"), (std::vector<std::uint8_t>{0, 0x41, 2}));
+    EXPECT_EQ(kvtest::ReadBytes(dir / "f.bin"), (std::vector<std::uint8_t>{0, 0x41, 2}));
     EXPECT_EQ(s.Dev().plainOutput, "1 von 1 Bereich angewandt.\n");
     EXPECT_FALSE(s.Dev().started);
   }
@@ -346,7 +330,7 @@ TEST(RescueList, AFatalEndKeepsTheTypedBytes) {
 // namespace of a child process), for the cases of a full disk. The body
 // runs in the child and returns "" or what went wrong.
 std::string InSmallFileSystem(const std::function<std::string(const std::string& dir)>& body) {
-  vtest::TempDir outer;
+  kvtest::ScratchDir outer;
   return vtest::InChild([&]() -> std::string {
     const uid_t uid = geteuid();
     const gid_t gid = getegid();
@@ -393,7 +377,7 @@ std::string Joined(const std::vector<std::string>& rows) {
 
 // The snapshot shows text at (row, col).
 bool Shows(const textkit::Snapshot& s, int row, int col, const std::string& text) {
-  return vtest::CellText(s, row, col, static_cast<int>(text.size())) == text;
+  return kvtest::Cells(s, row, col, static_cast<int>(text.size())) == text;
 }
 
 // On a full disk: a byte typed into a hole is refused at the key; a byte
@@ -403,7 +387,7 @@ bool Shows(const textkit::Snapshot& s, int row, int col, const std::string& text
 // during the run, it is held and written at the end. A backup copy that
 // fills the disk leaves the older backup as it was.
 TEST(WriteBack, AFullDiskAsksAndNothingTypedIsLost) {
-  vtest::TempDir elsewhere;  // $TMPDIR, outside the full file system
+  kvtest::ScratchDir elsewhere;  // $TMPDIR, outside the full file system
   const std::string result = InSmallFileSystem([&](const std::string& dir) -> std::string {
     setenv("TMPDIR", elsewhere.Path().c_str(), 1);
     const std::string file = dir + "/f.bin";
@@ -411,7 +395,7 @@ TEST(WriteBack, AFullDiskAsksAndNothingTypedIsLost) {
     const std::vector<std::uint8_t> pattern(16384, 0);
     {
       // Zeros written in the first 16 KiB, a hole after it up to 1 MiB.
-      vtest::WriteBytes(file, pattern);
+      kvtest::WriteBytes(file, pattern);
       VTEST_CHECK(truncate(file.c_str(), 1 << 20) == 0);
     }
     // 1. The key in a hole on a full disk.
@@ -426,7 +410,7 @@ TEST(WriteBack, AFullDiskAsksAndNothingTypedIsLost) {
       VTEST_CHECK(Shows(s.Dev().snapshots.at(0), 43, 1, " Platte voll:"));
       auto want = pattern;
       want.resize(1 << 20, 0);
-      VTEST_CHECK(vtest::ReadBytes(file) == want);
+      VTEST_CHECK(kvtest::ReadBytes(file) == want);
       fs::remove(filler);
     }
     // 2. At the end: the box, space freed, W.
@@ -443,13 +427,13 @@ TEST(WriteBack, AFullDiskAsksAndNothingTypedIsLost) {
       VTEST_CHECK(Shows(box, 19, 11, "Die Platte ist voll (oder das Kontingent aufgebraucht):"));
       VTEST_CHECK(Shows(box, 20, 11, "1 getipptes Byte konnte nicht geschrieben werden."));
       VTEST_CHECK(Shows(box, 26, 11, "W - nochmal versuchen    Esc - Rettungsliste und beenden"));
-      const auto now = vtest::ReadBytes(file);
+      const auto now = kvtest::ReadBytes(file);
       VTEST_CHECK(now[0] == 0xAB && now[1] == 0 && now[16383] == 0);
     }
     // 3. Given up at the end: the rescue list in $TMPDIR, exit 5; applied
     // once there is room.
     {
-      vtest::WriteBytes(file, pattern);
+      kvtest::WriteBytes(file, pattern);
       vtest::Session s({file});
       s.Dev().Keys({Key("c"), Key("d")});
       s.Dev().Do([&] { PunchAndFill(file, filler); });
@@ -467,13 +451,13 @@ TEST(WriteBack, AFullDiskAsksAndNothingTypedIsLost) {
       fs::remove(filler);
       std::vector<std::string> out;
       VTEST_CHECK(vantrel::ApplyRescueList(list, file, out) == 0);
-      VTEST_CHECK(vtest::ReadBytes(file).at(0) == 0xCD);
+      VTEST_CHECK(kvtest::ReadBytes(file).at(0) == 0xCD);
       fs::remove(list);
     }
     // 4. Given up during the run (the buffer moves): held, shown again where
     // it was, written at the end once there is room.
     {
-      vtest::WriteBytes(file, pattern);
+      kvtest::WriteBytes(file, pattern);
       VTEST_CHECK(truncate(file.c_str(), 1 << 20) == 0);
       vtest::Session s({file});
       s.Dev().Keys({Key("e"), Key("f")});
@@ -487,7 +471,7 @@ TEST(WriteBack, AFullDiskAsksAndNothingTypedIsLost) {
       VTEST_CHECK(
           Shows(s.Dev().snapshots.at(0), 26, 11, "W - nochmal versuchen    Esc - weiterarbeite"));
       VTEST_CHECK(Shows(s.Dev().snapshots.at(1), 14, 13, "EF"));
-      VTEST_CHECK(vtest::ReadBytes(file).at(0) == 0xEF);
+      VTEST_CHECK(kvtest::ReadBytes(file).at(0) == 0xEF);
     }
     // 5. A disk that fills up during the backup copy: a note, the older
     // backup as it was, the file edited all the same.
@@ -495,9 +479,9 @@ TEST(WriteBack, AFullDiskAsksAndNothingTypedIsLost) {
       fs::remove(file);
       for (const auto& e : fs::directory_iterator(dir)) fs::remove(e.path());
       const auto big = vtest::Pattern(160 << 10);
-      vtest::WriteBytes(file, big);
+      kvtest::WriteBytes(file, big);
       const auto old = vtest::Pattern(3000, 4);
-      vtest::WriteBytes(dir + "/f.BAK", old);
+      kvtest::WriteBytes(dir + "/f.BAK", old);
       vtest::Session s({file});  // its free-space figure is made up: the copy runs
       textkit::ScreenModel box;
       s.settings.afterFileChoice = [&](const std::string&) { box = s.Con().Model(); };
@@ -506,8 +490,8 @@ TEST(WriteBack, AFullDiskAsksAndNothingTypedIsLost) {
       std::string note;
       for (int c = 15; c < 15 + 47; ++c) note += static_cast<char>(box.At(0, 12, c).ch);
       VTEST_CHECK(note.rfind(vantrel::kNoSpaceMessage, 0) == 0);
-      VTEST_CHECK(vtest::ReadBytes(dir + "/f.BAK") == old);
-      VTEST_CHECK(vtest::ReadBytes(file).at(0) == 0x12);
+      VTEST_CHECK(kvtest::ReadBytes(dir + "/f.BAK") == old);
+      VTEST_CHECK(kvtest::ReadBytes(file).at(0) == 0x12);
       std::size_t names = 0;
       for (const auto& e : fs::directory_iterator(dir)) names += e.path().filename() != "";
       VTEST_CHECK(names == 2);
