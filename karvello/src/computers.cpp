@@ -132,7 +132,7 @@ void SelectComputers(Browser& b) {
 
   // The keys go back to the list, also when F2 came from the text pane:
   // list, header and pane then all show the first game of the new index.
-  b.scr.focus = 0;
+  b.scr.focus = FocusOn::kList;
   b.scr.fullRedraw = true;
   textkit::Key down = k::kDown;
   ListKey(b, down);

@@ -267,7 +267,7 @@ bool Ends(const textkit::Key& key) {
 void Settle(Browser& b) {
   b.con.ShowCursor(false);
   textkit::Key refresh(1, '\xFF');
-  if (b.scr.focus == 0) {
+  if (b.scr.focus == FocusOn::kList) {
     ListKey(b, refresh);
   } else {
     RefreshList(b);
@@ -318,7 +318,7 @@ Bits GamesWithWords(Browser& b, const std::vector<std::string>& folded, const Bi
 
 void RunFilter(Browser& b) {
   FilterState& f = b.filter;
-  if (!f.on) {
+  if (!f.applied) {
     if (IndexCount(b) == 0) {
       ShowStatus(b, "Kein Spiel ausgew\x84hlt.");
       b.con.Beep();
@@ -365,7 +365,7 @@ void RunFilter(Browser& b) {
   if (key == k::kEscape || emptyF4 || FilterWords(applied).empty()) {
     EndFilter(b);
   } else {
-    f.on = true;
+    f.applied = true;
     f.words = applied;
   }
   Settle(b);
@@ -373,7 +373,7 @@ void RunFilter(Browser& b) {
 
 bool ReapplyFilter(Browser& b) {
   FilterState& f = b.filter;
-  if (!f.on) return true;
+  if (!f.applied) return true;
   f.base = b.idx.index;
   f.found.clear();
   const Bits games = GamesWithWords(b, FilterWords(f.words), {});
@@ -390,7 +390,7 @@ bool ReapplyFilter(Browser& b) {
 }
 
 void DrawFilterHeader(Browser& b) {
-  const bool shown = b.filter.on || b.filter.editing;
+  const bool shown = b.filter.applied || b.filter.editing;
   if (b.run.egaMode) {
     const std::string text = shown ? HeaderText(b, kHeaderWidth) : std::string();
     textkit::PrintAt(b.con, kHeaderColumn, 12, 0, 3, dbfile::Pad(text, kHeaderWidth));

@@ -46,7 +46,7 @@ struct Find {
   int anchor = 1;      // the pane's first line when the field opened: typing searches from it
 };
 
-int LastShown(const Browser& b) { return b.scr.topLine + b.scr.pageRows; }
+int LastShown(const Browser& b) { return b.scr.topLine + PageRows(b); }
 
 // The first match from the anchor's first line on (forwards), or the last
 // one up to its last line (backwards); -1 when there is none that way.
@@ -57,7 +57,7 @@ int NearestFromAnchor(const Browser& b, const Find& f, bool backwards) {
       if (m[i].line >= f.anchor) return static_cast<int>(i);
   } else {
     for (std::size_t i = m.size(); i-- > 0;)
-      if (m[i].line <= f.anchor + b.scr.pageRows) return static_cast<int>(i);
+      if (m[i].line <= f.anchor + PageRows(b)) return static_cast<int>(i);
   }
   return -1;
 }
@@ -67,7 +67,7 @@ int NearestFromAnchor(const Browser& b, const Find& f, bool backwards) {
 void Reveal(Browser& b, int line) {
   ScreenState& s = b.scr;
   if (line >= s.topLine && line <= LastShown(b)) return;
-  const int maxTop = std::max(1, LineCount(b) - s.pageRows);
+  const int maxTop = std::max(1, LineCount(b) - PageRows(b));
   s.topLine = std::clamp(line, 1, maxTop);
 }
 
@@ -203,7 +203,7 @@ void FindInCheat(Browser& b, bool backwards) {
   b.con.ShowCursor(false);
   PaintText(b);
   textkit::Key refresh(1, '\xFF');
-  if (b.scr.focus == 0)
+  if (b.scr.focus == FocusOn::kList)
     ListKey(b, refresh);
   else
     TextKey(b, refresh);

@@ -64,7 +64,7 @@ int ListFirstRow(const Browser& b) { return b.run.egaMode ? 18 : 6; }
 void ListMouse(Browser& b, const textkit::MouseEvent& m) {
   ScreenState& s = b.scr;
   if (OverTextPane(b, m.row, m.col)) {
-    s.focus = 1;
+    s.focus = FocusOn::kText;
     return;
   }
   if (!OverList(b, m.row, m.col)) return;
@@ -116,7 +116,7 @@ void ActOnKey(Browser& b, textkit::Key& key) {
     if (s.searchPos < kFieldLast) ++s.searchPos;
     s.searchMode = true;
   } else if (key == k::kTab) {
-    s.focus = 1;
+    s.focus = FocusOn::kText;
     key.clear();
   } else if (key.size() == 1 && static_cast<std::uint8_t>(key[0]) >= 32 &&
              static_cast<std::uint8_t>(key[0]) <= 165) {
@@ -147,6 +147,8 @@ void DrawScrollBar(Browser& b) {
 }  // namespace
 
 int ListRows(const Browser& b) { return b.run.egaMode ? 14 : 12; }
+
+int PageRows(const Browser& b) { return b.run.egaMode ? 22 : 16; }
 int ListPage(const Browser& b) { return b.run.egaMode ? 13 : 12; }
 int SearchRow(const Browser& b) { return b.run.egaMode ? 13 : 4; }
 
@@ -172,7 +174,7 @@ void DrawList(Browser& b) {
   const bool tall = b.run.egaMode;
   ScreenState& s = b.scr;
   b.con.ShowCursor(false);
-  textkit::PrintAt(b.con, kListColumn, SearchRow(b), tall && s.focus == 1 ? 0 : 15, 3,
+  textkit::PrintAt(b.con, kListColumn, SearchRow(b), tall && s.focus == FocusOn::kText ? 0 : 15, 3,
                    s.searchField);
   ShiftCacheWindow(b, s.listTop);
   const int width = tall ? 17 : 20;
@@ -211,16 +213,16 @@ void RefreshList(Browser& b) {
 
 void ListKey(Browser& b, textkit::Key& key) {
   ScreenState& s = b.scr;
-  if (!key.empty() && s.focus == 0) {
+  if (!key.empty() && s.focus == FocusOn::kList) {
     ActOnKey(b, key);
     RefreshList(b);
-    if (s.focus == 1) {
+    if (s.focus == FocusOn::kText) {
       // The pane takes the keys: by Tab, or with a mouse event over it.
       textkit::Key handed = textkit::IsMouseKey(key) ? key : textkit::Key(1, '\xFF');
       TextKey(b, handed);
     }
   }
-  if (s.focus == 0) {
+  if (s.focus == FocusOn::kList) {
     b.con.Locate(SearchRow(b), 57 + s.searchPos);
     b.con.ShowCursor(true);
   }

@@ -97,7 +97,7 @@ struct LoopCommand {
   void (*action)(Browser&);
 };
 const LoopCommand kLoopCommands[] = {
-    {textkit::keys::kF1, [](Browser& b) { ShowHelp(b, b.scr.focus + 1); }},
+    {textkit::keys::kF1, [](Browser& b) { ShowHelp(b, b.scr.focus == FocusOn::kText ? 2 : 1); }},
     {textkit::keys::kF2, SelectComputers},
     {textkit::keys::kF3, [](Browser& b) { FindInCheat(b, false); }},
     {textkit::keys::kShiftF3, [](Browser& b) { FindInCheat(b, true); }},
@@ -197,7 +197,6 @@ void StartUp(Browser& b) {
     r.egaMode = true;
   else
     r.egaMode = DetectDisplay(con);
-  b.scr.pageRows = r.egaMode ? 22 : 16;
 
   FindPaths(b);
   const StoredMask stored = LoadComputerMask(b.paths.cfgPath);
@@ -245,7 +244,7 @@ bool RunPass(Browser& b) {
   r.idle = r.currentKey.empty() && r.pendingKeys.empty();
   TextKey(b, r.currentKey);
   ListKey(b, r.currentKey);
-  con.ShowCursor(b.scr.focus == 0);
+  con.ShowCursor(b.scr.focus == FocusOn::kList);
   for (const LoopCommand& c : kLoopCommands)
     if (c.action != nullptr && r.currentKey == c.key) c.action(b);
   return r.currentKey != textkit::keys::kEscape;

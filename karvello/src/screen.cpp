@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "karvello/database.hpp"
+#include "karvello/gamelist.hpp"
 #include "karvello/glyphs.hpp"
 #include "textkit/box.hpp"
 #include "textkit/failure.hpp"
@@ -194,7 +195,7 @@ void ShowStatus(Browser& b, std::string_view text) {
   s.resize(77);
   textkit::PrintAt(b.con, 4, row, fg, bg, s);
   const bool above = b.scr.topLine > 1;
-  const bool below = b.scr.topLine + b.scr.pageRows < LineCount(b);
+  const bool below = b.scr.topLine + PageRows(b) < LineCount(b);
   const std::uint8_t up = tall ? glyph::kMoreAbove : std::uint8_t{24};
   const std::uint8_t down = tall ? glyph::kMoreBelow : std::uint8_t{25};
   textkit::PrintAt(b.con, 2, row, fg, bg, Glyph(above ? up : std::uint8_t{32}));

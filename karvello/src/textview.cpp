@@ -31,7 +31,7 @@ constexpr TypePlace kTypePlaces[13] = {
 
 std::string LineCounter(const Browser& b) {
   const int from = b.scr.topLine;
-  const int to = std::min(b.scr.topLine + b.scr.pageRows, LineCount(b));
+  const int to = std::min(b.scr.topLine + PageRows(b), LineCount(b));
   std::string s = "Zeilen" + Number(from) + " bis" + Number(to) + " von" + Number(LineCount(b));
   return dbfile::Pad(s, 38) + "[E]xportieren   [D]rucken";
 }
@@ -53,7 +53,7 @@ bool ScrollText(Browser& b, const textkit::Key& key) {
   namespace k = textkit::keys;
   ScreenState& s = b.scr;
   const int lineCount = LineCount(b);
-  const int rows = s.pageRows;
+  const int rows = PageRows(b);
   if (key == k::kUp) {
     if (s.topLine > 1) --s.topLine;
   } else if (key == k::kDown) {
@@ -82,7 +82,7 @@ bool ScrollText(Browser& b, const textkit::Key& key) {
 void DrawCheatHeader(Browser& b) {
   const bool tall = b.run.egaMode;
   const int sel = b.scr.selected;
-  const int fg = b.scr.focus == 1 ? 15 : 0;
+  const int fg = b.scr.focus == FocusOn::kText ? 15 : 0;
   b.con.SetColour(fg, 2);
   b.con.ShowCursor(false);
   const std::uint16_t flags = GameFlags(b, sel);
@@ -124,7 +124,7 @@ int PaneRow(const Browser& b) { return b.run.egaMode ? 18 : 6; }
 void PaintText(Browser& b) {
   const ScreenState& s = b.scr;
   const int fg = b.run.egaMode ? 0 : 15;
-  for (int i = 0; i <= s.pageRows; ++i) {
+  for (int i = 0; i <= PageRows(b); ++i) {
     const int n = s.topLine + i;
     const std::string_view line = n <= LineCount(b) ? CheatLine(b, n) : std::string_view();
     textkit::PrintAt(b.con, 3, PaneRow(b) + i, fg, 2,
@@ -152,20 +152,20 @@ void DrawText(Browser& b) {
 
 bool OverTextPane(const Browser& b, int row, int col) {
   const int first = b.run.egaMode ? 18 : 6;
-  return row >= first && row <= first + b.scr.pageRows && col >= 2 && col <= 53;
+  return row >= first && row <= first + PageRows(b) && col >= 2 && col <= 53;
 }
 
 void TextKey(Browser& b, textkit::Key& key) {
   ScreenState& s = b.scr;
-  if (s.focus == 1 && !key.empty()) {
+  if (s.focus == FocusOn::kText && !key.empty()) {
     textkit::Key handed(1, '\xFF');  // what the list gets when it takes the keys back
     if (key == textkit::keys::kTab) {
-      s.focus = 0;
+      s.focus = FocusOn::kList;
       key.clear();
       DrawList(b);
     } else if (const std::optional<textkit::MouseEvent> m = textkit::AsMouse(key)) {
       if (!TextMouse(b, *m)) {
-        s.focus = 0;
+        s.focus = FocusOn::kList;
         handed = key;
         key.clear();
         DrawList(b);
@@ -182,7 +182,7 @@ void TextKey(Browser& b, textkit::Key& key) {
       ShowStatus(b, LineCounter(b));
       ShowHeldStatus(b);
     }
-    if (s.focus == 0) ListKey(b, handed);
+    if (s.focus == FocusOn::kList) ListKey(b, handed);
   }
   DrawText(b);
 }

@@ -25,8 +25,10 @@ void ListKey(Browser& b, textkit::Key& key);
 int ThumbEighths(int listTop, int indexCount);
 
 // The list geometry of the layout.
-int ListRows(const Browser& b);   // 14 or 12
-int ListPage(const Browser& b);   // PgUp/PgDn step: 13 or 12
+int ListRows(const Browser& b);  // 14 or 12
+int ListPage(const Browser& b);  // PgUp/PgDn step: 13 or 12
+// The text pane shows PageRows + 1 lines.
+int PageRows(const Browser& b);   // 22 or 16
 int SearchRow(const Browser& b);  // 13 or 4
 // Whether a screen cell lies on the list rows (the scroll bar included).
 bool OverList(const Browser& b, int row, int col);

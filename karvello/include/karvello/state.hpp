@@ -113,7 +113,7 @@ struct IndexState {
 // The full-text filter (F4): while it is on, the index holds only the games
 // of the computer selection whose name or text holds every word.
 struct FilterState {
-  bool on = false;
+  bool applied = false;   // the list holds only the games the words find
   bool editing = false;   // the filter field is open
   std::string words;      // the filter in force, CP437 as typed
   std::vector<int> base;  // the index of the computer selection alone
@@ -129,18 +129,20 @@ struct FilterState {
 };
 
 // Main screen, game list, search field and text pane.
+// The side that has the keys: the list with its search field, or the text pane.
+enum class FocusOn { kList, kText };
+
 struct ScreenState {
-  bool fullRedraw = false;  // the next DrawText repaints pane and header
-  int focus = 0;            // 0: list and search field have the keys; 1: the text pane
-  int selected = 1;         // list position of the selected game (1-based)
-  int listTop = 1;          // list position in the first list row
+  bool fullRedraw = false;                         // the next DrawText repaints pane and header
+  FocusOn focus = FocusOn::kList;                  // which side has the keys
+  int selected = 1;                                // list position of the selected game (1-based)
+  int listTop = 1;                                 // list position in the first list row
   std::string searchField = std::string(21, ' ');  // always 21 characters
   int searchPos = 1;                               // cursor in the field, 1..20
   bool searchMode = false;  // true: the field holds typed text that drives the search
   int topLine = 1;          // text line in the first pane row (1-based)
   int lastTop = 0;          // topLine at the last repaint of the pane
   int lastSelected = 0;     // selected at the last repaint of the pane
-  int pageRows = 22;        // pane shows pageRows + 1 lines: 22 (43 rows) or 16 (25 rows)
   std::string heldStatus;   // shown by the next key's status line instead of its counter
   std::string findText;     // the text of the last find in the cheat (F3), CP437
 };

@@ -16,7 +16,7 @@ void PaintText(Browser& b);
 // The first row of the pane: 18 or 6.
 int PaneRow(const Browser& b);
 // The pane's scroll keys (Up, Down, PgUp, PgDn, Home, End); topLine stays
-// within 1..LineCount - pageRows. False for any other key.
+// within 1..LineCount - PageRows. False for any other key.
 bool ScrollText(Browser& b, const textkit::Key& key);
 // One key while the pane has the keys (focus 1); otherwise only DrawText.
 void TextKey(Browser& b, textkit::Key& key);
