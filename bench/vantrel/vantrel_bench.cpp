@@ -104,7 +104,6 @@ struct Session {
   }
   void Draw() {
     auto& st = ed.state;
-    st.cursorInBuffer = static_cast<int>(st.cursorOffset - st.bufferStart);
     if (st.repaintPending) {
       vantrel::DrawWindow(ed);
       st.repaintPending = false;

@@ -224,8 +224,7 @@ TEST(HighlightFound, MarksTheHitInRedAsFarAsTheWindowReaches) {
   auto& st = f.ed.state;
   vantrel::DrawWindow(f.ed);
   st.cursorOffset = 16 * 25 + 10;  // line 25, byte 10
-  st.cursorInBuffer = static_cast<int>(st.cursorOffset);
-  st.foundLength = 30;  // 22 bytes lie in the window
+  st.foundLength = 30;             // 22 bytes lie in the window
   vantrel::HighlightFound(f.ed);
   EXPECT_EQ(st.foundLength, 0);
   int red = 0;

@@ -273,10 +273,9 @@ void DrawMainScreen(Editor& ed) {
 
 bool RunPass(Editor& ed) {
   EditorState& st = ed.state;
-  const std::int64_t inBuffer = st.cursorOffset - st.bufferStart;
+  const std::int64_t inBuffer = CursorInBuffer(st);
   if (inBuffer < 0 || inBuffer >= kBufferSize)
     textkit::Fail(textkit::FailCode::kInternal, "cursor outside the buffer");
-  st.cursorInBuffer = static_cast<int>(inBuffer);
   if (st.repaintPending) {
     DrawWindow(ed);
     if (st.foundLength > 0) HighlightFound(ed);

@@ -138,9 +138,10 @@ void DrawWindow(Editor& ed) {
 void DrawCursor(Editor& ed) {
   EditorState& st = ed.state;
   const DisplayTables& t = ed.tables;
-  if (st.cursorInBuffer < 0 || st.cursorInBuffer >= kBufferSize)
+  const std::int64_t inBuffer = CursorInBuffer(st);
+  if (inBuffer < 0 || inBuffer >= kBufferSize)
     textkit::Fail(textkit::FailCode::kInternal, "cursor outside the buffer");
-  st.cursorByte = st.buffer[static_cast<std::size_t>(st.cursorInBuffer)];
+  st.cursorByte = st.buffer[static_cast<std::size_t>(inBuffer)];
   const std::int64_t d = st.cursorOffset - st.windowTop;
   if (d < 0 || d >= kWindowBytes)
     textkit::Fail(textkit::FailCode::kInternal, "cursor outside the window");
@@ -196,21 +197,22 @@ void EnterTypedKey(Editor& ed, textkit::Key& key) {
     st.statusNote = kReadOnlyKeyNote;
     return;
   }
-  if (st.cursorInBuffer < 0 || st.cursorInBuffer >= kBufferSize)
+  const std::int64_t inBuffer = CursorInBuffer(st);
+  if (inBuffer < 0 || inBuffer >= kBufferSize)
     textkit::Fail(textkit::FailCode::kInternal, "cursor outside the buffer");
-  const std::int64_t offset = st.bufferStart + st.cursorInBuffer;
+  const std::int64_t offset = st.cursorOffset;
   // A byte in a hole needs a block of the disk: told now, not at the end.
   if (st.cursorOffset <= st.lastOffset && !ed.file.RoomAt(offset)) {
     ed.con.Beep();
     st.statusNote = kNoRoomKeyNote;
     return;
   }
-  const std::uint8_t before = st.buffer[static_cast<std::size_t>(st.cursorInBuffer)];
+  const std::uint8_t before = st.buffer[static_cast<std::size_t>(inBuffer)];
   const auto after = static_cast<std::uint8_t>(value);
   st.cursorByte = value;
   SetBufferByte(ed, offset, after);
   // An empty file shows a cursor on a byte it does not have: that one stays in the buffer.
-  if (st.cursorOffset <= st.lastOffset) MarkTyped(st.typed, st.cursorInBuffer);
+  if (st.cursorOffset <= st.lastOffset) MarkTyped(st.typed, static_cast<int>(inBuffer));
   RecordEdit(ed.history, offset, before, after);
   key = textkit::keys::kRight;
 }
@@ -223,7 +225,7 @@ void HighlightFound(Editor& ed) {
   int j = static_cast<int>(d % kLineBytes);
   const std::uint8_t red = textkit::MakeAttr(12, 1);
   for (int k = 0; k < st.foundLength && row < kWindowLines; ++k) {
-    const std::int64_t at = st.cursorInBuffer + std::int64_t{k};
+    const std::int64_t at = CursorInBuffer(st) + std::int64_t{k};
     if (at < 0 || at >= kBufferSize || st.cursorOffset + k > st.lastOffset) break;
     const auto b = static_cast<std::size_t>(st.buffer[static_cast<std::size_t>(at)]);
     const auto jj = static_cast<std::size_t>(j);

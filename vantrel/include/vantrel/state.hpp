@@ -49,7 +49,6 @@ struct EditorState {
   std::int64_t windowTop = 0;     // 0-based offset of window line 0; a multiple of 16
   std::int64_t paintedTop = 0;    // windowTop at the end of the last DrawWindow
   std::int64_t bufferStart = 0;   // 0-based file offset of buffer[0]
-  int cursorInBuffer = 0;         // cursorOffset - bufferStart, set each pass of the key loop
   std::array<std::uint8_t, kBufferSize> buffer{};  // the file from bufferStart; edits live here
   // What the file holds under the buffer, as last read or written: a typed
   // byte equal to it has nothing to write.
@@ -70,6 +69,11 @@ struct EditorState {
   std::string keysAhead;
   std::string statusNote;  // shown in the status line instead until the next key
 };
+
+// The cursor's index in the buffer (in range while the window lies in the buffer).
+inline std::int64_t CursorInBuffer(const EditorState& st) {
+  return st.cursorOffset - st.bufferStart;
+}
 
 // What a write-back found when another program had changed the file's length.
 struct LengthChange {
