@@ -23,7 +23,7 @@ namespace {
 namespace k = textkit::keys;
 
 constexpr int kFieldColumn = 58;
-constexpr int kFieldWidth = 21;
+constexpr int kFieldWidth = kSearchFieldWidth;  // in the search field's place
 constexpr int kMaxText = 60;
 constexpr std::size_t kMaxFound = 32;          // sets kept for Backspace
 constexpr std::int64_t kTextWindow = 1 << 20;  // bytes of the text area read at once

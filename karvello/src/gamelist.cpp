@@ -19,7 +19,7 @@
 namespace karvello {
 namespace {
 
-constexpr int kFieldSize = 21;
+constexpr int kFieldSize = kSearchFieldWidth;
 constexpr int kFieldLast = 20;  // last cursor position in the field
 constexpr int kListColumn = 58;
 constexpr int kWheelLines = 3;

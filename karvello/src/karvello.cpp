@@ -49,7 +49,7 @@ namespace {
 
 constexpr const char* kDatName = "KARVELLO.DAT";
 constexpr std::string_view kUtf8Option = "--UTF8";  // compared upper-cased, as the modes are
-constexpr int kDrainLimit = 256;                    // keys taken from the keyboard in one pass
+constexpr int kDrainLimit = textkit::kKeysAheadPerPass;
 
 bool ValidRows(int rows) { return rows == 25 || rows == 43 || rows == 50; }
 

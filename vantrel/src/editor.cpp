@@ -39,16 +39,20 @@ namespace {
 
 namespace keys = textkit::keys;
 
+// The maker line on the editor screen, where the program font draws code
+// 169 as a copyright sign; the banner comes before that font, where 169 is
+// another glyph, so it spells the sign out.
 constexpr const char* kMakerLine = "\xA9 1996 Das Vantrel-Team";
+constexpr const char* kMakerBanner = "(c) 1996 Das Vantrel-Team";
 // Kept in the program's data, where version tools look for it; nothing reads it.
 [[gnu::used]] const char* const kTagInData = kVersionTag;
-constexpr int kDrainLimit = 4096;  // keys read ahead at most per pass, and kept at most
+constexpr int kDrainLimit = textkit::kKeysAheadPerPass;
 
 void PrintBanner(textkit::Console& con) {
   con.PrintLine("");
   con.PrintLine(std::string("Vantrel V") + kVersion);
   con.PrintLine("");
-  con.PrintLine("(c) 1996 Das Vantrel-Team");
+  con.PrintLine(kMakerBanner);
   con.PrintLine("");
   con.PrintLine(std::string("Released: ") + kRelease);
 }

@@ -24,6 +24,9 @@ void ListKey(Browser& b, textkit::Key& key);
 // The scroll thumb's offset in eighths of a row, 0..120.
 int ThumbEighths(int listTop, int indexCount);
 
+// Cells of the search field, which the filter field takes the place of.
+inline constexpr int kSearchFieldWidth = 21;
+
 // The list geometry of the layout.
 int ListRows(const Browser& b);  // 14 or 12
 int ListPage(const Browser& b);  // PgUp/PgDn step: 13 or 12
