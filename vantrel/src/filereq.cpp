@@ -112,65 +112,99 @@ std::string EntryText(const RequestEntry& e) {
   return Fit(shown, 20, 20);
 }
 
+namespace {
+
+// Where the list stands and in which colours.
+struct RequestLook {
+  int column = 0;
+  int topRow = 0;
+  int rows = 0;
+  int normalFg = 0, normalBg = 0;  // the entries
+  int barFg = 0, barBg = 0;        // the entry under the bar
+};
+
+// The bar over a listing of count entries; both 1-based.
+struct RequestBar {
+  int count = 0;
+  int cursor = 1;  // the entry under the bar
+  int top = 1;     // the entry in the first row
+};
+
+void DrawEntries(textkit::Console& con, const RequestLook& look,
+                 const std::vector<RequestEntry>& list, const RequestBar& bar) {
+  for (int t = 0; t < look.rows; ++t) {
+    const int i = bar.top + t;
+    const bool under = i == bar.cursor;
+    const std::string text =
+        i <= bar.count ? EntryText(list[static_cast<std::size_t>(i - 1)]) : std::string(20, ' ');
+    textkit::PrintAt(con, look.column, look.topRow + t, under ? look.barFg : look.normalFg,
+                     under ? look.barBg : look.normalBg, text);
+  }
+}
+
+// One key on the bar: moves it (true when the list is to be drawn again) and
+// sets chosen to the entry opened, -1 for Escape.
+bool ApplyRequestKey(const textkit::Key& key, const RequestLook& look, RequestBar& bar,
+                     int& chosen) {
+  const int was = bar.cursor;
+  bool redraw = false;
+  if (key == textkit::keys::kUp) {
+    if (bar.cursor > 1) --bar.cursor;
+  } else if (key == textkit::keys::kDown) {
+    if (bar.cursor < bar.count) ++bar.cursor;
+  } else if (key == textkit::keys::kPgDn) {
+    bar.cursor = bar.count - look.rows > bar.cursor ? bar.cursor + look.rows : bar.count;
+    redraw = true;
+  } else if (key == textkit::keys::kPgUp) {
+    bar.cursor = look.rows < bar.cursor ? bar.cursor - look.rows : 1;
+    redraw = true;
+  } else if (key == textkit::keys::kEscape) {
+    chosen = -1;
+  } else if (const std::optional<textkit::MouseEvent> m = textkit::AsMouse(key)) {
+    bool open = false;
+    bar.cursor = RequestMouse(*m, {look.column, look.topRow, look.rows, bar.top, bar.count},
+                              bar.cursor, open);
+    if (open) chosen = bar.cursor;
+  }
+  redraw = redraw || bar.cursor != was;
+  bar.cursor = std::max(bar.cursor, 1);
+  if (bar.cursor >= bar.top + look.rows) bar.top = bar.cursor - look.rows + 1;
+  if (bar.top > bar.cursor) bar.top = bar.cursor;
+  if ((key == textkit::keys::kEnter || key == " ") && bar.count > 0) chosen = bar.cursor;
+  return redraw;
+}
+
+// The entry chosen in one listing (1-based), or -1 for Escape.
+int ChooseEntry(textkit::Console& con, const RequestLook& look,
+                const std::vector<RequestEntry>& list) {
+  RequestBar bar;
+  bar.count = static_cast<int>(list.size());
+  int chosen = 0;
+  bool redraw = true;
+  while (chosen == 0) {
+    if (redraw) DrawEntries(con, look, list, bar);
+    redraw = ApplyRequestKey(con.WaitKey(), look, bar, chosen);
+  }
+  return chosen;
+}
+
+}  // namespace
+
 std::string FileRequest(textkit::Console& con, const std::string& startDir, int column, int topRow,
                         int rows, int normalAttr, int cursorAttr) {
   std::string dir = CurrentDirectory();
   if (!startDir.empty() && startDir != ".") dir = FullPath(startDir + "/", dir);
   if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  const int normalFg = normalAttr % 16;
-  const int normalBg = normalAttr / 16;
-  const int barFg = cursorAttr % 16;
-  const int barBg = (cursorAttr / 16) % 16;
+  const RequestLook look{column,
+                         topRow,
+                         rows,
+                         normalAttr % 16,
+                         normalAttr / 16,
+                         cursorAttr % 16,
+                         (cursorAttr / 16) % 16};
   for (;;) {
     const std::vector<RequestEntry> list = ListDirectory(dir);
-    const int count = static_cast<int>(list.size());
-    int cursor = 1;  // 1-based entry under the bar
-    int top = 1;     // 1-based entry in the first row
-    int chosen = 0;  // 0 choosing, -1 Escape, else the chosen entry
-    bool redraw = true;
-    while (chosen == 0) {
-      if (redraw) {
-        for (int t = 0; t < rows; ++t) {
-          const int i = top + t;
-          const bool bar = i == cursor;
-          const std::string text =
-              i <= count ? EntryText(list[static_cast<std::size_t>(i - 1)]) : std::string(20, ' ');
-          textkit::PrintAt(con, column, topRow + t, bar ? barFg : normalFg, bar ? barBg : normalBg,
-                           text);
-        }
-        redraw = false;
-      }
-      const textkit::Key key = con.WaitKey();
-      if (key == textkit::keys::kUp) {
-        if (cursor > 1) {
-          --cursor;
-          redraw = true;
-        }
-      } else if (key == textkit::keys::kDown) {
-        if (cursor < count) {
-          ++cursor;
-          redraw = true;
-        }
-      } else if (key == textkit::keys::kPgDn) {
-        cursor = count - rows > cursor ? cursor + rows : count;
-        redraw = true;
-      } else if (key == textkit::keys::kPgUp) {
-        cursor = rows < cursor ? cursor - rows : 1;
-        redraw = true;
-      } else if (key == textkit::keys::kEscape) {
-        chosen = -1;
-      } else if (const std::optional<textkit::MouseEvent> m = textkit::AsMouse(key)) {
-        bool open = false;
-        const int at = RequestMouse(*m, {column, topRow, rows, top, count}, cursor, open);
-        redraw = at != cursor;
-        cursor = at;
-        if (open) chosen = cursor;
-      }
-      cursor = std::max(cursor, 1);
-      if (cursor >= top + rows) top = cursor - rows + 1;
-      if (top > cursor) top = cursor;
-      if ((key == textkit::keys::kEnter || key == " ") && count > 0) chosen = cursor;
-    }
+    const int chosen = ChooseEntry(con, look, list);
     if (chosen < 0) return {};
     const RequestEntry& e = list[static_cast<std::size_t>(chosen - 1)];
     if (!e.directory) return Child(dir, e.name);
