@@ -317,97 +317,111 @@ bool RunPass(Editor& ed) {
   return key != keys::kEscape;
 }
 
+namespace {
+
+// The key loop's keys. Movement is made first and limited afterwards (in
+// ApplyKey): Up on the first line lands on offset 0.
+void MoveBy(Editor& ed, std::int64_t bytes) {
+  ed.state.cursorOffset += bytes;
+  EraseCursor(ed);
+}
+
+void MoveTo(Editor& ed, std::int64_t offset) {
+  ed.state.cursorOffset = offset;
+  EraseCursor(ed);
+}
+
+void DigitLeft(Editor& ed) {
+  EditorState& st = ed.state;
+  EraseCursor(ed);
+  if (st.asciiMode == EntryMode::kCharacters) {
+    st.cursorOffset -= 1;
+  } else if (st.nibbleWeight == Nibble::kHigh) {
+    st.nibbleWeight = Nibble::kLow;
+    st.cursorOffset -= 1;
+  } else {
+    st.nibbleWeight = Nibble::kHigh;
+  }
+}
+
+void DigitRight(Editor& ed) {
+  EditorState& st = ed.state;
+  EraseCursor(ed);
+  if (st.asciiMode == EntryMode::kCharacters) {
+    st.cursorOffset += 1;
+  } else if (st.nibbleWeight == Nibble::kHigh) {
+    st.nibbleWeight = Nibble::kLow;
+  } else {
+    st.nibbleWeight = Nibble::kHigh;
+    st.cursorOffset += 1;
+  }
+}
+
+void SwitchEntry(Editor& ed) {
+  EditorState& st = ed.state;
+  st.asciiMode = st.asciiMode == EntryMode::kHex ? EntryMode::kCharacters : EntryMode::kHex;
+}
+
+// A dialog or a search draws over the window: it is painted again after.
+template <void (*Action)(Editor&)>
+void ThenRepaint(Editor& ed) {
+  Action(ed);
+  ed.state.repaintPending = true;
+}
+
+// F3 and Shift+F3 before any search value open the search dialog, as F2.
+template <void (*Search)(Editor&, const std::string&)>
+void SearchOrAsk(Editor& ed) {
+  if (ed.state.searchString.empty())
+    SearchDialog(ed);
+  else
+    Search(ed, ed.state.searchString);
+  ed.state.repaintPending = true;
+}
+
+void HelpPage(Editor& ed) { ShowEditorHelp(ed, 1); }
+
+struct KeyCommand {
+  textkit::Key key;
+  void (*action)(Editor&);
+};
+
+// Every key of the key loop beside the typed bytes and the mouse: one row each.
+const std::vector<KeyCommand>& KeyTable() {
+  static const std::vector<KeyCommand> table = {
+      {keys::kUp, [](Editor& ed) { MoveBy(ed, -kLineBytes); }},
+      {keys::kDown, [](Editor& ed) { MoveBy(ed, kLineBytes); }},
+      {keys::kHome, [](Editor& ed) { MoveTo(ed, 0); }},
+      {keys::kEnd, [](Editor& ed) { MoveTo(ed, ed.state.lastOffset); }},
+      {keys::kPgUp, [](Editor& ed) { MoveBy(ed, -kWindowBytes); }},
+      {keys::kPgDn, [](Editor& ed) { MoveBy(ed, kWindowBytes); }},
+      {keys::kLeft, DigitLeft},
+      {keys::kRight, DigitRight},
+      {keys::kTab, SwitchEntry},
+      {keys::kF3, SearchOrAsk<SearchNext>},
+      {keys::kShiftF3, SearchOrAsk<SearchPrevious>},
+      {keys::kF2, ThenRepaint<SearchDialog>},
+      {keys::kF1, ThenRepaint<HelpPage>},
+      {keys::kF4, ThenRepaint<GoToDialog>},
+      {keys::kF5, UndoEdit},
+      {keys::kF6, RedoEdit},
+      {keys::kF7, SwitchInspector},
+      {keys::kShiftF10, ThenRepaint<LeaveWithoutEdits>},
+      {keys::kAltQ, ThenRepaint<LeaveWithoutEdits>},
+  };
+  return table;
+}
+
+}  // namespace
+
 void ApplyKey(Editor& ed, textkit::Key key) {
   EditorState& st = ed.state;
   st.statusNote.clear();  // a note stays on view until the next key
-  // The tests follow one another on the same key: a typed byte becomes
-  // Right, and F3 without a search string becomes F2.
+  // A typed byte becomes Right, so that the cursor moves on.
   if (key.size() == 1) EnterTypedKey(ed, key);
-  if (key == keys::kUp) {
-    st.cursorOffset -= kLineBytes;
-    EraseCursor(ed);
-  }
-  if (key == keys::kDown) {
-    st.cursorOffset += kLineBytes;
-    EraseCursor(ed);
-  }
-  if (key == keys::kHome) {
-    st.cursorOffset = 0;
-    EraseCursor(ed);
-  }
-  if (key == keys::kEnd) {
-    st.cursorOffset = st.lastOffset;
-    EraseCursor(ed);
-  }
-  if (key == keys::kPgUp) {
-    st.cursorOffset -= kWindowBytes;
-    EraseCursor(ed);
-  }
-  if (key == keys::kPgDn) {
-    st.cursorOffset += kWindowBytes;
-    EraseCursor(ed);
-  }
-  if (key == keys::kLeft) {
-    EraseCursor(ed);
-    if (st.asciiMode == EntryMode::kCharacters) {
-      st.cursorOffset -= 1;
-    } else if (st.nibbleWeight == Nibble::kHigh) {
-      st.nibbleWeight = Nibble::kLow;
-      st.cursorOffset -= 1;
-    } else {
-      st.nibbleWeight = Nibble::kHigh;
-    }
-  }
-  if (key == keys::kRight) {
-    EraseCursor(ed);
-    if (st.asciiMode == EntryMode::kCharacters) {
-      st.cursorOffset += 1;
-    } else if (st.nibbleWeight == Nibble::kHigh) {
-      st.nibbleWeight = Nibble::kLow;
-    } else {
-      st.nibbleWeight = Nibble::kHigh;
-      st.cursorOffset += 1;
-    }
-  }
-  if (key == keys::kTab)
-    st.asciiMode = st.asciiMode == EntryMode::kHex ? EntryMode::kCharacters : EntryMode::kHex;
-  if (key == keys::kF3) {
-    if (st.searchString.empty()) {
-      key = keys::kF2;
-    } else {
-      SearchNext(ed, st.searchString);
-      st.repaintPending = true;
-    }
-  }
-  if (key == keys::kShiftF3) {
-    if (st.searchString.empty()) {
-      key = keys::kF2;
-    } else {
-      SearchPrevious(ed, st.searchString);
-      st.repaintPending = true;
-    }
-  }
-  if (key == keys::kF2) {
-    SearchDialog(ed);
-    st.repaintPending = true;
-  }
-  if (key == keys::kF1) {
-    ShowEditorHelp(ed, 1);
-    st.repaintPending = true;
-  }
-  if (key == keys::kF4) {
-    GoToDialog(ed);
-    st.repaintPending = true;
-  }
-  if (key == keys::kF5) UndoEdit(ed);
-  if (key == keys::kF6) RedoEdit(ed);
-  if (key == keys::kF7) SwitchInspector(ed);
-  if (key == keys::kShiftF10 || key == keys::kAltQ) {
-    LeaveWithoutEdits(ed);
-    st.repaintPending = true;
-  }
+  for (const KeyCommand& c : KeyTable())
+    if (key == c.key) c.action(ed);
   if (const std::optional<textkit::MouseEvent> m = textkit::AsMouse(key)) WindowMouse(ed, *m);
-  // Movement first, limits after: Up on the first line lands on offset 0.
   if (st.cursorOffset > st.lastOffset) st.cursorOffset = st.lastOffset;
   if (st.cursorOffset < 0) st.cursorOffset = 0;
 }
