@@ -9,6 +9,7 @@
 #include "karvello/database.hpp"
 #include "karvello/filter.hpp"
 #include "karvello/index.hpp"
+#include "karvello/layout.hpp"
 #include "karvello/output.hpp"
 #include "karvello/screen.hpp"
 #include "karvello/textview.hpp"
@@ -57,7 +58,7 @@ void RunFieldCommand(Browser& b) {
     RunCredits(b);
 }
 
-int ListFirstRow(const Browser& b) { return b.run.egaMode ? 18 : 6; }
+int ListFirstRow(const Browser& b) { return LayoutOf(b).listFirstRow; }
 
 // A mouse event while the list has the keys. Over the text pane the pane
 // takes the keys, and ListKey hands the event on to it.
@@ -134,11 +135,12 @@ void DrawScrollBar(Browser& b) {
   const int a = ThumbEighths(b.scr.listTop, IndexCount(b));
   const int r = a / 8;
   const int f = a % 8;
-  for (int row = 17; row <= 32; ++row) {
+  const Layout& l = kTallLayout;
+  for (int row = l.thumbFirstRow; row < l.thumbFirstRow + l.thumbRows; ++row) {
     std::uint8_t ch = 32;
-    if (row == 17 + r)
+    if (row == l.thumbFirstRow + r)
       ch = static_cast<std::uint8_t>(glyph::kThumbFirst - f);
-    else if (row == 18 + r && f > 0)
+    else if (row == l.thumbFirstRow + 1 + r && f > 0)
       ch = static_cast<std::uint8_t>(glyph::kThumbSecond - f);
     textkit::PrintAt(b.con, 78, row, 7, 0, std::string(1, static_cast<char>(ch)));
   }
@@ -146,23 +148,24 @@ void DrawScrollBar(Browser& b) {
 
 }  // namespace
 
-int ListRows(const Browser& b) { return b.run.egaMode ? 14 : 12; }
+int ListRows(const Browser& b) { return LayoutOf(b).listRows; }
 
-int PageRows(const Browser& b) { return b.run.egaMode ? 22 : 16; }
-int ListPage(const Browser& b) { return b.run.egaMode ? 13 : 12; }
-int SearchRow(const Browser& b) { return b.run.egaMode ? 13 : 4; }
+int PageRows(const Browser& b) { return LayoutOf(b).pageRows; }
+int ListPage(const Browser& b) { return LayoutOf(b).listPage; }
+int SearchRow(const Browser& b) { return LayoutOf(b).searchRow; }
 
 bool OverList(const Browser& b, int row, int col) {
   const int first = ListFirstRow(b);
-  const int lastCol = b.run.egaMode ? 78 : 77;
+  const int lastCol = LayoutOf(b).listLastColumn;
   return row >= first && row < first + ListRows(b) && col >= kListColumn && col <= lastCol;
 }
 
 int ThumbEighths(int listTop, int indexCount) {
-  if (indexCount <= 14) return 0;
+  const int rows = kTallLayout.listRows;  // the bar stands beside the tall list only
+  if (indexCount <= rows) return 0;
   // (listTop - 1) / (indexCount - 14) x 120, exactly, an exact half to even.
   const long num = static_cast<long>(listTop - 1) * 120;
-  const long den = indexCount - 14;
+  const long den = indexCount - rows;
   if (num <= 0) return 0;
   long q = num / den;
   const long twice = 2 * (num % den);

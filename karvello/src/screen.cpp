@@ -8,6 +8,7 @@
 #include "karvello/database.hpp"
 #include "karvello/gamelist.hpp"
 #include "karvello/glyphs.hpp"
+#include "karvello/layout.hpp"
 #include "textkit/box.hpp"
 #include "textkit/failure.hpp"
 #include "textkit/mprint.hpp"
@@ -118,7 +119,7 @@ std::string Number(int n) {
   return text;
 }
 
-int StatusRow(const Browser& b) { return b.run.egaMode ? 43 : 25; }
+int StatusRow(const Browser& b) { return LayoutOf(b).statusRow; }
 
 textkit::Key NextKey(Browser& b) {
   std::string& ahead = b.run.pendingKeys;

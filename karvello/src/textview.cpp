@@ -6,6 +6,7 @@
 
 #include "karvello/database.hpp"
 #include "karvello/gamelist.hpp"
+#include "karvello/layout.hpp"
 #include "karvello/output.hpp"
 #include "karvello/screen.hpp"
 #include "textkit/box.hpp"
@@ -119,7 +120,7 @@ void DrawCheatHeader(Browser& b) {
   }
 }
 
-int PaneRow(const Browser& b) { return b.run.egaMode ? 18 : 6; }
+int PaneRow(const Browser& b) { return LayoutOf(b).paneFirstRow; }
 
 void PaintText(Browser& b) {
   const ScreenState& s = b.scr;
@@ -151,7 +152,7 @@ void DrawText(Browser& b) {
 }
 
 bool OverTextPane(const Browser& b, int row, int col) {
-  const int first = b.run.egaMode ? 18 : 6;
+  const int first = PaneRow(b);
   return row >= first && row <= first + PageRows(b) && col >= 2 && col <= 53;
 }
 
