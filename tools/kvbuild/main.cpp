@@ -69,28 +69,28 @@ int BuildVantrel(const Args& args, const std::string& font) {
   return 0;
 }
 
-int DumpKarvello(const Args& args, const std::string&) {
+// A data file read back and written out as sources; what names the kind of
+// file when it cannot be read.
+template <typename Sources>
+int Dump(const Args& args, Sources (*read)(const std::vector<std::uint8_t>&),
+         void (*write)(const Sources&, const std::string&), const char* what) {
   const auto bytes = ReadBytes(args[0]);
-  kvdata::CheatDatabaseSources src;
+  Sources src;
   try {
-    src = kvdata::ReadCheatDatabase(bytes);
+    src = read(bytes);
   } catch (const textkit::Failure& f) {
-    textkit::Fail(f.Kind(), args[0] + ": keine lesbare Cheat-Datenbank (" + Reason(f) + ")");
+    textkit::Fail(f.Kind(), args[0] + ": keine lesbare " + what + " (" + Reason(f) + ")");
   }
-  kvdata::WriteCheatSourceTree(src, args[1]);
+  write(src, args[1]);
   return 0;
 }
 
+int DumpKarvello(const Args& args, const std::string&) {
+  return Dump(args, kvdata::ReadCheatDatabase, kvdata::WriteCheatSourceTree, "Cheat-Datenbank");
+}
+
 int DumpVantrel(const Args& args, const std::string&) {
-  const auto bytes = ReadBytes(args[0]);
-  kvdata::ResourceSources src;
-  try {
-    src = kvdata::ReadResourceFile(bytes);
-  } catch (const textkit::Failure& f) {
-    textkit::Fail(f.Kind(), args[0] + ": keine lesbare Ressourcendatei (" + Reason(f) + ")");
-  }
-  kvdata::WriteResourceSourceTree(src, args[1]);
-  return 0;
+  return Dump(args, kvdata::ReadResourceFile, kvdata::WriteResourceSourceTree, "Ressourcendatei");
 }
 
 // ANZAHL and STARTWERT, whole numbers; records is -1 when either is not one.
