@@ -159,217 +159,241 @@ void MeasureFirstScreen(const Program& p, FirstScreen& out) {
   out.bytes.push_back(static_cast<double>(b.bytes));
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+struct Options {
   int rounds = 5;
   int keys = 12;
   bool keyRounds = true;
   std::vector<std::string> otherEditors;
+};
+
+// Words it does not know are passed over; the quiet spell goes to gQuietMs.
+Options ReadOptions(int argc, char** argv) {
+  Options o;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a.rfind("--rounds=", 0) == 0) rounds = std::max(1, std::atoi(a.c_str() + 9));
-    if (a.rfind("--keys=", 0) == 0) keys = std::max(2, std::atoi(a.c_str() + 7));
+    if (a.rfind("--rounds=", 0) == 0) o.rounds = std::max(1, std::atoi(a.c_str() + 9));
+    if (a.rfind("--keys=", 0) == 0) o.keys = std::max(2, std::atoi(a.c_str() + 7));
     if (a.rfind("--quiet=", 0) == 0) gQuietMs = std::max(5, std::atoi(a.c_str() + 8));
-    if (a == "--first-screen-only") keyRounds = false;
-    if (a.rfind("--editor=", 0) == 0) otherEditors.push_back(a.substr(9));
+    if (a == "--first-screen-only") o.keyRounds = false;
+    if (a.rfind("--editor=", 0) == 0) o.otherEditors.push_back(a.substr(9));
   }
-  std::string tmpl = (fs::temp_directory_path() / "key-latency-XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) return 1;
-  const fs::path dir = tmpl;
-  const fs::path file = dir / "daten.bin";
-  WriteFile(file, 256 * 1024);
-  const fs::path peerFile = dir / "peer.bin";
-  fs::copy_file(file, peerFile);
+  return o;
+}
 
-  const std::string hexedit = FindInPath("hexedit");
-  const auto hexDigits = [] {
-    KeyKind k{"hex digit", {}};
-    for (char32_t c : U"0123456789abcdef") k.cycle.push_back(Char(c));
-    k.cycle.pop_back();  // the string's terminating zero
-    return k;
-  };
-  const auto paging = [](VTermKey down, VTermKey up, const std::string& name, int n) {
-    KeyKind k{name, {}};
-    for (int i = 0; i < n; ++i) k.cycle.push_back(Key(down));
-    for (int i = 0; i < n; ++i) k.cycle.push_back(Key(up));
-    return k;
-  };
+// The file the programs open and its copies with the same bytes: one for
+// hexedit, one for the editor with the inspector on.
+struct Files {
+  fs::path dir;
+  fs::path file;
+  fs::path peerFile;
+  fs::path inspectFile;
+};
+
+Files MakeFiles(const fs::path& dir) {
+  Files f{dir, dir / "daten.bin", dir / "peer.bin", dir / "inspect.bin"};
+  WriteFile(f.file, 256 * 1024);
+  fs::copy_file(f.file, f.peerFile);
+  fs::copy_file(f.file, f.inspectFile);
+  return f;
+}
+
+KeyKind HexDigits() {
+  KeyKind k{"hex digit", {}};
+  for (char32_t c : U"0123456789abcdef") k.cycle.push_back(Char(c));
+  k.cycle.pop_back();  // the string's terminating zero
+  return k;
+}
+
+KeyKind Paging(VTermKey down, VTermKey up, const std::string& name, int n) {
+  KeyKind k{name, {}};
+  for (int i = 0; i < n; ++i) k.cycle.push_back(Key(down));
+  for (int i = 0; i < n; ++i) k.cycle.push_back(Key(up));
+  return k;
+}
+
+Program MakeProgram(std::string name, std::string exe, std::vector<std::string> args,
+                    std::function<bool(const VtSession&)> ready, std::vector<KeyKind> kinds) {
+  return Program{std::move(name),
+                 std::move(exe),
+                 std::move(args),
+                 std::move(ready),
+                 std::move(kinds),
+                 nullptr,
+                 {},
+                 {},
+                 {}};
+}
+
+bool EditorReady(const VtSession& s) {
+  return s.RowText(43).find("Position:") != std::string::npos &&
+         s.RowText(14).find(":0000 ") != std::string::npos;
+}
+
+Program Browser(int half) {
+  KeyKind letters{"type-ahead letter", {}};
+  KeyKind backspace{"Backspace", {}};
+  for (char32_t c : std::u32string(U"bdmst")) letters.cycle.push_back(Char(c));
+  backspace.cycle.push_back(Key(VTERM_KEY_BACKSPACE));
+  return MakeProgram(
+      "karvello", KARVELLO_EXE, {},
+      [](const VtSession& s) { return s.RowText(8).find("F1 - Hilfe") != std::string::npos; },
+      {Paging(VTERM_KEY_DOWN, VTERM_KEY_UP, "Down/Up", half),
+       Paging(VTERM_KEY_PAGEDOWN, VTERM_KEY_PAGEUP, "PgDn/PgUp", half), letters, backspace});
+}
+
+// The floor first, the editor second, hexedit (when installed) last: the
+// first screens and the ratios find them there.
+std::vector<Program> KeyPrograms(const Files& f, const std::string& hexedit, int keys) {
   const int half = std::max(1, keys / 2);
-
   std::vector<Program> programs;
-  programs.push_back({"floor",
-                      FLOOR_EXE,
-                      {},
-                      [](const VtSession& s) { return s.RowText(43).find_first_not_of(' ') == 0; },
-                      {KeyKind{"any key", {Key(VTERM_KEY_PAGEDOWN)}}},
-                      nullptr,
-                      {},
-                      {},
-                      {}});
   programs.push_back(
-      {"vantrel",
-       VANTREL_EXE,
-       {file.string()},
-       [](const VtSession& s) {
-         return s.RowText(43).find("Position:") != std::string::npos &&
-                s.RowText(14).find(":0000 ") != std::string::npos;
-       },
-       {paging(VTERM_KEY_PAGEDOWN, VTERM_KEY_PAGEUP, "PgDn/PgUp", half), hexDigits()},
-       nullptr,
-       {},
-       {},
-       {}});
+      MakeProgram("floor", FLOOR_EXE, {},
+                  [](const VtSession& s) { return s.RowText(43).find_first_not_of(' ') == 0; },
+                  {KeyKind{"any key", {Key(VTERM_KEY_PAGEDOWN)}}}));
+  programs.push_back(
+      MakeProgram("vantrel", VANTREL_EXE, {f.file.string()}, EditorReady,
+                  {Paging(VTERM_KEY_PAGEDOWN, VTERM_KEY_PAGEUP, "PgDn/PgUp", half), HexDigits()}));
   // The editor again with the inspector on (F7 after its first screen).
-  const fs::path inspectFile = dir / "inspect.bin";
-  fs::copy_file(file, inspectFile);
   programs.push_back(
-      {"vantrel+F7",
-       VANTREL_EXE,
-       {inspectFile.string()},
-       programs.back().ready,
-       {paging(VTERM_KEY_PAGEDOWN, VTERM_KEY_PAGEUP, "PgDn/PgUp", half), hexDigits()},
-       nullptr,
-       {},
-       {},
-       {}});
-  {
-    KeyKind letters{"type-ahead letter", {}};
-    KeyKind backspace{"Backspace", {}};
-    for (char32_t c : std::u32string(U"bdmst")) letters.cycle.push_back(Char(c));
-    backspace.cycle.push_back(Key(VTERM_KEY_BACKSPACE));
-    programs.push_back(
-        {"karvello",
-         KARVELLO_EXE,
-         {},
-         [](const VtSession& s) { return s.RowText(8).find("F1 - Hilfe") != std::string::npos; },
-         {paging(VTERM_KEY_DOWN, VTERM_KEY_UP, "Down/Up", half),
-          paging(VTERM_KEY_PAGEDOWN, VTERM_KEY_PAGEUP, "PgDn/PgUp", half), letters, backspace},
-         nullptr,
-         {},
-         {},
-         {}});
-  }
+      MakeProgram("vantrel+F7", VANTREL_EXE, {f.inspectFile.string()}, EditorReady,
+                  {Paging(VTERM_KEY_PAGEDOWN, VTERM_KEY_PAGEUP, "PgDn/PgUp", half), HexDigits()}));
+  programs.push_back(Browser(half));
   if (!hexedit.empty())
-    programs.push_back(
-        {"hexedit",
-         hexedit,
-         {peerFile.string()},
-         [](const VtSession& s) { return s.RowText(1).find("00000000") != std::string::npos; },
-         {paging(VTERM_KEY_PAGEDOWN, VTERM_KEY_PAGEUP, "PgDn/PgUp", half), hexDigits()},
-         nullptr,
-         {},
-         {},
-         {}});
+    programs.push_back(MakeProgram(
+        "hexedit", hexedit, {f.peerFile.string()},
+        [](const VtSession& s) { return s.RowText(1).find("00000000") != std::string::npos; },
+        {Paging(VTERM_KEY_PAGEDOWN, VTERM_KEY_PAGEUP, "PgDn/PgUp", half), HexDigits()}));
   else
     std::printf("(hexedit not installed: the peer's figures are skipped)\n");
+  return programs;
+}
 
+bool StartAll(std::vector<Program>& programs) {
   for (Program& p : programs) {
-    if (keyRounds && !Start(p)) return 1;
-    if (keyRounds && p.name == "vantrel+F7") {
+    if (!Start(p)) return false;
+    if (p.name == "vantrel+F7") {
       p.session->Key(static_cast<VTermKey>(VTERM_KEY_FUNCTION(7)));
       p.session->Settle(300);
     }
   }
+  return true;
+}
 
-  // Letters and Backspace take turns, so that the search field stays short.
-  for (int round = 0; keyRounds && round < rounds; ++round) {
+// Letters and Backspace take turns, so that the search field stays short.
+void MeasureBrowser(Program& p, int keys) {
+  Measure(p, p.kinds[0], keys);
+  Measure(p, p.kinds[1], keys);
+  for (int i = 0; i < keys / 2; ++i) {
+    KeyKind letter{"type-ahead letter", {p.kinds[2].cycle[static_cast<std::size_t>(i) % 5]}};
+    Measure(p, letter, 1);
+    Measure(p, p.kinds[3], 1);
+  }
+}
+
+void KeyRounds(std::vector<Program>& programs, int rounds, int keys) {
+  for (int round = 0; round < rounds; ++round) {
     std::vector<Program*> order;
     for (Program& p : programs) order.push_back(&p);
     if (round % 2) std::reverse(order.begin(), order.end());
     for (Program* p : order) {
-      if (p->name == "karvello") {
-        Measure(*p, p->kinds[0], keys);
-        Measure(*p, p->kinds[1], keys);
-        for (int i = 0; i < keys / 2; ++i) {
-          KeyKind letter{"type-ahead letter", {p->kinds[2].cycle[static_cast<std::size_t>(i) % 5]}};
-          Measure(*p, letter, 1);
-          Measure(*p, p->kinds[3], 1);
-        }
-      } else {
+      if (p->name == "karvello")
+        MeasureBrowser(*p, keys);
+      else
         for (const KeyKind& k : p->kinds) Measure(*p, k, keys);
-      }
     }
   }
+}
 
-  if (keyRounds) {
-    const double floor = Median(programs[0].ms["any key"]);
-    std::printf(
-        "\nKey to output settled (pty 80 x 43, %d rounds alternating, quiet spell %d ms):\n",
-        rounds, gQuietMs);
-    std::printf("  %-9s %-18s %6s %9s %9s %8s %7s\n", "program", "key", "keys", "median", "p90",
-                "x floor", "bytes");
-    for (Program& p : programs)
-      for (const KeyKind& k : p.kinds) {
-        const auto& v = p.ms[k.name];
-        const int silent = p.silent[k.name];
-        const std::string note =
-            silent ? " (" + std::to_string(silent) + " keys drew nothing)" : std::string();
-        std::printf("  %-9s %-18s %6zu %7.2f ms %6.2f ms %7.2f x %7.0f%s\n", p.name.c_str(),
-                    k.name.c_str(), v.size(), Median(v), Percentile(v, 0.9), Median(v) / floor,
-                    Median(p.bytes[k.name]), note.c_str());
-      }
-
-    const auto byName = [&](const std::string& name) -> Program& {
-      return *std::find_if(programs.begin(), programs.end(),
-                           [&](const Program& p) { return p.name == name; });
-    };
-    for (const KeyKind& k : byName("vantrel").kinds)
-      std::printf("  vantrel %s with the inspector on: %.2f x the same key with it off\n",
-                  k.name.c_str(),
-                  Median(byName("vantrel+F7").ms[k.name]) / Median(byName("vantrel").ms[k.name]));
-
-    // Idle: every program at once, five seconds without keys.
-    std::map<std::string, long> before;
-    for (Program& p : programs) {
-      p.session->Settle(200);
-      before[p.name] = CpuTicks(p.session->Pid());
+void PrintKeyFigures(std::vector<Program>& programs, int rounds) {
+  const double floor = Median(programs[0].ms["any key"]);
+  std::printf("\nKey to output settled (pty 80 x 43, %d rounds alternating, quiet spell %d ms):\n",
+              rounds, gQuietMs);
+  std::printf("  %-9s %-18s %6s %9s %9s %8s %7s\n", "program", "key", "keys", "median", "p90",
+              "x floor", "bytes");
+  for (Program& p : programs)
+    for (const KeyKind& k : p.kinds) {
+      const auto& v = p.ms[k.name];
+      const int silent = p.silent[k.name];
+      const std::string note =
+          silent ? " (" + std::to_string(silent) + " keys drew nothing)" : std::string();
+      std::printf("  %-9s %-18s %6zu %7.2f ms %6.2f ms %7.2f x %7.0f%s\n", p.name.c_str(),
+                  k.name.c_str(), v.size(), Median(v), Percentile(v, 0.9), Median(v) / floor,
+                  Median(p.bytes[k.name]), note.c_str());
     }
-    const auto idleEnd = Clock::now() + std::chrono::seconds(5);
-    while (Clock::now() < idleEnd)
-      for (Program& p : programs) p.session->Pump(20);
-    std::printf("\nIdle CPU over 5 s (clock ticks of %ld per second, utime + stime):\n",
-                sysconf(_SC_CLK_TCK));
-    for (Program& p : programs)
-      std::printf("  %-9s %ld ticks\n", p.name.c_str(),
-                  CpuTicks(p.session->Pid()) - before[p.name]);
 
-    for (Program& p : programs) {
-      if (p.name == "floor") p.session->Send("q");
-      if (p.name.starts_with("vantrel") || p.name == "karvello") p.session->Key(VTERM_KEY_ESCAPE);
-      p.session->WaitExit(2000);
-      p.session.reset();
-    }
-  }
-
-  // First screens on the same file, in turns whose order alternates; the
-  // editor as a user starts it, with its backup copy made first.
-  const auto startOf = [](const Program& p) {
-    return Program{p.name, p.exe, p.args, p.ready, {}, nullptr, {}, {}, {}};
+  const auto byName = [&](const std::string& name) -> Program& {
+    return *std::find_if(programs.begin(), programs.end(),
+                         [&](const Program& p) { return p.name == name; });
   };
+  for (const KeyKind& k : byName("vantrel").kinds)
+    std::printf("  vantrel %s with the inspector on: %.2f x the same key with it off\n",
+                k.name.c_str(),
+                Median(byName("vantrel+F7").ms[k.name]) / Median(byName("vantrel").ms[k.name]));
+}
+
+// Idle: every program at once, five seconds without keys.
+void PrintIdleCpu(std::vector<Program>& programs) {
+  std::map<std::string, long> before;
+  for (Program& p : programs) {
+    p.session->Settle(200);
+    before[p.name] = CpuTicks(p.session->Pid());
+  }
+  const auto idleEnd = Clock::now() + std::chrono::seconds(5);
+  while (Clock::now() < idleEnd)
+    for (Program& p : programs) p.session->Pump(20);
+  std::printf("\nIdle CPU over 5 s (clock ticks of %ld per second, utime + stime):\n",
+              sysconf(_SC_CLK_TCK));
+  for (Program& p : programs)
+    std::printf("  %-9s %ld ticks\n", p.name.c_str(), CpuTicks(p.session->Pid()) - before[p.name]);
+}
+
+void EndAll(std::vector<Program>& programs) {
+  for (Program& p : programs) {
+    if (p.name == "floor") p.session->Send("q");
+    if (p.name.starts_with("vantrel") || p.name == "karvello") p.session->Key(VTERM_KEY_ESCAPE);
+    p.session->WaitExit(2000);
+    p.session.reset();
+  }
+}
+
+Program StartOf(const Program& p) { return MakeProgram(p.name, p.exe, p.args, p.ready, {}); }
+
+// The editor's own start, without the backup copy: read-only viewing.
+Program Viewing(const Program& editor, const std::string& name, const std::string& exe,
+                const fs::path& file) {
+  Program p = StartOf(editor);
+  p.name = name;
+  p.exe = exe;
+  p.args = {"-r", file.string()};
+  p.ready = [](const VtSession& s) {
+    return s.RowText(43).find("Nur lesen") != std::string::npos &&
+           s.RowText(14).find(":0000 ") != std::string::npos;
+  };
+  return p;
+}
+
+// The editor as a user starts it, with its backup copy made first, hexedit
+// second when installed (the ratios look for it there), the floor, then the
+// read-only starts and the other builds.
+std::vector<Program> FirstScreenPrograms(const std::vector<Program>& programs, bool hexedit,
+                                         const fs::path& file,
+                                         const std::vector<std::string>& otherEditors) {
   std::vector<Program> first;
-  first.push_back(startOf(programs[1]));
-  if (!hexedit.empty()) first.push_back(startOf(programs.back()));
-  first.push_back(startOf(programs[0]));
-  // The editor's own start, without the backup copy: read-only viewing.
-  const auto viewing = [&](const std::string& name, const std::string& exe) {
-    Program p = startOf(programs[1]);
-    p.name = name;
-    p.exe = exe;
-    p.args = {"-r", file.string()};
-    p.ready = [](const VtSession& s) {
-      return s.RowText(43).find("Nur lesen") != std::string::npos &&
-             s.RowText(14).find(":0000 ") != std::string::npos;
-    };
-    return p;
-  };
-  first.push_back(viewing("vantrel -r", VANTREL_EXE));
+  first.push_back(StartOf(programs[1]));
+  if (hexedit) first.push_back(StartOf(programs.back()));
+  first.push_back(StartOf(programs[0]));
+  first.push_back(Viewing(programs[1], "vantrel -r", VANTREL_EXE, file));
   for (const std::string& exe : otherEditors) {
-    first.push_back(startOf(programs[1]));
+    first.push_back(StartOf(programs[1]));
     first.back().name = exe;
     first.back().exe = exe;
-    first.push_back(viewing(exe + " -r", exe));
+    first.push_back(Viewing(programs[1], exe + " -r", exe, file));
   }
+  return first;
+}
+
+// First screens on the same file, in turns whose order alternates.
+void PrintFirstScreens(const std::vector<Program>& first, int rounds, bool hexedit) {
   const auto floorAt = static_cast<std::size_t>(
       std::find_if(first.begin(), first.end(), [](const Program& p) { return p.name == "floor"; }) -
       first.begin());
@@ -381,7 +405,7 @@ int main(int argc, char** argv) {
     }
   std::printf("\nFirst screen, start to output settled (%d runs each, 256 KiB file):\n",
               2 * rounds + 1);
-  const double peerMs = hexedit.empty() ? 0 : Median(figures[1].ms);
+  const double peerMs = hexedit ? Median(figures[1].ms) : 0;
   for (std::size_t i = 0; i < first.size(); ++i) {
     const double ms = Median(figures[i].ms);
     std::printf("  %-19s median %5.2f ms, %6.0f bytes", first[i].name.c_str(), ms,
@@ -390,6 +414,26 @@ int main(int argc, char** argv) {
     if (first[i].name != "floor") std::printf(", %.2f x floor", ms / Median(figures[floorAt].ms));
     std::printf("\n");
   }
-  fs::remove_all(dir);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options o = ReadOptions(argc, argv);
+  std::string tmpl = (fs::temp_directory_path() / "key-latency-XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) return 1;
+  const Files files = MakeFiles(tmpl);
+  const std::string hexedit = FindInPath("hexedit");
+  std::vector<Program> programs = KeyPrograms(files, hexedit, o.keys);
+  if (o.keyRounds) {
+    if (!StartAll(programs)) return 1;
+    KeyRounds(programs, o.rounds, o.keys);
+    PrintKeyFigures(programs, o.rounds);
+    PrintIdleCpu(programs);
+    EndAll(programs);
+  }
+  PrintFirstScreens(FirstScreenPrograms(programs, !hexedit.empty(), files.file, o.otherEditors),
+                    o.rounds, !hexedit.empty());
+  fs::remove_all(files.dir);
   return 0;
 }

@@ -58,6 +58,89 @@ std::string ExpandedText(const CheatSource& c) {
   return db::JoinLines(lines);
 }
 
+// What the file format cannot hold, refused before anything is laid out.
+void RequireStorable(const CheatDatabaseSources& src) {
+  if (src.cheats.size() > db::kMaxRecords)
+    textkit::Fail(textkit::FailCode::kInvalidArgument, "mehr als 32767 Cheats");
+  if (src.info.size() > 255)
+    textkit::Fail(textkit::FailCode::kInvalidArgument, "Info-Text länger als 255 Zeichen");
+  RequireSize(src.title, db::kTitleSize, "title");
+  RequireSize(src.closing, db::kClosingSize, "closing screen");
+  for (const auto& h : src.help)
+    if (h.size() != db::kHelpPageSize)
+      textkit::Fail(textkit::FailCode::kInvalidArgument, "help page size");
+}
+
+// The records' order in the file: by folded name, equal names as given.
+std::vector<const CheatSource*> SortedByName(const std::vector<CheatSource>& cheats) {
+  std::vector<const CheatSource*> order;
+  for (const auto& c : cheats) order.push_back(&c);
+  std::stable_sort(order.begin(), order.end(), [](const CheatSource* a, const CheatSource* b) {
+    return db::Fold(a->name) < db::Fold(b->name);  // byte order on unsigned codes
+  });
+  return order;
+}
+
+// The blocks between the header and the records: font, title, closing
+// screen, help pages, info text and credits program, each position noted in h.
+void AppendScreensAndTexts(const CheatDatabaseSources& src, db::Header& h,
+                           std::vector<std::uint8_t>& out) {
+  h.shapesPos = PositionOf(out);
+  Append(out, src.font.data(), src.font.size());
+  h.titlePos = PositionOf(out);
+  Append(out, src.title.data(), src.title.size());
+  h.closingPos = PositionOf(out);
+  Append(out, src.closing.data(), src.closing.size());
+  h.helpPos = PositionOf(out);
+  for (const auto& page : src.help) AppendText(out, page, db::kHelpPageSize);
+  h.infoPos = PositionOf(out);
+  out.push_back(static_cast<std::uint8_t>(src.info.size()));
+  AppendText(out, src.info, src.info.size());
+  h.creditsPos = src.credits.empty() ? 0 : PositionOf(out);
+  h.creditsLen = static_cast<std::int32_t>(src.credits.size());
+  Append(out, src.credits.data(), src.credits.size());
+}
+
+// A cheat's record; its text, stored bytes long, starts at textPos.
+db::Record RecordOf(const CheatSource& c, std::int32_t textPos, std::size_t stored) {
+  db::Record r;
+  r.gameName = c.name;
+  r.author = c.author;
+  r.sourceFile = c.file;
+  r.textPos = textPos;
+  // CheckCheat has passed: the types are 1-13 and the text, never longer
+  // stored than expanded, holds at most 32767 bytes.
+  r.textLen = static_cast<std::int32_t>(stored);
+  for (int t : c.types) r.flags = static_cast<std::uint16_t>(r.flags | (1u << (t - 1)));
+  if (c.ok) r.flags = static_cast<std::uint16_t>(r.flags | db::kOkFlag);
+  return r;
+}
+
+// Record 0 (the version), a record per cheat in the given order, then the
+// compressed texts they point at.
+void AppendRecordsAndTexts(const CheatDatabaseSources& src,
+                           const std::vector<const CheatSource*>& order, db::Header& h,
+                           std::vector<std::uint8_t>& out) {
+  h.recordBase = PositionOf(out);
+  h.recordCount = static_cast<std::int16_t>(order.size());
+  std::vector<std::uint8_t> record0(db::kRecordSize, ' ');
+  db::EncodeVersion(src.versionMajor, src.versionMinor, record0.data());
+  Append(out, record0.data(), record0.size());
+  const std::size_t recordsAt = out.size();
+  out.resize(out.size() + db::kRecordSize * order.size());
+
+  h.textBase = PositionOf(out);
+  std::size_t k = 0;
+  for (const CheatSource* c : order) {
+    const std::string stored = db::CompressText(ExpandedText(*c));
+    const auto textPos =
+        static_cast<std::int32_t>(out.size() - static_cast<std::size_t>(h.textBase - 1) + 1);
+    db::EncodeRecord(RecordOf(*c, textPos, stored.size()),
+                     out.data() + recordsAt + db::kRecordSize * k++);
+    Append(out, reinterpret_cast<const std::uint8_t*>(stored.data()), stored.size());
+  }
+}
+
 }  // namespace
 
 std::vector<std::string> StorableLines(const CheatSource& c) {
@@ -114,67 +197,13 @@ std::optional<CheatProblem> CheckCheat(const CheatSource& c) {
 }
 
 std::vector<std::uint8_t> BuildCheatDatabase(const CheatDatabaseSources& src) {
-  if (src.cheats.size() > db::kMaxRecords)
-    textkit::Fail(textkit::FailCode::kInvalidArgument, "mehr als 32767 Cheats");
-  if (src.info.size() > 255)
-    textkit::Fail(textkit::FailCode::kInvalidArgument, "Info-Text länger als 255 Zeichen");
-  RequireSize(src.title, db::kTitleSize, "title");
-  RequireSize(src.closing, db::kClosingSize, "closing screen");
-  for (const auto& h : src.help)
-    if (h.size() != db::kHelpPageSize)
-      textkit::Fail(textkit::FailCode::kInvalidArgument, "help page size");
-
-  std::vector<const CheatSource*> order;
-  for (const auto& c : src.cheats) order.push_back(&c);
-  std::stable_sort(order.begin(), order.end(), [](const CheatSource* a, const CheatSource* b) {
-    return db::Fold(a->name) < db::Fold(b->name);  // byte order on unsigned codes
-  });
-
+  RequireStorable(src);
   db::Header h;
   h.magic =
       std::string(src.edition == db::Edition::kConsole ? db::kConsoleMagic : db::kComputerMagic);
   std::vector<std::uint8_t> out(db::kHeaderSize, 0);
-  h.shapesPos = PositionOf(out);
-  Append(out, src.font.data(), src.font.size());
-  h.titlePos = PositionOf(out);
-  Append(out, src.title.data(), src.title.size());
-  h.closingPos = PositionOf(out);
-  Append(out, src.closing.data(), src.closing.size());
-  h.helpPos = PositionOf(out);
-  for (const auto& page : src.help) AppendText(out, page, db::kHelpPageSize);
-  h.infoPos = PositionOf(out);
-  out.push_back(static_cast<std::uint8_t>(src.info.size()));
-  AppendText(out, src.info, src.info.size());
-  h.creditsPos = src.credits.empty() ? 0 : PositionOf(out);
-  h.creditsLen = static_cast<std::int32_t>(src.credits.size());
-  Append(out, src.credits.data(), src.credits.size());
-
-  h.recordBase = PositionOf(out);
-  h.recordCount = static_cast<std::int16_t>(order.size());
-  std::vector<std::uint8_t> record0(db::kRecordSize, ' ');
-  db::EncodeVersion(src.versionMajor, src.versionMinor, record0.data());
-  Append(out, record0.data(), record0.size());
-  const std::size_t recordsAt = out.size();
-  out.resize(out.size() + db::kRecordSize * order.size());
-
-  h.textBase = PositionOf(out);
-  std::size_t k = 0;
-  for (const CheatSource* c : order) {
-    const std::string stored = db::CompressText(ExpandedText(*c));
-    db::Record r;
-    r.gameName = c->name;
-    r.author = c->author;
-    r.sourceFile = c->file;
-    r.textPos =
-        static_cast<std::int32_t>(out.size() - static_cast<std::size_t>(h.textBase - 1) + 1);
-    // CheckCheat has passed: the types are 1-13 and the text, never longer
-    // stored than expanded, holds at most 32767 bytes.
-    r.textLen = static_cast<std::int32_t>(stored.size());
-    for (int t : c->types) r.flags = static_cast<std::uint16_t>(r.flags | (1u << (t - 1)));
-    if (c->ok) r.flags = static_cast<std::uint16_t>(r.flags | db::kOkFlag);
-    db::EncodeRecord(r, out.data() + recordsAt + db::kRecordSize * k++);
-    Append(out, reinterpret_cast<const std::uint8_t*>(stored.data()), stored.size());
-  }
+  AppendScreensAndTexts(src, h, out);
+  AppendRecordsAndTexts(src, SortedByName(src.cheats), h, out);
   db::EncodeHeader(h, out.data());
   return out;
 }

@@ -147,6 +147,92 @@ std::size_t ProblemLine(const CheatProblem& p) {
   return 6 + p.line;
 }
 
+// A line where the header field k should be: what it is instead.
+[[noreturn]] void MisplacedCheatField(std::string_view l, std::size_t k, const std::string& path) {
+  const std::size_t number = k + 1;
+  const std::string want = "„" + std::string(kCheatKeys[k]) + ":“";
+  const std::size_t colon = l.find(':');
+  const std::string_view key = colon == std::string_view::npos ? l : l.substr(0, colon);
+  const auto it = std::find(kCheatKeys.begin(), kCheatKeys.end(), key);
+  if (textkit::TrimRight(l) == "---") Bad(path, number, "das Feld " + want + " fehlt vor „---“");
+  if (colon != std::string_view::npos && it != kCheatKeys.end()) {
+    if (static_cast<std::size_t>(it - kCheatKeys.begin()) < k)
+      Bad(path, number, "das Feld „" + std::string(key) + ":“ steht doppelt da");
+    Bad(path, number,
+        "das Feld " + want +
+            " fehlt; die Felder stehen in der Reihenfolge Name, Autor, Typen, OK, "
+            "Beschreibung");
+  }
+  Bad(path, number, "hier muss das Feld " + want + " stehen");
+}
+
+// The values of the five header fields of a cheat file, in CP437, each on
+// its own line in the order of kCheatKeys.
+std::array<std::string, 5> CheatFields(const std::vector<std::string_view>& lines,
+                                       const std::string& path) {
+  std::array<std::string, 5> values;
+  for (std::size_t k = 0; k < kCheatKeys.size(); ++k) {
+    const std::size_t number = k + 1;
+    if (k >= lines.size())
+      Bad(path, number,
+          "das Feld „" + std::string(kCheatKeys[k]) + ":“ fehlt; die Datei endet vorher");
+    const std::string_view l = lines[k];
+    const std::size_t colon = l.find(':');
+    if (colon == std::string_view::npos || l.substr(0, colon) != kCheatKeys[k])
+      MisplacedCheatField(l, k, path);
+    std::string_view value = l.substr(colon + 1);
+    std::size_t before = colon + 1;
+    if (!value.empty() && value.front() == ' ') {
+      value.remove_prefix(1);
+      ++before;
+    }
+    values[k] = ToCp437(textkit::TrimRight(value), path, number, CharCount(l.substr(0, before)));
+  }
+  return values;
+}
+
+// "Typen:": names of the edition's computer types, comma-separated; sorted,
+// each once.
+std::vector<int> CheatTypes(std::string_view types, const std::string& path, db::Edition edition) {
+  std::vector<int> out;
+  const auto& names = db::ComputerNames(edition);
+  while (true) {
+    const std::size_t comma = types.find(',');
+    const std::string_view item = textkit::Trim(types.substr(0, comma));
+    if (item.empty())
+      Bad(path, 3,
+          out.empty() && comma == std::string_view::npos
+              ? "keine Typen angegeben; erlaubt sind " + AllowedTypes(edition)
+              : "leerer Eintrag in der Liste der Typen");
+    const auto it = std::find(names.begin() + 1, names.end(), item);
+    if (it == names.end())
+      Bad(path, 3, "unbekannter Typ „" + ToUtf8(item) + "“; erlaubt sind " + AllowedTypes(edition));
+    const int t = static_cast<int>(it - names.begin());
+    if (std::find(out.begin(), out.end(), t) == out.end()) out.push_back(t);
+    if (comma == std::string_view::npos) break;
+    types.remove_prefix(comma + 1);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+bool CheatOk(const std::string& value, const std::string& path) {
+  if (value == "ja") return true;
+  if (value != "nein") Bad(path, 4, "„OK:“ muss „ja“ oder „nein“ sein");
+  return false;
+}
+
+// The text after the separator line "---" that follows the header.
+std::vector<std::string> CheatBody(const std::vector<std::string_view>& lines,
+                                   const std::string& path) {
+  if (lines.size() < 6) Bad(path, 6, "die Trennzeile „---“ fehlt; die Datei endet vorher");
+  if (textkit::TrimRight(lines[5]) != "---")
+    Bad(path, 6, "hier muss die Trennzeile „---“ stehen (nach „Beschreibung:“)");
+  std::vector<std::string> body;
+  for (std::size_t i = 6; i < lines.size(); ++i) body.push_back(ToCp437(lines[i], path, i + 1, 0));
+  return body;
+}
+
 std::string GlyphRole(int code) {
   static const std::map<int, std::string> roles = {
       {169, "Zeichen vor der Herstellerzeile"},  {179, "3D-Rahmen: linke Kante"},
@@ -221,73 +307,14 @@ CheatSource ParseCheatSource(std::string_view utf8, const std::string& path, db:
   const auto lines = TextLines(utf8);
   CheatSource c;
   c.file = fs::path(path).filename().string();
-  std::array<std::string, 5> values;
-  for (std::size_t k = 0; k < kCheatKeys.size(); ++k) {
-    const std::size_t number = k + 1;
-    const std::string want = "„" + std::string(kCheatKeys[k]) + ":“";
-    if (k >= lines.size()) Bad(path, number, "das Feld " + want + " fehlt; die Datei endet vorher");
-    const std::string_view l = lines[k];
-    const std::size_t colon = l.find(':');
-    const std::string_view key = colon == std::string_view::npos ? l : l.substr(0, colon);
-    if (colon == std::string_view::npos || key != kCheatKeys[k]) {
-      const auto it = std::find(kCheatKeys.begin(), kCheatKeys.end(), key);
-      if (textkit::TrimRight(l) == "---")
-        Bad(path, number, "das Feld " + want + " fehlt vor „---“");
-      if (colon != std::string_view::npos && it != kCheatKeys.end()) {
-        if (static_cast<std::size_t>(it - kCheatKeys.begin()) < k)
-          Bad(path, number, "das Feld „" + std::string(key) + ":“ steht doppelt da");
-        Bad(path, number,
-            "das Feld " + want +
-                " fehlt; die Felder stehen in der Reihenfolge Name, Autor, Typen, OK, "
-                "Beschreibung");
-      }
-      Bad(path, number, "hier muss das Feld " + want + " stehen");
-    }
-    std::string_view value = l.substr(colon + 1);
-    std::size_t before = colon + 1;
-    if (!value.empty() && value.front() == ' ') {
-      value.remove_prefix(1);
-      ++before;
-    }
-    values[k] = ToCp437(textkit::TrimRight(value), path, number, CharCount(l.substr(0, before)));
-  }
+  const std::array<std::string, 5> values = CheatFields(lines, path);
   c.name = values[0];
   if (c.name.empty()) Bad(path, 1, "der Spielname ist leer");
   c.author = values[1];
-
-  std::string_view types = values[2];
-  const auto& names = db::ComputerNames(edition);
-  while (true) {
-    const std::size_t comma = types.find(',');
-    const std::string_view item = textkit::Trim(types.substr(0, comma));
-    if (item.empty())
-      Bad(path, 3,
-          c.types.empty() && comma == std::string_view::npos
-              ? "keine Typen angegeben; erlaubt sind " + AllowedTypes(edition)
-              : "leerer Eintrag in der Liste der Typen");
-    const auto it = std::find(names.begin() + 1, names.end(), item);
-    if (it == names.end())
-      Bad(path, 3, "unbekannter Typ „" + ToUtf8(item) + "“; erlaubt sind " + AllowedTypes(edition));
-    const int t = static_cast<int>(it - names.begin());
-    if (std::find(c.types.begin(), c.types.end(), t) == c.types.end()) c.types.push_back(t);
-    if (comma == std::string_view::npos) break;
-    types.remove_prefix(comma + 1);
-  }
-  std::sort(c.types.begin(), c.types.end());
-
-  if (values[3] == "ja")
-    c.ok = true;
-  else if (values[3] == "nein")
-    c.ok = false;
-  else
-    Bad(path, 4, "„OK:“ muss „ja“ oder „nein“ sein");
+  c.types = CheatTypes(values[2], path, edition);
+  c.ok = CheatOk(values[3], path);
   c.description = values[4];
-
-  if (lines.size() < 6) Bad(path, 6, "die Trennzeile „---“ fehlt; die Datei endet vorher");
-  if (textkit::TrimRight(lines[5]) != "---")
-    Bad(path, 6, "hier muss die Trennzeile „---“ stehen (nach „Beschreibung:“)");
-  for (std::size_t i = 6; i < lines.size(); ++i)
-    c.lines.push_back(ToCp437(lines[i], path, i + 1, 0));
+  c.lines = CheatBody(lines, path);
   c.lines = StorableLines(c);
   if (const auto p = CheckCheat(c)) Bad(path, ProblemLine(*p), p->reason);
   return c;
