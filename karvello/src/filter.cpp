@@ -266,7 +266,7 @@ bool Ends(const textkit::Key& key) {
 // owner shows them.
 void Settle(Browser& b) {
   b.con.ShowCursor(false);
-  textkit::Key refresh(1, '\xFF');
+  textkit::Key refresh = kRefreshKey;
   if (b.scr.focus == FocusOn::kList) {
     ListKey(b, refresh);
   } else {

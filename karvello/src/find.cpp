@@ -202,7 +202,7 @@ void FindInCheat(Browser& b, bool backwards) {
   // The marks go; the pane stays where the find left it.
   b.con.ShowCursor(false);
   PaintText(b);
-  textkit::Key refresh(1, '\xFF');
+  textkit::Key refresh = kRefreshKey;
   if (b.scr.focus == FocusOn::kList)
     ListKey(b, refresh);
   else

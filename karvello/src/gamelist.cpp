@@ -101,7 +101,7 @@ void ActOnKey(Browser& b, textkit::Key& key) {
   } else if (key == k::kPgDn) {
     s.selected += page;
     s.searchMode = false;
-  } else if (key == k::kHome || key == "\x06") {
+  } else if (key == k::kHome || key == k::kCtrlF) {
     s.selected = 1;
     s.searchMode = false;
   } else if (key == k::kEnd) {
@@ -221,7 +221,7 @@ void ListKey(Browser& b, textkit::Key& key) {
     RefreshList(b);
     if (s.focus == FocusOn::kText) {
       // The pane takes the keys: by Tab, or with a mouse event over it.
-      textkit::Key handed = textkit::IsMouseKey(key) ? key : textkit::Key(1, '\xFF');
+      textkit::Key handed = textkit::IsMouseKey(key) ? key : kRefreshKey;
       TextKey(b, handed);
     }
   }

@@ -212,7 +212,7 @@ void StartUp(Browser& b) {
   DrawLayout(b);
   BuildIndex(b);
   FillCache(b);
-  textkit::Key init = "INIT";
+  textkit::Key init = kInitKey;
   ListKey(b, init);
   con.SetColour(0, 7);
 }

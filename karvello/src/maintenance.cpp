@@ -61,7 +61,7 @@ void RepaintAfterCommand(Browser& b) {
   DrawList(b);
   b.scr.fullRedraw = true;
   DrawText(b);
-  b.run.pendingKeys += '\xFF';
+  b.run.pendingKeys += kRefreshKey;
 }
 
 void RunMaintenanceCommand(Browser& b, std::string_view word) {

@@ -159,7 +159,7 @@ bool OverTextPane(const Browser& b, int row, int col) {
 void TextKey(Browser& b, textkit::Key& key) {
   ScreenState& s = b.scr;
   if (s.focus == FocusOn::kText && !key.empty()) {
-    textkit::Key handed(1, '\xFF');  // what the list gets when it takes the keys back
+    textkit::Key handed = kRefreshKey;  // what the list gets when it takes the keys back
     if (key == textkit::keys::kTab) {
       s.focus = FocusOn::kList;
       key.clear();

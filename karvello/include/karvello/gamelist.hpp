@@ -7,6 +7,12 @@
 
 namespace karvello {
 
+// The list's pseudo keys, which no keyboard sends: the character 255 only
+// redraws the list, the header and the status line (a key another part has
+// used up becomes it); "INIT" draws the list the first time.
+inline const textkit::Key kRefreshKey(1, '\xFF');
+inline const textkit::Key kInitKey("INIT");
+
 // Paints the search field, the list rows and the scroll bar, then loads the
 // selected game's text and paints its header.
 void DrawList(Browser& b);
@@ -16,9 +22,9 @@ void DrawList(Browser& b);
 // among the rows, everything painted, the game counter in the status line.
 void RefreshList(Browser& b);
 
-// One key while the list has the keys (focus 0); may clear the key. A key
-// that matches no row of the table, such as "INIT" or the character 255,
-// only refreshes the field, the list and the status line.
+// One key while the list has the keys; may clear the key. A key that
+// matches no row of the table, such as kInitKey or kRefreshKey, only
+// refreshes the field, the list and the status line.
 void ListKey(Browser& b, textkit::Key& key);
 
 // The scroll thumb's offset in eighths of a row, 0..120.

@@ -39,6 +39,7 @@ inline const Key kEscape{"\x1b"};
 inline const Key kEnter{"\r"};
 inline const Key kTab{"\t"};
 inline const Key kBackspace{"\b"};
+inline const Key kCtrlF{"\x06"};
 inline const Key kF1 = ExtKey(59);
 inline const Key kF2 = ExtKey(60);
 inline const Key kF3 = ExtKey(61);
