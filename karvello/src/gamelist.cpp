@@ -84,47 +84,66 @@ void ListMouse(Browser& b, const textkit::MouseEvent& m) {
   }
 }
 
-// What the key itself does; the first key that matches wins.
+// The list's keys: one row a key. Moving the selection ends the type-ahead;
+// the field's own keys (Left, Right, Backspace, characters) go on with it.
+void Select(Browser& b, int position) {
+  b.scr.selected = position;
+  b.scr.searchMode = false;
+}
+
+void FieldLeft(Browser& b) {
+  if (b.scr.searchPos > 1) --b.scr.searchPos;
+  b.scr.searchMode = true;
+}
+
+void FieldRight(Browser& b) {
+  if (b.scr.searchPos < kFieldLast) ++b.scr.searchPos;
+  b.scr.searchMode = true;
+}
+
+void FieldBackspace(Browser& b) {
+  DeleteLeft(b.scr);
+  b.scr.searchMode = true;
+}
+
+void FieldCommand(Browser& b) {
+  RunFieldCommand(b);
+  b.scr.searchMode = false;
+}
+
+struct ListCommand {
+  const textkit::Key& key;
+  void (*action)(Browser&);
+};
+const ListCommand kListCommands[] = {
+    {textkit::keys::kUp, [](Browser& b) { Select(b, b.scr.selected - 1); }},
+    {textkit::keys::kDown, [](Browser& b) { Select(b, b.scr.selected + 1); }},
+    {textkit::keys::kPgUp, [](Browser& b) { Select(b, b.scr.selected - ListPage(b)); }},
+    {textkit::keys::kPgDn, [](Browser& b) { Select(b, b.scr.selected + ListPage(b)); }},
+    {textkit::keys::kHome, [](Browser& b) { Select(b, 1); }},
+    {textkit::keys::kCtrlF, [](Browser& b) { Select(b, 1); }},
+    {textkit::keys::kEnd, [](Browser& b) { Select(b, IndexCount(b)); }},
+    {textkit::keys::kEnter, FieldCommand},
+    {textkit::keys::kLeft, FieldLeft},
+    {textkit::keys::kRight, FieldRight},
+    {textkit::keys::kBackspace, FieldBackspace},
+};
+
+// What the key itself does: a row of the table, Tab (the pane takes the
+// keys, and this one is used up), a character for the field, the mouse.
 void ActOnKey(Browser& b, textkit::Key& key) {
-  namespace k = textkit::keys;
   ScreenState& s = b.scr;
-  const int page = ListPage(b);
-  if (key == k::kUp) {
-    --s.selected;
-    s.searchMode = false;
-  } else if (key == k::kDown) {
-    ++s.selected;
-    s.searchMode = false;
-  } else if (key == k::kPgUp) {
-    s.selected -= page;
-    s.searchMode = false;
-  } else if (key == k::kPgDn) {
-    s.selected += page;
-    s.searchMode = false;
-  } else if (key == k::kHome || key == k::kCtrlF) {
-    s.selected = 1;
-    s.searchMode = false;
-  } else if (key == k::kEnd) {
-    s.selected = IndexCount(b);
-    s.searchMode = false;
-  } else if (key == k::kEnter) {
-    RunFieldCommand(b);
-    s.searchMode = false;
-  } else if (key == k::kLeft) {
-    if (s.searchPos > 1) --s.searchPos;
-    s.searchMode = true;
-  } else if (key == k::kRight) {
-    if (s.searchPos < kFieldLast) ++s.searchPos;
-    s.searchMode = true;
-  } else if (key == k::kTab) {
+  for (const ListCommand& c : kListCommands)
+    if (key == c.key) {
+      c.action(b);
+      return;
+    }
+  if (key == textkit::keys::kTab) {
     s.focus = FocusOn::kText;
     key.clear();
   } else if (key.size() == 1 && static_cast<std::uint8_t>(key[0]) >= 32 &&
              static_cast<std::uint8_t>(key[0]) <= 165) {
     TypeCharacter(s, key[0]);
-    s.searchMode = true;
-  } else if (key == k::kBackspace) {
-    DeleteLeft(s);
     s.searchMode = true;
   } else if (const std::optional<textkit::MouseEvent> m = textkit::AsMouse(key)) {
     ListMouse(b, *m);
