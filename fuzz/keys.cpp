@@ -6,8 +6,6 @@
 // bytes must decode back to their keys. The answers are also read as the
 // inside of a bracketed paste, and the input as the rest of a mouse report,
 // both ways.
-#include <curses.h>
-
 #include <set>
 
 #include "fuzz_support.hpp"
@@ -26,7 +24,9 @@ using textkit::TermInput;
 bool ValidKey(const Key& key) {
   static const std::set<Key> extended = [] {
     std::set<Key> s;
-    for (const auto& [code, pc] : textkit::StandardKeyCodes()) s.insert(pc);
+    for (int k = 0; k < textkit::kTermKeyCount; ++k)
+      if (const Key& pc = textkit::PcKeyOf(static_cast<textkit::TermKey>(k)); !pc.empty())
+        s.insert(pc);
     s.insert(k::kAltF11);
     s.insert(k::kAltF12);
     s.insert(k::kAltQ);
@@ -66,7 +66,8 @@ std::vector<TermInput> Answers(std::string_view text) {
       case 2:  // a character anywhere in Unicode's first planes
         in = {TermInput::Kind::kChar, next() | next() << 8 | (next() & 0x1F) << 16};
         break;
-      default:  // KEY_MIN and the 255 codes after it hold every code the decoder knows
+      default:  // ncurses' KEY_MIN (256) and the 255 codes after it hold the codes of
+                // every key but the paste's brackets and the mouse's lead-ins (see below)
         in = {TermInput::Kind::kKeyCode, 256u + next()};
         break;
     }
@@ -77,7 +78,7 @@ std::vector<TermInput> Answers(std::string_view text) {
 
 textkit::KeyDecoder Standard() {
   textkit::KeyDecoder d;
-  d.codes = textkit::StandardKeyCodes();
+  d.codes = textkit::StandardKeyCodes(textkit::CursesKeyCode);
   return d;
 }
 
@@ -86,8 +87,8 @@ void CursesAnswers(std::string_view text) {
   // the other answers never has an Escape waiting, so one serves every input.
   static textkit::KeyDecoder fresh = Standard();
   textkit::KeyDecoder d = Standard();
-  const Key f11 = textkit::ExtKey(133);
-  const Key f12 = textkit::ExtKey(134);
+  const Key& f11 = k::kF11;
+  const Key& f12 = k::kF12;
   std::vector<TermInput> answers = Answers(text);
   answers.push_back(TermInput{});  // at the end the wait runs out
   for (const TermInput& in : answers) {
@@ -154,8 +155,9 @@ void MouseReports(std::string_view text) {
     std::vector<Key> raw = {first};
     while (pos < bytes.size()) raw.push_back(textkit::DecodeBytes(bytes, pos));
     textkit::KeyDecoder d = standard;
-    std::vector<Key> answered =
-        textkit::DecodeInput(d, {TermInput::Kind::kKeyCode, static_cast<std::uint32_t>(lead.code)});
+    std::vector<Key> answered = textkit::DecodeInput(
+        d,
+        {TermInput::Kind::kKeyCode, static_cast<std::uint32_t>(textkit::CursesKeyCode(lead.key))});
     KV_REQUIRE(answered.empty(), "a lead-in makes a key");
     for (std::size_t i = lead.bytes.size(); i < bytes.size(); ++i) {
       const TermInput in{TermInput::Kind::kChar, static_cast<unsigned char>(bytes[i])};
@@ -177,7 +179,6 @@ void MouseReports(std::string_view text) {
 // typed as its UTF-8 glyph.
 void Tokens(std::string_view text) {
   const auto sequences = textkit::KnownKeySequences();
-  const textkit::KeyCodeMap codes = textkit::StandardKeyCodes();
   std::string bytes;
   std::vector<Key> want;
   for (const char ch : text) {
@@ -189,7 +190,7 @@ void Tokens(std::string_view text) {
     } else if (b - 128u < sequences.size()) {
       const textkit::KeySequence& s = sequences[b - 128u];
       bytes += s.bytes;
-      want.push_back(codes.at(s.code));
+      want.push_back(textkit::PcKeyOf(s.key));
     } else {
       textkit::AppendUtf8(bytes, textkit::Cp437ToUnicode(b));
       want.push_back(Key(1, ch));

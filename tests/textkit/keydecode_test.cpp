@@ -17,10 +17,15 @@ namespace {
 TermInput Ch(char32_t c) { return {TermInput::Kind::kChar, static_cast<std::uint32_t>(c)}; }
 TermInput Code(int c) { return {TermInput::Kind::kKeyCode, static_cast<std::uint32_t>(c)}; }
 const TermInput kNothing{};
+// The codes the input reader gives the paste's brackets and the mouse's lead-ins.
+const int kPasteBeginCode = CursesKeyCode(TermKey::kPasteBegin);
+const int kPasteEndCode = CursesKeyCode(TermKey::kPasteEnd);
+const int kMouseSgrCode = CursesKeyCode(TermKey::kMouseSgr);
+const int kMouseX10Code = CursesKeyCode(TermKey::kMouseX10);
 
 KeyDecoder Standard() {
   KeyDecoder d;
-  d.codes = StandardKeyCodes();
+  d.codes = StandardKeyCodes(CursesKeyCode);
   return d;
 }
 
@@ -83,11 +88,11 @@ TEST(KeyDecode, ShiftedFunctionKeysHaveThePcScanCodes) {
                                     keys::kShiftF4,  keys::kShiftF5,  keys::kShiftF6,
                                     keys::kShiftF7,  keys::kShiftF8,  keys::kShiftF9,
                                     keys::kShiftF10, keys::kShiftF11, keys::kShiftF12};
-  const KeyCodeMap codes = StandardKeyCodes();
+  const KeyCodeMap codes = StandardKeyCodes(CursesKeyCode);
   for (int f = 1; f <= 12; ++f) {
     const int scan = f <= 10 ? 83 + f : 124 + f;
     EXPECT_EQ(shifted[static_cast<std::size_t>(f - 1)], ExtKey(scan)) << f;
-    EXPECT_EQ(codes.at(KEY_F(12 + f)), ExtKey(scan)) << f;
+    EXPECT_EQ(PcKeyOf(codes.at(KEY_F(12 + f))), ExtKey(scan)) << f;
   }
   EXPECT_EQ(keys::kAltQ, ExtKey(16));
 }
@@ -112,7 +117,7 @@ TEST(KeyDecode, KeyMapFollowsTheSequencesTheTerminalBinds) {
         auto it = bound.find(s);
         return it == bound.end() ? 0 : it->second;
       },
-      [&](const char* s, int code) { defined[s] = code; });
+      [&](const char* s, int code) { defined[s] = code; }, CursesKeyCode);
   EXPECT_EQ(DecodeInput(d, Code(512)), std::vector<Key>{keys::kShiftTab});
   EXPECT_EQ(DecodeInput(d, Code(KEY_HOME)), std::vector<Key>{keys::kHome});
   EXPECT_EQ(defined.at("\x1b[23;3~"), KEY_F(59));
@@ -160,7 +165,8 @@ TEST(KeyDecode, PasteBracketsAreDefinedWithTheirOwnCodes) {
       [&](const char* s, int code) {
         if (std::string_view(s).starts_with("\x1b[20") && std::strlen(s) == 6)
           calls.emplace_back(s, code);
-      });
+      },
+      CursesKeyCode);
   const std::vector<std::pair<std::string, int>> want = {
       {"\x1b[200~", 0}, {"\x1b[200~", kPasteBeginCode}, {"\x1b[201~", kPasteEndCode}};
   EXPECT_EQ(calls, want);
@@ -336,7 +342,7 @@ TEST(KeyDecode, MouseLeadInsAreDefinedWithTheirOwnCodes) {
         auto it = bound.find(s);
         return it == bound.end() ? 0 : it->second;
       },
-      [&](const char* s, int code) { calls[s].push_back(code); });
+      [&](const char* s, int code) { calls[s].push_back(code); }, CursesKeyCode);
   EXPECT_EQ(calls["\x1b[<"], (std::vector<int>{0, kMouseSgrCode}));
   EXPECT_EQ(calls["\x1b[M"], (std::vector<int>{kMouseX10Code}));
 }

@@ -1,10 +1,10 @@
-// Key decoding tables: the curses constants, the sequences that terminals
-// send, and the PC keys both stand for.
+// Key decoding tables: the sequences that terminals send, the keys they
+// stand for and the PC keys of those. No terminal library here: the input
+// reader gives each key its ncurses code (CursesKeyCode, term_input.cpp).
 #include "textkit/keydecode.hpp"
 
-#include <curses.h>
-
 #include <algorithm>
+#include <array>
 #include <optional>
 
 #include "textkit/cp437.hpp"
@@ -13,89 +13,111 @@
 namespace textkit {
 namespace {
 
-// Scan codes of F11 and F12; with Alt they are 139 and 140.
-constexpr int kScanF11 = 133;
-constexpr int kScanF12 = 134;
-// Shift+F1-F10 are 84-93, Shift+F11 and Shift+F12 135 and 136.
-constexpr int kScanShiftF1 = 84;
-constexpr int kScanShiftF11 = 135;
-// Shifted function keys are F13-F24 in the terminfo numbering.
-constexpr int kCodeShiftF1 = KEY_F(13);
-
-// Alt+F11 and Alt+F12 are F59 and F60 in the terminfo numbering (F49-F60: Alt).
-constexpr int kCodeAltF11 = KEY_F(59);
-constexpr int kCodeAltF12 = KEY_F(60);
+using K = TermKey;
 
 constexpr KeySequence kSequences[] = {
     // F1-F4: xterm and VTE, rxvt and PuTTY, the Linux console (F1-F5).
-    {"\x1bOP", KEY_F(1)},
-    {"\x1bOQ", KEY_F(2)},
-    {"\x1bOR", KEY_F(3)},
-    {"\x1bOS", KEY_F(4)},
-    {"\x1b[11~", KEY_F(1)},
-    {"\x1b[12~", KEY_F(2)},
-    {"\x1b[13~", KEY_F(3)},
-    {"\x1b[14~", KEY_F(4)},
-    {"\x1b[[A", KEY_F(1)},
-    {"\x1b[[B", KEY_F(2)},
-    {"\x1b[[C", KEY_F(3)},
-    {"\x1b[[D", KEY_F(4)},
-    {"\x1b[[E", KEY_F(5)},
-    {"\x1b[15~", KEY_F(5)},
-    {"\x1b[17~", KEY_F(6)},
-    {"\x1b[18~", KEY_F(7)},
-    {"\x1b[19~", KEY_F(8)},
-    {"\x1b[20~", KEY_F(9)},
-    {"\x1b[21~", KEY_F(10)},
-    {"\x1b[23~", KEY_F(11)},
-    {"\x1b[24~", KEY_F(12)},
-    {"\x1b[23;3~", kCodeAltF11},
-    {"\x1b[24;3~", kCodeAltF12},
+    {"\x1bOP", K::kF1},
+    {"\x1bOQ", K::kF2},
+    {"\x1bOR", K::kF3},
+    {"\x1bOS", K::kF4},
+    {"\x1b[11~", K::kF1},
+    {"\x1b[12~", K::kF2},
+    {"\x1b[13~", K::kF3},
+    {"\x1b[14~", K::kF4},
+    {"\x1b[[A", K::kF1},
+    {"\x1b[[B", K::kF2},
+    {"\x1b[[C", K::kF3},
+    {"\x1b[[D", K::kF4},
+    {"\x1b[[E", K::kF5},
+    {"\x1b[15~", K::kF5},
+    {"\x1b[17~", K::kF6},
+    {"\x1b[18~", K::kF7},
+    {"\x1b[19~", K::kF8},
+    {"\x1b[20~", K::kF9},
+    {"\x1b[21~", K::kF10},
+    {"\x1b[23~", K::kF11},
+    {"\x1b[24~", K::kF12},
+    {"\x1b[23;3~", K::kAltF11},
+    {"\x1b[24;3~", K::kAltF12},
     // Shift+F1-F12 as xterm and VTE send them (F13-F24 in terminfo).
-    {"\x1b[1;2P", KEY_F(13)},
-    {"\x1b[1;2Q", KEY_F(14)},
-    {"\x1b[1;2R", KEY_F(15)},
-    {"\x1b[1;2S", KEY_F(16)},
-    {"\x1b[15;2~", KEY_F(17)},
-    {"\x1b[17;2~", KEY_F(18)},
-    {"\x1b[18;2~", KEY_F(19)},
-    {"\x1b[19;2~", KEY_F(20)},
-    {"\x1b[20;2~", KEY_F(21)},
-    {"\x1b[21;2~", KEY_F(22)},
-    {"\x1b[23;2~", KEY_F(23)},
-    {"\x1b[24;2~", KEY_F(24)},
+    {"\x1b[1;2P", K::kShiftF1},
+    {"\x1b[1;2Q", K::kShiftF2},
+    {"\x1b[1;2R", K::kShiftF3},
+    {"\x1b[1;2S", K::kShiftF4},
+    {"\x1b[15;2~", K::kShiftF5},
+    {"\x1b[17;2~", K::kShiftF6},
+    {"\x1b[18;2~", K::kShiftF7},
+    {"\x1b[19;2~", K::kShiftF8},
+    {"\x1b[20;2~", K::kShiftF9},
+    {"\x1b[21;2~", K::kShiftF10},
+    {"\x1b[23;2~", K::kShiftF11},
+    {"\x1b[24;2~", K::kShiftF12},
     // Cursor keys, normal and application mode.
-    {"\x1b[A", KEY_UP},
-    {"\x1b[B", KEY_DOWN},
-    {"\x1b[C", KEY_RIGHT},
-    {"\x1b[D", KEY_LEFT},
-    {"\x1bOA", KEY_UP},
-    {"\x1bOB", KEY_DOWN},
-    {"\x1bOC", KEY_RIGHT},
-    {"\x1bOD", KEY_LEFT},
+    {"\x1b[A", K::kUp},
+    {"\x1b[B", K::kDown},
+    {"\x1b[C", K::kRight},
+    {"\x1b[D", K::kLeft},
+    {"\x1bOA", K::kUp},
+    {"\x1bOB", K::kDown},
+    {"\x1bOC", K::kRight},
+    {"\x1bOD", K::kLeft},
     // Home and End: xterm, its keypad mode, tmux and screen, rxvt.
-    {"\x1b[H", KEY_HOME},
-    {"\x1b[F", KEY_END},
-    {"\x1bOH", KEY_HOME},
-    {"\x1bOF", KEY_END},
-    {"\x1b[1~", KEY_HOME},
-    {"\x1b[4~", KEY_END},
-    {"\x1b[7~", KEY_HOME},
-    {"\x1b[8~", KEY_END},
+    {"\x1b[H", K::kHome},
+    {"\x1b[F", K::kEnd},
+    {"\x1bOH", K::kHome},
+    {"\x1bOF", K::kEnd},
+    {"\x1b[1~", K::kHome},
+    {"\x1b[4~", K::kEnd},
+    {"\x1b[7~", K::kHome},
+    {"\x1b[8~", K::kEnd},
     // The editing block.
-    {"\x1b[2~", KEY_IC},
-    {"\x1b[3~", KEY_DC},
-    {"\x1b[5~", KEY_PPAGE},
-    {"\x1b[6~", KEY_NPAGE},
-    {"\x1b[Z", KEY_BTAB},
+    {"\x1b[2~", K::kInsert},
+    {"\x1b[3~", K::kDelete},
+    {"\x1b[5~", K::kPgUp},
+    {"\x1b[6~", K::kPgDn},
+    {"\x1b[Z", K::kShiftTab},
     // The keypad with Num Lock off in application mode.
-    {"\x1bOw", KEY_HOME},
-    {"\x1bOq", KEY_END},
-    {"\x1bOy", KEY_PPAGE},
-    {"\x1bOs", KEY_NPAGE},
-    {"\x1bOp", KEY_IC},
-    {"\x1bOn", KEY_DC},
+    {"\x1bOw", K::kHome},
+    {"\x1bOq", K::kEnd},
+    {"\x1bOy", K::kPgUp},
+    {"\x1bOs", K::kPgDn},
+    {"\x1bOp", K::kInsert},
+    {"\x1bOn", K::kDelete},
 };
+
+// The PC key of every key the tables name, in TermKey's order.
+const std::array<Key, kTermKeyCount>& PcKeys() {
+  static const std::array<Key, kTermKeyCount> table = [] {
+    std::array<Key, kTermKeyCount> t;
+    const auto set = [&t](TermKey k, const Key& pc) { t[static_cast<std::size_t>(k)] = pc; };
+    for (std::size_t f = 0; f < keys::kFunction.size(); ++f) {
+      set(static_cast<TermKey>(static_cast<std::size_t>(K::kF1) + f), keys::kFunction[f]);
+      set(static_cast<TermKey>(static_cast<std::size_t>(K::kShiftF1) + f), keys::kShiftFunction[f]);
+    }
+    set(K::kAltF11, keys::kAltF11);
+    set(K::kAltF12, keys::kAltF12);
+    set(K::kHome, keys::kHome);
+    set(K::kEnd, keys::kEnd);
+    set(K::kUp, keys::kUp);
+    set(K::kDown, keys::kDown);
+    set(K::kLeft, keys::kLeft);
+    set(K::kRight, keys::kRight);
+    set(K::kPgUp, keys::kPgUp);
+    set(K::kPgDn, keys::kPgDn);
+    set(K::kInsert, keys::kInsert);
+    set(K::kDelete, keys::kDelete);
+    set(K::kShiftTab, keys::kShiftTab);
+    set(K::kBackspace, keys::kBackspace);
+    set(K::kEnter, keys::kEnter);
+    set(K::kKeypadHome, keys::kHome);
+    set(K::kKeypadPgUp, keys::kPgUp);
+    set(K::kKeypadEnd, keys::kEnd);
+    set(K::kKeypadPgDn, keys::kPgDn);
+    return t;  // the paste's brackets and the mouse's lead-ins stay empty
+  }();
+  return table;
+}
 
 // The PC key of a typed character; empty when CP437 lacks it.
 Key CharKey(char32_t c) {
@@ -109,13 +131,6 @@ Key CharKey(char32_t c) {
 // Alt+Q comes as Escape then q from terminals whose Alt key sends the Meta
 // prefix; it is the only Alt+letter a program asks for.
 bool IsQ(const Key& key) { return key == "q" || key == "Q"; }
-
-// The standard map, built once: it is a constant table, looked up for every
-// sequence that DecodeBytes finds.
-const KeyCodeMap& StandardCodes() {
-  static const KeyCodeMap codes = StandardKeyCodes();
-  return codes;
-}
 
 // The characters after a mouse report's lead-in. The key it completes, none
 // while it goes on, or nullopt when the answer cannot belong to it: the
@@ -171,16 +186,18 @@ std::optional<Key> DecodeMouseBytes(std::string_view text, std::size_t& pos) {
 
 }  // namespace
 
+const Key& PcKeyOf(TermKey key) { return PcKeys()[static_cast<std::size_t>(key)]; }
+
 std::span<const KeySequence> KnownKeySequences() { return kSequences; }
 
 std::span<const KeySequence> MouseSequences() {
-  static constexpr KeySequence kMouse[] = {{"\x1b[<", kMouseSgrCode}, {"\x1b[M", kMouseX10Code}};
+  static constexpr KeySequence kMouse[] = {{"\x1b[<", K::kMouseSgr}, {"\x1b[M", K::kMouseX10}};
   return kMouse;
 }
 
 std::span<const KeySequence> PasteSequences() {
-  static constexpr KeySequence kPaste[] = {{"\x1b[200~", kPasteBeginCode},
-                                           {"\x1b[201~", kPasteEndCode}};
+  static constexpr KeySequence kPaste[] = {{"\x1b[200~", K::kPasteBegin},
+                                           {"\x1b[201~", K::kPasteEnd}};
   return kPaste;
 }
 
@@ -194,50 +211,26 @@ Key PastedKey(const TermInput& in) {
   return key;
 }
 
-KeyCodeMap StandardKeyCodes() {
+KeyCodeMap StandardKeyCodes(const KeyCodeOf& codeOf) {
   KeyCodeMap m;
-  for (int f = 1; f <= 10; ++f) m[KEY_F(f)] = ExtKey(58 + f);
-  m[KEY_F(11)] = ExtKey(kScanF11);
-  m[KEY_F(12)] = ExtKey(kScanF12);
-  for (int f = 0; f < 10; ++f) m[kCodeShiftF1 + f] = ExtKey(kScanShiftF1 + f);
-  m[kCodeShiftF1 + 10] = ExtKey(kScanShiftF11);
-  m[kCodeShiftF1 + 11] = ExtKey(kScanShiftF11 + 1);
-  m[kCodeAltF11] = keys::kAltF11;
-  m[kCodeAltF12] = keys::kAltF12;
-  m[KEY_HOME] = keys::kHome;
-  m[KEY_END] = keys::kEnd;
-  m[KEY_UP] = keys::kUp;
-  m[KEY_DOWN] = keys::kDown;
-  m[KEY_LEFT] = keys::kLeft;
-  m[KEY_RIGHT] = keys::kRight;
-  m[KEY_PPAGE] = keys::kPgUp;
-  m[KEY_NPAGE] = keys::kPgDn;
-  m[KEY_IC] = keys::kInsert;
-  m[KEY_DC] = keys::kDelete;
-  m[KEY_BTAB] = keys::kShiftTab;
-  m[KEY_BACKSPACE] = keys::kBackspace;
-  m[KEY_ENTER] = keys::kEnter;
-  // The keypad's corners with Num Lock off.
-  m[KEY_A1] = keys::kHome;
-  m[KEY_A3] = keys::kPgUp;
-  m[KEY_C1] = keys::kEnd;
-  m[KEY_C3] = keys::kPgDn;
+  for (int k = 0; k < kTermKeyCount; ++k)
+    m[codeOf(static_cast<TermKey>(k))] = static_cast<TermKey>(k);
   return m;
 }
 
 KeyDecoder MakeKeyDecoder(const std::function<int(const char*)>& keyDefined,
-                          const std::function<void(const char*, int)>& defineKey) {
+                          const std::function<void(const char*, int)>& defineKey,
+                          const KeyCodeOf& codeOf) {
   KeyDecoder d;
-  d.codes = StandardKeyCodes();
-  const KeyCodeMap standard = d.codes;
+  d.codes = StandardKeyCodes(codeOf);
   for (const KeySequence& s : kSequences) {
     const std::string bytes(s.bytes);
     int code = keyDefined(bytes.c_str());
     if (code == 0) {
-      defineKey(bytes.c_str(), s.code);
-      code = s.code;
+      code = codeOf(s.key);
+      defineKey(bytes.c_str(), code);
     }
-    if (code > 0) d.codes[code] = standard.at(s.code);
+    if (code > 0) d.codes[code] = s.key;
   }
   // The paste's brackets and the mouse's lead-ins get codes of their own,
   // whatever the entry says (kmous would make ncurses read the reports).
@@ -246,7 +239,7 @@ KeyDecoder MakeKeyDecoder(const std::function<int(const char*)>& keyDefined,
   for (const KeySequence& s : own) {
     const std::string bytes(s.bytes);
     if (keyDefined(bytes.c_str()) != 0) defineKey(bytes.c_str(), 0);
-    defineKey(bytes.c_str(), s.code);
+    defineKey(bytes.c_str(), codeOf(s.key));
   }
   return d;
 }
@@ -268,20 +261,21 @@ std::vector<Key> DecodeInput(KeyDecoder& d, const TermInput& in) {
       key = CharKey(static_cast<char32_t>(in.value));
       break;
     case TermInput::Kind::kKeyCode: {
-      if (in.value == kMouseSgrCode || in.value == kMouseX10Code) {
+      const auto it = d.codes.find(static_cast<int>(in.value));
+      if (it == d.codes.end()) break;
+      if (it->second == K::kMouseSgr || it->second == K::kMouseX10) {
         d.mouseForm =
-            in.value == kMouseSgrCode ? KeyDecoder::MouseForm::kSgr : KeyDecoder::MouseForm::kX10;
+            it->second == K::kMouseSgr ? KeyDecoder::MouseForm::kSgr : KeyDecoder::MouseForm::kX10;
         break;
       }
-      auto it = d.codes.find(static_cast<int>(in.value));
-      if (it != d.codes.end()) key = it->second;
+      key = PcKeyOf(it->second);
       break;
     }
   }
   if (!d.escapePending) return key.empty() ? std::vector<Key>{} : std::vector<Key>{key};
   d.escapePending = false;
-  if (key == ExtKey(kScanF11)) return {keys::kAltF11};
-  if (key == ExtKey(kScanF12)) return {keys::kAltF12};
+  if (key == keys::kF11) return {keys::kAltF11};
+  if (key == keys::kF12) return {keys::kAltF12};
   if (IsQ(key)) return {keys::kAltQ};
   if (key.empty()) return {keys::kEscape};
   return {keys::kEscape, key};
@@ -299,15 +293,15 @@ Key DecodeBytes(std::string_view text, std::size_t& pos) {
         best = &s;
     if (best) {
       pos += best->bytes.size();
-      return StandardCodes().at(best->code);
+      return PcKeyOf(best->key);
     }
     // Escape then a known sequence: the Meta prefix, for F11 and F12 only.
     std::size_t after = pos + 1;
     if (after < text.size() && text[after] == '\x1b') {
       const Key next = DecodeBytes(text, after);
-      if (next == ExtKey(kScanF11) || next == ExtKey(kScanF12)) {
+      if (next == keys::kF11 || next == keys::kF12) {
         pos = after;
-        return next == ExtKey(kScanF11) ? keys::kAltF11 : keys::kAltF12;
+        return next == keys::kF11 ? keys::kAltF11 : keys::kAltF12;
       }
     }
     if (pos + 1 < text.size() && IsQ(Key(1, text[pos + 1]))) {

@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <iterator>
+#include <optional>
+#include <utility>
 
 #include "term_signals.hpp"
 
@@ -27,7 +30,77 @@ const Key kCtrlC{"\x03"};
 const Key kCtrlL{"\x0c"};
 const Key kCtrlZ{"\x1a"};
 
+// The codes the key table gives the paste's brackets and the mouse's
+// lead-ins, beyond every code of ncurses' own.
+constexpr int kPasteBeginCode = 0x7E00;
+constexpr int kPasteEndCode = 0x7E01;
+constexpr int kMouseSgrCode = 0x7E02;
+constexpr int kMouseX10Code = 0x7E03;
+
+// ncurses' code of every key the tables name, in TermKey's order: the one
+// place where the key side meets ncurses' numbering. Shifted function keys
+// are F13-F24 in terminfo's numbering, Alt+F11 and Alt+F12 F59 and F60
+// (F49-F60: Alt).
+using K = TermKey;
+constexpr std::pair<TermKey, int> kCursesCodes[] = {
+    {K::kF1, KEY_F(1)},
+    {K::kF2, KEY_F(2)},
+    {K::kF3, KEY_F(3)},
+    {K::kF4, KEY_F(4)},
+    {K::kF5, KEY_F(5)},
+    {K::kF6, KEY_F(6)},
+    {K::kF7, KEY_F(7)},
+    {K::kF8, KEY_F(8)},
+    {K::kF9, KEY_F(9)},
+    {K::kF10, KEY_F(10)},
+    {K::kF11, KEY_F(11)},
+    {K::kF12, KEY_F(12)},
+    {K::kShiftF1, KEY_F(13)},
+    {K::kShiftF2, KEY_F(14)},
+    {K::kShiftF3, KEY_F(15)},
+    {K::kShiftF4, KEY_F(16)},
+    {K::kShiftF5, KEY_F(17)},
+    {K::kShiftF6, KEY_F(18)},
+    {K::kShiftF7, KEY_F(19)},
+    {K::kShiftF8, KEY_F(20)},
+    {K::kShiftF9, KEY_F(21)},
+    {K::kShiftF10, KEY_F(22)},
+    {K::kShiftF11, KEY_F(23)},
+    {K::kShiftF12, KEY_F(24)},
+    {K::kAltF11, KEY_F(59)},
+    {K::kAltF12, KEY_F(60)},
+    {K::kHome, KEY_HOME},
+    {K::kEnd, KEY_END},
+    {K::kUp, KEY_UP},
+    {K::kDown, KEY_DOWN},
+    {K::kLeft, KEY_LEFT},
+    {K::kRight, KEY_RIGHT},
+    {K::kPgUp, KEY_PPAGE},
+    {K::kPgDn, KEY_NPAGE},
+    {K::kInsert, KEY_IC},
+    {K::kDelete, KEY_DC},
+    {K::kShiftTab, KEY_BTAB},
+    {K::kBackspace, KEY_BACKSPACE},
+    {K::kEnter, KEY_ENTER},
+    {K::kKeypadHome, KEY_A1},
+    {K::kKeypadPgUp, KEY_A3},
+    {K::kKeypadEnd, KEY_C1},
+    {K::kKeypadPgDn, KEY_C3},
+    {K::kPasteBegin, kPasteBeginCode},
+    {K::kPasteEnd, kPasteEndCode},
+    {K::kMouseSgr, kMouseSgrCode},
+    {K::kMouseX10, kMouseX10Code},
+};
+constexpr bool InTermKeyOrder() {
+  for (std::size_t i = 0; i < std::size(kCursesCodes); ++i)
+    if (static_cast<std::size_t>(kCursesCodes[i].first) != i) return false;
+  return std::size(kCursesCodes) == kTermKeyCount;
+}
+static_assert(InTermKeyOrder(), "one ncurses code for each TermKey, in its order");
+
 }  // namespace
+
+int CursesKeyCode(TermKey key) { return kCursesCodes[static_cast<std::size_t>(key)].second; }
 
 void TermKeyReader::StartFullScreen(const sigset_t& waitMask) {
   waitMask_ = waitMask;
@@ -40,7 +113,7 @@ void TermKeyReader::StartFullScreen(const sigset_t& waitMask) {
   set_escdelay(kEscDelayMs);
   wtimeout(stdscr, 0);  // wget_wch never sleeps: the sleeping is done in WaitInput
   decoder_ = MakeKeyDecoder([](const char* s) { return key_defined(s); },
-                            [](const char* s, int code) { define_key(s, code); });
+                            [](const char* s, int code) { define_key(s, code); }, CursesKeyCode);
 }
 
 Key TermKeyReader::Read(int waitMs, const Hooks& hooks) {
@@ -55,83 +128,101 @@ Key TermKeyReader::Read(int waitMs, const Hooks& hooks) {
     if (TakeSuspendRequest()) hooks.suspend();
     if (TakeContinued()) hooks.redraw();
     if (!pending_.empty()) {
-      PendingKey k = pending_.front();
-      pending_.pop_front();
-      if (!k.pasted) {
-        if (k.key == kCtrlC) {
-          RequestTermination();
-          continue;
-        }
-        if (k.key == kCtrlZ) {
-          hooks.suspend();
-          continue;
-        }
-        if (k.key == kCtrlL) {
-          hooks.redraw();
-          continue;
-        }
-      }
-      lastPasted_ = k.pasted;
-      return k.key;
-    }
-    wint_t ch = 0;
-    const int rc = wget_wch(stdscr, &ch);
-    if (rc == KEY_CODE_YES && ch == KEY_RESIZE) {
-      hooks.resized();
+      if (std::optional<Key> key = HandOut(hooks)) return *key;
       continue;
     }
-    if (rc != ERR) {
+    const Answer answer = TakeAnswer(hooks);
+    if (answer == Answer::kResized) continue;
+    if (answer == Answer::kInput) {
       emptyReads = 0;
-      const TermInput in{rc == KEY_CODE_YES ? TermInput::Kind::kKeyCode : TermInput::Kind::kChar,
-                         static_cast<std::uint32_t>(ch)};
-      if (in.kind == TermInput::Kind::kKeyCode &&
-          (in.value == kPasteBeginCode || in.value == kPasteEndCode)) {
-        // An Escape typed just before the paste is a key of its own.
-        Queue(DecodeInput(decoder_, TermInput{}));
-        inPaste_ = in.value == kPasteBeginCode;
-        continue;
-      }
-      if (inPaste_) {
-        if (Key k = PastedKey(in); !k.empty()) pending_.push_back({std::move(k), true});
-        continue;
-      }
-      if (in.kind == TermInput::Kind::kChar && ch == 27) escapeSince_ = Clock::now();
-      Queue(DecodeInput(decoder_, in));
       continue;
     }
     if (decoder_.escapePending) {
-      // An Escape waits a moment for an F11 or F12 behind it (Meta prefix).
-      const auto left = kMetaWait - (Clock::now() - escapeSince_);
-      if (left > Clock::duration::zero() &&
-          WaitInput(static_cast<int>(
-                        std::chrono::duration_cast<std::chrono::milliseconds>(left).count()) +
-                    1) != Wake::kTimeout)
-        continue;
-      Queue(DecodeInput(decoder_, TermInput{}));
+      WaitForMeta();
       continue;
     }
-    // Nothing has arrived. Without waiting, a zero wait still lets the
-    // pending signals in, so a program that never sleeps can be ended and
-    // sees its resizes.
-    int sleepMs = waitMs;
-    if (waitMs > 0) {
-      const auto left = deadline - Clock::now();
-      sleepMs = left <= Clock::duration::zero()
-                    ? 0
-                    : static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
-    }
-    if (inPaste_ && sleepMs != 0) {
-      // Inside a paste the rest is on its way; silence ends it.
-      if (WaitInput(kPasteSilenceMs) != Wake::kInput) inPaste_ = false;
-      continue;
-    }
-    if (sleepMs != 0) hooks.beforeSleep();
-    const Wake w = WaitInput(sleepMs);
-    if (w == Wake::kTimeout) return {};
-    if (w == Wake::kHangUp) hooks.hungUp();
-    // Readable, yet nothing decodes again and again: the terminal is gone.
-    if (w == Wake::kInput && ++emptyReads > 100) hooks.hungUp();
+    if (!Sleep(SleepMs(waitMs, deadline), hooks, emptyReads)) return {};
   }
+}
+
+std::optional<Key> TermKeyReader::HandOut(const Hooks& hooks) {
+  PendingKey k = pending_.front();
+  pending_.pop_front();
+  if (!k.pasted) {
+    if (k.key == kCtrlC) {
+      RequestTermination();
+      return std::nullopt;
+    }
+    if (k.key == kCtrlZ) {
+      hooks.suspend();
+      return std::nullopt;
+    }
+    if (k.key == kCtrlL) {
+      hooks.redraw();
+      return std::nullopt;
+    }
+  }
+  lastPasted_ = k.pasted;
+  return k.key;
+}
+
+TermKeyReader::Answer TermKeyReader::TakeAnswer(const Hooks& hooks) {
+  wint_t ch = 0;
+  const int rc = wget_wch(stdscr, &ch);
+  if (rc == KEY_CODE_YES && ch == KEY_RESIZE) {
+    hooks.resized();
+    return Answer::kResized;
+  }
+  if (rc == ERR) return Answer::kNone;
+  const TermInput in{rc == KEY_CODE_YES ? TermInput::Kind::kKeyCode : TermInput::Kind::kChar,
+                     static_cast<std::uint32_t>(ch)};
+  if (in.kind == TermInput::Kind::kKeyCode &&
+      (in.value == kPasteBeginCode || in.value == kPasteEndCode)) {
+    // An Escape typed just before the paste is a key of its own.
+    Queue(DecodeInput(decoder_, TermInput{}));
+    inPaste_ = in.value == kPasteBeginCode;
+  } else if (inPaste_) {
+    if (Key k = PastedKey(in); !k.empty()) pending_.push_back({std::move(k), true});
+  } else {
+    if (in.kind == TermInput::Kind::kChar && ch == 27) escapeSince_ = Clock::now();
+    Queue(DecodeInput(decoder_, in));
+  }
+  return Answer::kInput;
+}
+
+void TermKeyReader::WaitForMeta() {
+  const auto left = kMetaWait - (Clock::now() - escapeSince_);
+  if (left > Clock::duration::zero() &&
+      WaitInput(
+          static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(left).count()) +
+          1) != Wake::kTimeout)
+    return;
+  Queue(DecodeInput(decoder_, TermInput{}));
+}
+
+int TermKeyReader::SleepMs(int waitMs, Clock::time_point deadline) {
+  if (waitMs <= 0) return waitMs;
+  const auto left = deadline - Clock::now();
+  return left <= Clock::duration::zero()
+             ? 0
+             : static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+}
+
+// Without waiting (sleepMs 0), a zero wait still lets the pending signals
+// in, so a program that never sleeps can be ended and sees its resizes.
+bool TermKeyReader::Sleep(int sleepMs, const Hooks& hooks, int& emptyReads) {
+  if (inPaste_ && sleepMs != 0) {
+    // Inside a paste the rest is on its way; silence ends it.
+    if (WaitInput(kPasteSilenceMs) != Wake::kInput) inPaste_ = false;
+    return true;
+  }
+  if (sleepMs != 0) hooks.beforeSleep();
+  const Wake w = WaitInput(sleepMs);
+  if (w == Wake::kTimeout) return false;
+  if (w == Wake::kHangUp) hooks.hungUp();
+  // Readable, yet nothing decodes again and again: the terminal is gone.
+  if (w == Wake::kInput && ++emptyReads > 100) hooks.hungUp();
+  return true;
 }
 
 void TermKeyReader::Queue(std::vector<Key> keys) {

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "textkit/console.hpp"
@@ -58,6 +59,21 @@ class TermKeyReader {
   enum class Wake { kInput, kTimeout, kSignal, kHangUp };
   using Clock = std::chrono::steady_clock;
 
+  // What one answer of ncurses came to.
+  enum class Answer { kNone, kResized, kInput };
+
+  // The steps of Read. HandOut: the first pending key, or nullopt when it
+  // was Ctrl+C, Ctrl+Z or Ctrl+L and has been acted on. TakeAnswer: one
+  // answer of ncurses, decoded into the pending keys (or the paste's).
+  // WaitForMeta: an Escape waits a moment for an F11 or F12 behind it
+  // (the Meta prefix), then stands alone. SleepMs: what is left of Read's
+  // wait. Sleep: nothing has arrived, so wait for input as long as that;
+  // false once the wait is over without any.
+  std::optional<Key> HandOut(const Hooks& hooks);
+  Answer TakeAnswer(const Hooks& hooks);
+  void WaitForMeta();
+  static int SleepMs(int waitMs, Clock::time_point deadline);
+  bool Sleep(int sleepMs, const Hooks& hooks, int& emptyReads);
   Wake WaitInput(int ms);
   // Queues decoded keys; a mouse press learns whether it is a double click.
   void Queue(std::vector<Key> keys);

@@ -24,6 +24,11 @@
 namespace textkit {
 namespace {
 
+// BaseColour's numbers go to ncurses as its colours.
+static_assert(kBaseColourOfVga == std::array<int, 8>{COLOR_BLACK, COLOR_BLUE, COLOR_GREEN,
+                                                     COLOR_CYAN, COLOR_RED, COLOR_MAGENTA,
+                                                     COLOR_YELLOW, COLOR_WHITE});
+
 std::optional<TermSize> TtySize() {
   winsize ws{};
   for (int fd : {STDOUT_FILENO, STDIN_FILENO})
@@ -92,19 +97,7 @@ class CursesRenderer final : public TermRenderer {
   bool On() const override { return screen_ != nullptr; }
 
   void Present(const ScreenModel& m) override {
-    if (m.rows != checkedRows_) {
-      checkedRows_ = m.rows;
-      if (LINES < m.rows || COLS < kColumns) RequestRows(m.rows);
-    }
-    if (LINES < m.rows || COLS < kColumns) {
-      ShowNotice(m.rows);
-      return;
-    }
-    if (noticeShown_) {
-      noticeShown_ = false;
-      werase(stdscr);
-      Invalidate();
-    }
+    if (!FitsTheTerminal(m.rows)) return;
     const GlyphTable glyphs = MakeGlyphTable(m, linuxConsole_);
     const auto& page = m.pages[static_cast<std::size_t>(m.shownPage)];
     const CursorState cursor{m.cursorVisible, m.cursorRow, m.cursorCol, CursorLookOf(m)};
@@ -112,58 +105,10 @@ class CursesRenderer final : public TermRenderer {
         cursor == lastCursor_)
       return;
     if (colourMode_ == ColourMode::k256 && m.palette != pairPalette_) SetPairs(m.palette);
-    bool fresh = dirty_;  // nothing of what the terminal shows is known
-    if (shown_.size() != static_cast<std::size_t>(m.rows * kColumns)) {
-      // A mode of fewer rows leaves the rows below blank.
-      if (shownRows_ > m.rows) {
-        wmove(stdscr, m.rows, 0);
-        wclrtobot(stdscr);
-      }
-      shown_.assign(static_cast<std::size_t>(m.rows * kColumns), kUnknownCell);
-      shownRows_ = m.rows;
-      fresh = true;
-    }
-    if (fresh) FillWithCommonBlank(page, glyphs, m.rows);
-    // In colour, blanks and full blocks share their left neighbour's
-    // colours where the difference cannot be seen (fewer colour changes to
-    // send); not under a visible cursor, which a terminal may draw in the
-    // cell's colours.
-    const bool share = colourMode_ != ColourMode::kMono;
-    // A row whose cells are as last time looks as last time, unless the
-    // glyphs changed or the cursor is or was in it.
-    const bool sameRowsSameLooks =
-        !dirty_ && glyphs == lastGlyphs_ && lastPage_.size() == page.size();
-    for (int r = 0; r < m.rows; ++r) {
-      const auto rowStart = static_cast<std::ptrdiff_t>(r * kColumns);
-      if (sameRowsSameLooks && r + 1 != cursor.row && r + 1 != lastCursor_.row &&
-          std::equal(page.begin() + rowStart, page.begin() + rowStart + kColumns,
-                     lastPage_.begin() + rowStart))
-        continue;
-      CellLook left;
-      // Changed cells go to ncurses a run at a time.
-      std::array<cchar_t, kColumns> run;
-      int runStart = 0;
-      int runLength = 0;
-      const auto putRun = [&] {
-        if (runLength > 0) mvwadd_wchnstr(stdscr, r, runStart, run.data(), runLength);
-        runLength = 0;
-      };
-      for (int c = 0; c < kColumns; ++c) {
-        const std::size_t i = static_cast<std::size_t>(r * kColumns + c);
-        CellLook look = LookOf(glyphs, page[i]);
-        const bool underCursor = cursor.visible && cursor.row == r + 1 && cursor.col == c + 1;
-        if (share && c > 0 && !underCursor) look = SharingColours(look, left);
-        left = look;
-        if (look == shown_[i]) {
-          putRun();
-          continue;
-        }
-        shown_[i] = look;
-        if (runLength == 0) runStart = c;
-        run[static_cast<std::size_t>(runLength++)] = CellOf(look);
-      }
-      putRun();
-    }
+    // Drawn from nothing when nothing of what the terminal shows is known.
+    const bool newRows = MatchShownRows(m.rows);
+    if (dirty_ || newRows) FillWithCommonBlank(page, glyphs, m.rows);
+    DrawChangedRows(page, glyphs, cursor, m.rows);
     ShowCursorLook(cursor);
     wmove(stdscr, std::clamp(cursor.row, 1, m.rows) - 1, std::clamp(cursor.col, 1, kColumns) - 1);
     wnoutrefresh(stdscr);
@@ -369,6 +314,90 @@ class CursesRenderer final : public TermRenderer {
     std::fill(shown_.begin(), shown_.end(), blank);
   }
 
+  // The steps of Present. FitsTheTerminal: whether the terminal has the
+  // mode's rows and 80 columns (asked for once a mode), else the notice
+  // shown; the screen cleared after the notice.
+  bool FitsTheTerminal(int rows) {
+    if (rows != checkedRows_) {
+      checkedRows_ = rows;
+      if (LINES < rows || COLS < kColumns) RequestRows(rows);
+    }
+    if (LINES < rows || COLS < kColumns) {
+      ShowNotice(rows);
+      return false;
+    }
+    if (noticeShown_) {
+      noticeShown_ = false;
+      werase(stdscr);
+      Invalidate();
+    }
+    return true;
+  }
+
+  // What is known of the terminal's cells sized to the mode's rows: true
+  // when it was not, and nothing is known now.
+  bool MatchShownRows(int rows) {
+    if (shown_.size() == static_cast<std::size_t>(rows * kColumns)) return false;
+    // A mode of fewer rows leaves the rows below blank.
+    if (shownRows_ > rows) {
+      wmove(stdscr, rows, 0);
+      wclrtobot(stdscr);
+    }
+    shown_.assign(static_cast<std::size_t>(rows * kColumns), kUnknownCell);
+    shownRows_ = rows;
+    return true;
+  }
+
+  // Every row that may look different from last time goes to ncurses. A row
+  // whose cells are as last time looks as last time, unless the glyphs
+  // changed or the cursor is or was in it.
+  void DrawChangedRows(const std::vector<Cell>& page, const GlyphTable& glyphs,
+                       const CursorState& cursor, int rows) {
+    const bool sameRowsSameLooks =
+        !dirty_ && glyphs == lastGlyphs_ && lastPage_.size() == page.size();
+    for (int r = 0; r < rows; ++r) {
+      const auto rowStart = static_cast<std::ptrdiff_t>(r * kColumns);
+      if (sameRowsSameLooks && r + 1 != cursor.row && r + 1 != lastCursor_.row &&
+          std::equal(page.begin() + rowStart, page.begin() + rowStart + kColumns,
+                     lastPage_.begin() + rowStart))
+        continue;
+      DrawRow(page, glyphs, cursor, r);
+    }
+  }
+
+  // The cells of row r (0-based) that differ from what the terminal shows,
+  // to ncurses a run at a time. In colour, blanks and full blocks share
+  // their left neighbour's colours where the difference cannot be seen
+  // (fewer colour changes to send); not under a visible cursor, which a
+  // terminal may draw in the cell's colours.
+  void DrawRow(const std::vector<Cell>& page, const GlyphTable& glyphs, const CursorState& cursor,
+               int r) {
+    const bool share = colourMode_ != ColourMode::kMono;
+    CellLook left;
+    std::array<cchar_t, kColumns> run;
+    int runStart = 0;
+    int runLength = 0;
+    const auto putRun = [&] {
+      if (runLength > 0) mvwadd_wchnstr(stdscr, r, runStart, run.data(), runLength);
+      runLength = 0;
+    };
+    for (int c = 0; c < kColumns; ++c) {
+      const std::size_t i = static_cast<std::size_t>(r * kColumns + c);
+      CellLook look = LookOf(glyphs, page[i]);
+      const bool underCursor = cursor.visible && cursor.row == r + 1 && cursor.col == c + 1;
+      if (share && c > 0 && !underCursor) look = SharingColours(look, left);
+      left = look;
+      if (look == shown_[i]) {
+        putRun();
+        continue;
+      }
+      shown_[i] = look;
+      if (runLength == 0) runStart = c;
+      run[static_cast<std::size_t>(runLength++)] = CellOf(look);
+    }
+    putRun();
+  }
+
   // Everything is drawn again at the next Present.
   void Invalidate() {
     dirty_ = true;
@@ -527,6 +556,12 @@ class CursesRenderer final : public TermRenderer {
 
 std::unique_ptr<TermRenderer> MakeTermRenderer(bool linuxConsole) {
   return std::make_unique<CursesRenderer>(linuxConsole);
+}
+
+void EndFullScreenAtExit() {
+  if (isendwin()) return;
+  ResetCursorStyleNow();
+  endwin();
 }
 
 }  // namespace textkit

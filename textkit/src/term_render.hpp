@@ -71,4 +71,10 @@ class TermRenderer {
 // linuxConsole: TERM=linux, whose fonts lack the block elements.
 std::unique_ptr<TermRenderer> MakeTermRenderer(bool linuxConsole);
 
+// At exit, while the full screen is on: ncurses' own end of it, as at a
+// normal end (our cursor style off first), unless it has ended already. The
+// exit handler of term_signals.cpp calls it, so that only the renderer
+// speaks to ncurses' screen.
+void EndFullScreenAtExit();
+
 }  // namespace textkit

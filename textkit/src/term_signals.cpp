@@ -12,10 +12,8 @@
 #include <exception>
 #include <iterator>
 
+#include "term_render.hpp"
 #include "textkit/terminal.hpp"
-
-// Last: curses.h defines macros with common names (timeout, erase, clear).
-#include <curses.h>
 
 namespace textkit {
 namespace {
@@ -101,10 +99,7 @@ void OnTerminate() {
 // At exit, outside any signal handler: ncurses' own endwin ends the full
 // screen, as at a normal end.
 void RestoreAtExit() {
-  if (gFullScreen && !isendwin()) {
-    ResetCursorStyleNow();
-    endwin();
-  }
+  if (gFullScreen) EndFullScreenAtExit();
   gFullScreen = 0;
 }
 

@@ -1,9 +1,11 @@
 // Reading terminfo capabilities into plain strings.
 #include "termcaps.hpp"
 
-#include <curses.h>
-#include <term.h>
 #include <unistd.h>
+
+// Terminfo alone, without curses.h: term.h declares setupterm, tigetstr and
+// tiparm. Last, as its capability macros have common names (lines, columns).
+#include <term.h>
 
 namespace textkit {
 namespace {
@@ -23,7 +25,7 @@ int Num(const char* name) {
 
 std::optional<TermCaps> ReadTermCaps() {
   int err = 0;
-  if (setupterm(nullptr, STDOUT_FILENO, &err) != OK) return std::nullopt;
+  if (setupterm(nullptr, STDOUT_FILENO, &err) != 0) return std::nullopt;  // 0 is curses' OK
   TermCaps c;
   c.colours = Num("colors");
   c.pairs = Num("pairs");

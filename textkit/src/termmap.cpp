@@ -1,8 +1,6 @@
 // Glyph and colour choice for terminal cells.
 #include "textkit/termmap.hpp"
 
-#include <curses.h>
-
 #include "textkit/cp437.hpp"
 
 namespace textkit {
@@ -59,12 +57,7 @@ int Colour256(const std::array<std::uint8_t, 16>& palette, int attrColour) {
   return kEga256[palette[static_cast<std::size_t>(attrColour & 0x0F)] & 63u];
 }
 
-int BaseColour(int vga) {
-  static constexpr std::array<int, 8> kCurses = {COLOR_BLACK,  COLOR_BLUE, COLOR_GREEN,
-                                                 COLOR_CYAN,   COLOR_RED,  COLOR_MAGENTA,
-                                                 COLOR_YELLOW, COLOR_WHITE};
-  return kCurses[static_cast<std::size_t>(vga & 7)];
-}
+int BaseColour(int vga) { return kBaseColourOfVga[static_cast<std::size_t>(vga & 7)]; }
 
 GlyphTable MakeGlyphTable(const ScreenModel& m, bool linuxConsole) {
   GlyphTable t;

@@ -50,6 +50,9 @@ inline const Key kF7 = ExtKey(65);
 inline const Key kF8 = ExtKey(66);
 inline const Key kF9 = ExtKey(67);
 inline const Key kF10 = ExtKey(68);
+// F11 and F12 are scan codes 133 and 134, with Alt 139 and 140.
+inline const Key kF11 = ExtKey(133);
+inline const Key kF12 = ExtKey(134);
 inline const Key kAltF11 = ExtKey(139);
 inline const Key kAltF12 = ExtKey(140);
 // Shift+F1-F10 are scan codes 84-93, Shift+F11 and Shift+F12 135 and 136.
@@ -65,6 +68,12 @@ inline const Key kShiftF9 = ExtKey(92);
 inline const Key kShiftF10 = ExtKey(93);
 inline const Key kShiftF11 = ExtKey(135);
 inline const Key kShiftF12 = ExtKey(136);
+// The function keys by number, F1 first: the scan codes above as one table.
+inline const std::array<Key, 12> kFunction = {kF1, kF2, kF3, kF4,  kF5,  kF6,
+                                              kF7, kF8, kF9, kF10, kF11, kF12};
+inline const std::array<Key, 12> kShiftFunction = {kShiftF1, kShiftF2,  kShiftF3,  kShiftF4,
+                                                   kShiftF5, kShiftF6,  kShiftF7,  kShiftF8,
+                                                   kShiftF9, kShiftF10, kShiftF11, kShiftF12};
 inline const Key kAltQ = ExtKey(16);
 inline const Key kHome = ExtKey(71);
 inline const Key kUp = ExtKey(72);

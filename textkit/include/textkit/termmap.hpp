@@ -19,9 +19,13 @@ int Nearest256(Rgb colour);
 // The 256-colour index of an attribute colour (0-15) through the palette.
 int Colour256(const std::array<std::uint8_t, 16>& palette, int attrColour);
 
-// The curses base colour (COLOR_BLACK ... COLOR_WHITE) of a VGA colour 0-15;
-// the bright half folds onto the dark one.
+// The base colour of the terminal (terminfo's setaf numbers, the same as
+// curses' COLOR_BLACK ... COLOR_WHITE) of a VGA colour 0-15; the bright half
+// folds onto the dark one.
 int BaseColour(int vga);
+// The VGA order black, blue, green, cyan, red, magenta, brown, white in the
+// terminal's order black, red, green, yellow, blue, magenta, cyan, white.
+inline constexpr std::array<int, 8> kBaseColourOfVga = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // What a terminal shows for one cell.
 struct CellLook {
