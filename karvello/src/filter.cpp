@@ -266,12 +266,11 @@ bool Ends(const textkit::Key& key) {
 // owner shows them.
 void Settle(Browser& b) {
   b.con.ShowCursor(false);
-  textkit::Key refresh = kRefreshKey;
   if (b.scr.focus == FocusOn::kList) {
-    ListKey(b, refresh);
+    RefreshListSide(b);
   } else {
     RefreshList(b);
-    TextKey(b, refresh);
+    RefreshPaneSide(b);
   }
 }
 

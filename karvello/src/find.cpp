@@ -202,11 +202,10 @@ void FindInCheat(Browser& b, bool backwards) {
   // The marks go; the pane stays where the find left it.
   b.con.ShowCursor(false);
   PaintText(b);
-  textkit::Key refresh = kRefreshKey;
   if (b.scr.focus == FocusOn::kList)
-    ListKey(b, refresh);
+    RefreshListSide(b);
   else
-    TextKey(b, refresh);
+    RefreshPaneSide(b);
 }
 
 }  // namespace karvello

@@ -84,6 +84,13 @@ void ListMouse(Browser& b, const textkit::MouseEvent& m) {
   }
 }
 
+// The text cursor in the search field while the list has the keys.
+void PlaceFieldCursor(Browser& b) {
+  if (b.scr.focus != FocusOn::kList) return;
+  b.con.Locate(SearchRow(b), 57 + b.scr.searchPos);
+  b.con.ShowCursor(true);
+}
+
 // The list's keys: one row a key. Moving the selection ends the type-ahead;
 // the field's own keys (Left, Right, Backspace, characters) go on with it.
 void Select(Browser& b, int position) {
@@ -238,16 +245,23 @@ void ListKey(Browser& b, textkit::Key& key) {
   if (!key.empty() && s.focus == FocusOn::kList) {
     ActOnKey(b, key);
     RefreshList(b);
+    // The pane takes the keys: by Tab, or with a mouse event over it, which
+    // it then handles itself.
     if (s.focus == FocusOn::kText) {
-      // The pane takes the keys: by Tab, or with a mouse event over it.
-      textkit::Key handed = textkit::IsMouseKey(key) ? key : kRefreshKey;
-      TextKey(b, handed);
+      if (textkit::IsMouseKey(key)) {
+        textkit::Key mouse = key;
+        TextKey(b, mouse);
+      } else {
+        RefreshPaneSide(b);
+      }
     }
   }
-  if (s.focus == FocusOn::kList) {
-    b.con.Locate(SearchRow(b), 57 + s.searchPos);
-    b.con.ShowCursor(true);
-  }
+  PlaceFieldCursor(b);
+}
+
+void RefreshListSide(Browser& b) {
+  if (b.scr.focus == FocusOn::kList) RefreshList(b);
+  PlaceFieldCursor(b);
 }
 
 }  // namespace karvello

@@ -48,6 +48,12 @@ bool TextMouse(Browser& b, const textkit::MouseEvent& m) {
   return true;
 }
 
+// The pane's line counter in the status line, and a held note after it.
+void ShowLineCounter(Browser& b) {
+  ShowStatus(b, LineCounter(b));
+  ShowHeldStatus(b);
+}
+
 }  // namespace
 
 bool ScrollText(Browser& b, const textkit::Key& key) {
@@ -159,7 +165,8 @@ bool OverTextPane(const Browser& b, int row, int col) {
 void TextKey(Browser& b, textkit::Key& key) {
   ScreenState& s = b.scr;
   if (s.focus == FocusOn::kText && !key.empty()) {
-    textkit::Key handed = kRefreshKey;  // what the list gets when it takes the keys back
+    // A mouse event the pane does not take goes to the list with the keys.
+    textkit::Key mouseForList;
     if (key == textkit::keys::kTab) {
       s.focus = FocusOn::kList;
       key.clear();
@@ -167,7 +174,7 @@ void TextKey(Browser& b, textkit::Key& key) {
     } else if (const std::optional<textkit::MouseEvent> m = textkit::AsMouse(key)) {
       if (!TextMouse(b, *m)) {
         s.focus = FocusOn::kList;
-        handed = key;
+        mouseForList = key;
         key.clear();
         DrawList(b);
       }
@@ -179,12 +186,19 @@ void TextKey(Browser& b, textkit::Key& key) {
       ScrollText(b, key);
     }
     const bool output = key == "e" || key == "E" || key == "d" || key == "D";
-    if (!output) {
-      ShowStatus(b, LineCounter(b));
-      ShowHeldStatus(b);
+    if (!output) ShowLineCounter(b);
+    if (s.focus == FocusOn::kList) {
+      if (mouseForList.empty())
+        RefreshListSide(b);
+      else
+        ListKey(b, mouseForList);
     }
-    if (s.focus == FocusOn::kList) ListKey(b, handed);
   }
+  DrawText(b);
+}
+
+void RefreshPaneSide(Browser& b) {
+  if (b.scr.focus == FocusOn::kText) ShowLineCounter(b);
   DrawText(b);
 }
 

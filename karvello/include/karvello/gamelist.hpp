@@ -26,6 +26,9 @@ void RefreshList(Browser& b);
 // matches no row of the table, such as kInitKey or kRefreshKey, only
 // refreshes the field, the list and the status line.
 void ListKey(Browser& b, textkit::Key& key);
+// The list side refreshed with nothing to act on: field, list, status line
+// and the field's cursor (what kInitKey and kRefreshKey do in ListKey).
+void RefreshListSide(Browser& b);
 
 // The scroll thumb's offset in eighths of a row, 0..120.
 int ThumbEighths(int listTop, int indexCount);

@@ -20,6 +20,9 @@ int PaneRow(const Browser& b);
 bool ScrollText(Browser& b, const textkit::Key& key);
 // One key while the pane has the keys (focus 1); otherwise only DrawText.
 void TextKey(Browser& b, textkit::Key& key);
+// The pane side refreshed with nothing to act on: while it has the keys its
+// line counter in the status line, then its text (what kRefreshKey does in TextKey).
+void RefreshPaneSide(Browser& b);
 // Whether a screen cell lies in the cheat text pane.
 bool OverTextPane(const Browser& b, int row, int col);
 
