@@ -11,9 +11,12 @@
 #include "karvello/index.hpp"
 #include "karvello/screen.hpp"
 #include "karvello/textview.hpp"
+#include "textkit/cp437text.hpp"
 #include "textkit/mprint.hpp"
 
 namespace karvello {
+
+using namespace textkit::literals;
 namespace {
 
 constexpr int kItems = 8;  // types 1 to 8 can be chosen here
@@ -70,11 +73,11 @@ void Reindex(Browser& b) {
   if (IndexCount(b) >= kEnoughGames) return;
   b.con.SetColour(0, 2);
   ClearPane(b);
-  textkit::PrintAt(b.con, 13, p.notice1, 0, 2, "Auswahl derzeit nicht m\x94glich.");
-  textkit::PrintAt(b.con, 8, p.notice2, 0, 2, "Es werden alle Computertypen ausgew\x84hlt.");
-  textkit::PrintAt(b.con, 5, p.warning, 4, 2, "Es existieren noch nicht genug Cheats f\x81r das");
+  textkit::PrintAt(b.con, 13, p.notice1, 0, 2, "Auswahl derzeit nicht möglich."_cp);
+  textkit::PrintAt(b.con, 8, p.notice2, 0, 2, "Es werden alle Computertypen ausgewählt."_cp);
+  textkit::PrintAt(b.con, 5, p.warning, 4, 2, "Es existieren noch nicht genug Cheats für das"_cp);
   textkit::PrintAt(b.con, 5, p.warning + 1, 4, 2,
-                   "gew\x84hlte Computersystem, um sie einzeln dar-");
+                   "gewählte Computersystem, um sie einzeln dar-"_cp);
   textkit::PrintAt(b.con, 5, p.warning + 2, 4, 2, "zustellen.");
   b.run.computerMask = 255;
   BuildIndex(b);
@@ -88,7 +91,7 @@ void Reindex(Browser& b) {
 void DrawComputerChoice(Browser& b, int cursor) {
   const Places& p = PlacesOf(b);
   b.con.SetColour(0, 2);
-  textkit::PrintAt(b.con, 4, p.prompt, 0, 2, "Bitte Computer ausw\x84hlen, zu denen Cheats");
+  textkit::PrintAt(b.con, 4, p.prompt, 0, 2, "Bitte Computer auswählen, zu denen Cheats"_cp);
   textkit::PrintAt(b.con, 4, p.prompt + 1, 0, 2, "gezeigt werden sollen:");
   for (int f = 1; f <= kItems; ++f) {
     if (!Named(b, f)) continue;
@@ -109,9 +112,7 @@ void SelectComputers(Browser& b) {
   // No scroll marks in the status line while the dialog is open.
   b.scr.topLine = 1;
   if (b.db.lines.size() > 1) b.db.lines.erase(b.db.lines.begin() + 1, b.db.lines.end());
-  ShowStatus(b,
-             "  CURSOR: W\x84hlen   SPACE: An/Abw\x84hlen   ENTER: \x9A"
-             "bernehmen   ESC: Abbruch");
+  ShowStatus(b, "  CURSOR: Wählen   SPACE: An/Abwählen   ENTER: Übernehmen   ESC: Abbruch"_cp);
   const std::uint16_t entryMask = b.run.computerMask;
   textkit::Key key;
   do {
@@ -140,7 +141,7 @@ void SelectComputers(Browser& b) {
   ListKey(b, home);
   home = k::kHome;
   TextKey(b, home);
-  if (!filterKept) ShowStatus(b, "Filter aus: kein Spiel der Auswahl enth\x84lt die W\x94rter.");
+  if (!filterKept) ShowStatus(b, "Filter aus: kein Spiel der Auswahl enthält die Wörter."_cp);
 }
 
 }  // namespace karvello

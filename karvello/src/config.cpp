@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "textkit/cp437text.hpp"
 #include "textkit/exist.hpp"
 #include "textkit/failure.hpp"
 #include "textkit/fileio.hpp"
@@ -17,6 +18,8 @@
 #include "textkit/regularfile.hpp"
 
 namespace karvello {
+
+using namespace textkit::literals;
 namespace {
 
 std::string AccountHome() {
@@ -167,7 +170,7 @@ std::string ConfigNote(const std::string& path, textkit::FileKind kind, bool sav
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   return name + " ist " + textkit::KindName(kind) +
          (saving ? ": nicht gespeichert. Weiter mit einer Taste."
-                 : ": nicht gelesen, alle Typen gew\x84hlt.");
+                 : std::string(": nicht gelesen, alle Typen gewählt."_cp));
 }
 
 }  // namespace karvello

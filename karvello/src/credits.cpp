@@ -13,11 +13,14 @@
 #include "karvello/screen.hpp"
 #include "karvello/textview.hpp"
 #include "textkit/cp437.hpp"
+#include "textkit/cp437text.hpp"
 #include "textkit/failure.hpp"
 #include "textkit/privdir.hpp"
 #include "textkit/sha256.hpp"
 
 namespace karvello {
+
+using namespace textkit::literals;
 namespace {
 
 constexpr int kCannotRun = 126;  // exit status: found but not executable
@@ -96,7 +99,7 @@ void RunCredits(Browser& b) {
   textkit::Console& con = b.con;
   const dbfile::Block block = dbfile::CreditsBlock(b.db.header, b.db.file.size);
   if (block.length == 0) {
-    b.scr.heldStatus = "Diese Datenbank enth\x84lt kein Credits-Programm.";
+    b.scr.heldStatus = "Diese Datenbank enthält kein Credits-Programm."_cp;
     con.Beep();
     return;
   }
@@ -106,9 +109,9 @@ void RunCredits(Browser& b) {
     if (const auto lines = CreditsTextLines(program)) {
       ShowInPane(b, *lines);
       b.scr.heldStatus =
-          "Fremdes Credits-Programm nicht ausgef\x81hrt; sein Text steht im Textfenster.";
+          "Fremdes Credits-Programm nicht ausgeführt; sein Text steht im Textfenster."_cp;
     } else {
-      b.scr.heldStatus = "Fremdes Credits-Programm: nicht ausgef\x81hrt.";
+      b.scr.heldStatus = "Fremdes Credits-Programm: nicht ausgeführt."_cp;
     }
     con.Beep();
     return;
@@ -135,7 +138,7 @@ void RunCredits(Browser& b) {
   b.scr.fullRedraw = true;
   DrawText(b);
   if (code == kCannotRun || code == kNotFound)
-    b.scr.heldStatus = "Das Credits-Programm l\x84\xE1t sich nicht starten.";
+    b.scr.heldStatus = "Das Credits-Programm läßt sich nicht starten."_cp;
 }
 
 }  // namespace karvello

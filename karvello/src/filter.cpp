@@ -15,9 +15,12 @@
 #include "karvello/linefield.hpp"
 #include "karvello/screen.hpp"
 #include "karvello/textview.hpp"
+#include "textkit/cp437text.hpp"
 #include "textkit/mprint.hpp"
 
 namespace karvello {
+
+using namespace textkit::literals;
 namespace {
 
 namespace k = textkit::keys;
@@ -319,7 +322,7 @@ void RunFilter(Browser& b) {
   FilterState& f = b.filter;
   if (!f.applied) {
     if (IndexCount(b) == 0) {
-      ShowStatus(b, "Kein Spiel ausgew\x84hlt.");
+      ShowStatus(b, "Kein Spiel ausgewählt."_cp);
       b.con.Beep();
       return;
     }
@@ -336,9 +339,8 @@ void RunFilter(Browser& b) {
   for (;;) {
     RefreshList(b);
     DrawText(b);
-    ShowStatus(b, noMatch ? "Kein Spiel enth\x84lt alle W\x94rter."
-                          : "W\x94rter eingeben   ENTER: \x9A"
-                            "bernehmen   ESC: Filter aus");
+    ShowStatus(b, noMatch ? "Kein Spiel enthält alle Wörter."_cp
+                          : "Wörter eingeben   ENTER: Übernehmen   ESC: Filter aus"_cp);
     DrawField(b.con, field, kFieldColumn, SearchRow(b), 15, 1);
     // Keys that came together (typed fast, pasted) change the field first;
     // the list follows once for all of them.

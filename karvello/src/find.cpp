@@ -11,9 +11,12 @@
 #include "karvello/linefield.hpp"
 #include "karvello/screen.hpp"
 #include "karvello/textview.hpp"
+#include "textkit/cp437text.hpp"
 #include "textkit/mprint.hpp"
 
 namespace karvello {
+
+using namespace textkit::literals;
 namespace {
 
 namespace k = textkit::keys;
@@ -147,9 +150,8 @@ void DrawFind(Browser& b, const Find& f) {
   const int fg = tall ? 14 : 0;
   const int bg = tall ? 0 : 7;
   textkit::PrintAt(b.con, kLabelColumn, row, fg, bg, "Suchen:");
-  const std::string note = f.field.text.empty() ? "F3/Umschalt+F3: weiter/zur\x81"
-                                                  "ck  ESC: Ende"
-                                                : f.note;
+  const std::string note =
+      f.field.text.empty() ? std::string("F3/Umschalt+F3: weiter/zurück  ESC: Ende"_cp) : f.note;
   textkit::PrintAt(b.con, kNoteColumn, row, fg, bg, dbfile::Pad(note, 80 - kNoteColumn + 1));
   DrawField(b.con, f.field, kFieldColumn, row, 15, 1);
 }
@@ -171,7 +173,7 @@ std::vector<TextMatch> FindInText(const Browser& b, std::string_view text) {
 
 void FindInCheat(Browser& b, bool backwards) {
   if (IndexCount(b) == 0) {
-    ShowStatus(b, "Kein Spiel ausgew\x84hlt.");
+    ShowStatus(b, "Kein Spiel ausgewählt."_cp);
     b.con.Beep();
     return;
   }

@@ -8,10 +8,13 @@
 #include "karvello/screen.hpp"
 #include "karvello/sourcepath.hpp"
 #include "karvello/textview.hpp"
+#include "textkit/cp437text.hpp"
 #include "textkit/exist.hpp"
 #include "textkit/text.hpp"
 
 namespace karvello {
+
+using namespace textkit::literals;
 namespace {
 
 constexpr int kNotFound = 127;  // the exit status of a program that could not be started
@@ -38,7 +41,7 @@ void RunFirst(Browser& b, const std::vector<std::vector<std::string>>& commands,
     args.push_back(path);
     if (b.con.RunCommand(words.front(), args) != kNotFound) return;
   }
-  b.scr.heldStatus = "Kein Programm f\x81r diesen Befehl gefunden.";
+  b.scr.heldStatus = "Kein Programm für diesen Befehl gefunden."_cp;
 }
 
 }  // namespace
@@ -68,7 +71,7 @@ void RunMaintenanceCommand(Browser& b, std::string_view word) {
   const std::string name(textkit::TrimRight(SourceFileName(b, b.scr.selected)));
   if (!IsPlain83Name(name)) {
     b.scr.heldStatus = name.empty() ? "Zu diesem Spiel gibt es keine Quelldatei."
-                                    : "Ung\x81ltiger Name der Quelldatei: nichts ausgef\x81hrt.";
+                                    : "Ungültiger Name der Quelldatei: nichts ausgeführt."_cp;
     b.con.Beep();
   } else {
     const std::string relative = SourcePath(name);

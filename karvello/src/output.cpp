@@ -17,11 +17,14 @@
 #include "karvello/database.hpp"
 #include "karvello/screen.hpp"
 #include "textkit/cp437.hpp"
+#include "textkit/cp437text.hpp"
 #include "textkit/failure.hpp"
 #include "textkit/fileio.hpp"
 #include "textkit/regularfile.hpp"
 
 namespace karvello {
+
+using namespace textkit::literals;
 namespace {
 
 std::string Separator() { return std::string(8, ' ') + std::string(60, '*'); }
@@ -141,7 +144,7 @@ bool AppendCheat(Browser& b, const std::string& path, HeadOf headOf) {
 // An empty list (a saved selection that matches no game) has no cheat to write.
 bool NoGame(Browser& b) {
   if (IndexCount(b) > 0) return false;
-  ShowStatus(b, "Kein Spiel ausgew\x84hlt.");
+  ShowStatus(b, "Kein Spiel ausgewählt."_cp);
   b.con.Beep();
   return true;
 }

@@ -12,8 +12,11 @@
 
 #include "karvello_support.hpp"
 #include "modes.hpp"
+#include "textkit/cp437text.hpp"
 
 namespace {
+
+using namespace textkit::literals;
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
@@ -233,7 +236,7 @@ TEST(ConfigSave, ADirectoryOrFifoAtTheNameIsNamedAndLeftAlone) {
     ASSERT_EQ(run->dev().snapshots.size(), 2u);
     EXPECT_EQ(kvtest::StatusText(run->snap(0).model),
               c.atStart ? "KARVELLO.CFG ist " + std::string(c.kind) +
-                              ": nicht gelesen, alle Typen gew\x84hlt."
+                              std::string(": nicht gelesen, alle Typen gewählt."_cp)
                         : std::string("Cheat 1 von 2"));
     EXPECT_EQ(
         kvtest::StatusText(run->snap(1).model),

@@ -6,8 +6,11 @@
 
 #include "karvello/help.hpp"
 #include "karvello_support.hpp"
+#include "textkit/cp437text.hpp"
 
 namespace {
+
+using namespace textkit::literals;
 
 using kvtest::AttrAt;
 using kvtest::Cells;
@@ -91,10 +94,9 @@ TEST(ComputerDialog, TheCursorSkipsTypesWithoutANameAndGoesRound) {
     });
     const auto& m = o.run->snap(0).model;
     EXPECT_EQ(HighlightedItem(m), c.item);
-    EXPECT_EQ(Cells(m, 19, 4, 41), "Bitte Computer ausw\x84hlen, zu denen Cheats");
+    EXPECT_EQ(Cells(m, 19, 4, 41), "Bitte Computer auswählen, zu denen Cheats"_cp);
     EXPECT_EQ(kvtest::StatusText(m),
-              "CURSOR: W\x84hlen   SPACE: An/Abw\x84hlen   ENTER: \x9A"
-              "bernehmen   ESC: Abbruch");
+              "CURSOR: Wählen   SPACE: An/Abwählen   ENTER: Übernehmen   ESC: Abbruch"_cp);
     EXPECT_EQ(CharAt(m, m.rows, 2), ' ');  // no scroll marks while the dialog is open
     EXPECT_EQ(CharAt(m, m.rows, 3), ' ');
     if (!c.console) {
@@ -188,9 +190,9 @@ TEST(ComputerDialog, TooFewGamesFallBackToAllTypes) {
     d.Snap();
   });
   const auto& m = few.run->snap(0).model;
-  EXPECT_EQ(Cells(m, 25, 13, 30), "Auswahl derzeit nicht m\x94glich.");
-  EXPECT_EQ(Cells(m, 28, 8, 40), "Es werden alle Computertypen ausgew\x84hlt.");
-  EXPECT_EQ(Cells(m, 38, 5, 45), "Es existieren noch nicht genug Cheats f\x81r das");
+  EXPECT_EQ(Cells(m, 25, 13, 30), "Auswahl derzeit nicht möglich."_cp);
+  EXPECT_EQ(Cells(m, 28, 8, 40), "Es werden alle Computertypen ausgewählt."_cp);
+  EXPECT_EQ(Cells(m, 38, 5, 45), "Es existieren noch nicht genug Cheats für das"_cp);
   EXPECT_EQ(AttrAt(m, 38, 5), MakeAttr(4, 2));
   EXPECT_EQ(Cells(m, 40, 5, 10), "zustellen.");
   EXPECT_EQ(kvtest::StatusText(m), "Taste zum fortsetzen");
@@ -242,7 +244,7 @@ TEST(ComputerDialog, The25RowLayoutUsesThePaneRows6To22) {
                   },
                   {"-CGA"});
   const auto& m = o.run->snap(0).model;
-  EXPECT_EQ(Cells(m, 7, 4, 41), "Bitte Computer ausw\x84hlen, zu denen Cheats");
+  EXPECT_EQ(Cells(m, 7, 4, 41), "Bitte Computer auswählen, zu denen Cheats"_cp);
   EXPECT_EQ(Cells(m, 8, 4, 22), "gezeigt werden sollen:");
   EXPECT_EQ(Cells(m, 10, 7, 13), "\xFE IBM-Machine");
   EXPECT_EQ(Cells(m, 11, 7, 7), "\xFE Amiga");
@@ -253,9 +255,9 @@ TEST(ComputerDialog, The25RowLayoutUsesThePaneRows6To22) {
   EXPECT_EQ(Cells(m, 16, 7, 5), "\xFE Mac");
   // Only type 3 left, with 3 games: the notice in the short pane.
   const auto& n = o.run->snap(1).model;
-  EXPECT_EQ(Cells(n, 10, 13, 30), "Auswahl derzeit nicht m\x94glich.");
-  EXPECT_EQ(Cells(n, 12, 8, 40), "Es werden alle Computertypen ausgew\x84hlt.");
-  EXPECT_EQ(Cells(n, 20, 5, 45), "Es existieren noch nicht genug Cheats f\x81r das");
+  EXPECT_EQ(Cells(n, 10, 13, 30), "Auswahl derzeit nicht möglich."_cp);
+  EXPECT_EQ(Cells(n, 12, 8, 40), "Es werden alle Computertypen ausgewählt."_cp);
+  EXPECT_EQ(Cells(n, 20, 5, 45), "Es existieren noch nicht genug Cheats für das"_cp);
   EXPECT_EQ(Cells(n, 22, 5, 10), "zustellen.");
   EXPECT_EQ(kvtest::StatusText(n), "Taste zum fortsetzen");
 }

@@ -6,8 +6,11 @@
 #include "karvello/find.hpp"
 #include "karvello_support.hpp"
 #include "textkit/console.hpp"
+#include "textkit/cp437text.hpp"
 
 namespace {
+
+using namespace textkit::literals;
 
 using kvtest::AttrAt;
 using kvtest::Cells;
@@ -47,8 +50,8 @@ std::unique_ptr<Ran> RunOn(const kvdata::CheatDatabaseSources& src,
 // the last line.
 kvdata::CheatDatabaseSources LongCheat() {
   auto c = Cheat("Aladdin", {1}, 60);
-  c.description = "\x8Erger am Anfang";
-  c.lines[28] = "mitten: \x84rger und ARGER";
+  c.description = "Ärger am Anfang"_cp;
+  c.lines[28] = "mitten: ärger und ARGER"_cp;
   c.lines[58] = "Ende: Arger";
   return Sources({c, Cheat("Zak", {1})});
 }
@@ -64,8 +67,8 @@ TEST(Find, FoldedTextsFindTheSameMatches) {
     std::string note;
   };
   const std::vector<Case> cases = {
-      {"\x84rger", "Treffer 1 von 4, Zeile 1"},  // ä
-      {"\x8ERGER", "Treffer 1 von 4, Zeile 1"},  // Ä
+      {std::string("ärger"_cp), "Treffer 1 von 4, Zeile 1"},
+      {std::string("ÄRGER"_cp), "Treffer 1 von 4, Zeile 1"},
       {"arger", "Treffer 1 von 4, Zeile 1"},
       {"ARGER", "Treffer 1 von 4, Zeile 1"},
       {"zeile 5", "Treffer 1 von 11, Zeile 5"},  // 5, 50 to 59
@@ -88,7 +91,7 @@ TEST(Find, FoldedTextsFindTheSameMatches) {
 TEST(Find, ForwardsAndBackwardsThroughALongCheatWithNotesAtTheEnds) {
   const auto r = RunOn(LongCheat(), [](auto& d) {
     d.Keys({keys::kTab, keys::kF3});
-    d.Type("\x84rger");
+    d.Type("ärger"_cp);
     d.Snap();  // 0: line 1
     for (int i = 0; i < 4; ++i) {
       d.Keys({keys::kF3});
@@ -110,12 +113,12 @@ TEST(Find, ForwardsAndBackwardsThroughALongCheatWithNotesAtTheEnds) {
   EXPECT_EQ(r->run->dev().beeps, 2);
 
   // Line 1 at the top: its match marked as the current one.
-  EXPECT_EQ(FirstPaneRow(r->snap(0)), "\x8Erger am Anfang");
+  EXPECT_EQ(FirstPaneRow(r->snap(0)), "Ärger am Anfang"_cp);
   EXPECT_EQ(AttrAt(r->snap(0), 18, 3), kCurrentMark);
   EXPECT_EQ(AttrAt(r->snap(0), 18, 7), kCurrentMark);
   EXPECT_EQ(AttrAt(r->snap(0), 18, 8), kPane);
   // Line 30 scrolled to the top; both of its matches marked, the current in red.
-  EXPECT_EQ(FirstPaneRow(r->snap(1)), "mitten: \x84rger und ARGER");
+  EXPECT_EQ(FirstPaneRow(r->snap(1)), "mitten: ärger und ARGER"_cp);
   EXPECT_EQ(AttrAt(r->snap(1), 18, 11), kCurrentMark);
   EXPECT_EQ(AttrAt(r->snap(1), 18, 21), kOtherMark);
   EXPECT_EQ(AttrAt(r->snap(2), 18, 11), kOtherMark);
@@ -126,9 +129,9 @@ TEST(Find, ForwardsAndBackwardsThroughALongCheatWithNotesAtTheEnds) {
   EXPECT_EQ(AttrAt(r->snap(3), 40, 9), kCurrentMark);
   // Back to line 30, above the pane: it becomes the first row again; the
   // second match of the line shows without scrolling.
-  EXPECT_EQ(FirstPaneRow(r->snap(5)), "mitten: \x84rger und ARGER");
-  EXPECT_EQ(FirstPaneRow(r->snap(6)), "mitten: \x84rger und ARGER");
-  EXPECT_EQ(FirstPaneRow(r->snap(7)), "\x8Erger am Anfang");
+  EXPECT_EQ(FirstPaneRow(r->snap(5)), "mitten: ärger und ARGER"_cp);
+  EXPECT_EQ(FirstPaneRow(r->snap(6)), "mitten: ärger und ARGER"_cp);
+  EXPECT_EQ(FirstPaneRow(r->snap(7)), "Ärger am Anfang"_cp);
 
   const auto& after = r->snap(9);
   EXPECT_EQ(FirstPaneRow(after), "Zeile 38");
@@ -172,9 +175,7 @@ kvdata::CheatDatabaseSources FilterGames() {
   game("Burg Drache", 2, {"mit Zauber"});
   game("Castle Master", 1, {"der ZAUBER", "und ein drache"});
   game("Dungeon", 2, {"nichts"});
-  game("Elite", 1,
-       {"\x9A"
-        "ber Zauberei und Drachen"});
+  game("Elite", 1, {std::string("Über Zauberei und Drachen"_cp)});
   // Enough games of each type for the computer dialog to keep a choice of one.
   for (int i = 1; i <= 30; ++i) game(kvtest::NumberedName(i), 1 + i % 2, {"Zeile"});
   return Sources(cheats);
@@ -193,9 +194,7 @@ TEST(Filter, EveryWordInAnyOrderInNameOrText) {
   const std::vector<Case> cases = {
       {"drache zauber", {"Burg Drache", "Castle Master", "Elite"}},
       {"ZAUBER  DRACHE", {"Burg Drache", "Castle Master", "Elite"}},
-      {"drachen \x81"
-       "ber",
-       {"Elite"}},  // ü found as Ü
+      {std::string("drachen über"_cp), {"Elite"}},  // ü found as Ü
       {"drache", {"Alien Breed", "Burg Drache", "Castle Master", "Elite"}},
       {"keller", {"Alien Breed"}},
   };
@@ -285,7 +284,7 @@ TEST(Filter, NoMatchGivesANoteAndKeepsTheList) {
     d.Keys({keys::kEnter});
     d.Snap();  // 2: the filter of the last list that had games
   });
-  EXPECT_EQ(kvtest::StatusText(r->snap(1)), "Kein Spiel enth\x84lt alle W\x94rter.");
+  EXPECT_EQ(kvtest::StatusText(r->snap(1)), "Kein Spiel enthält alle Wörter."_cp);
   EXPECT_EQ(Header(r->snap(1)), Header(r->snap(0)));
   for (int i = 0; i < 14; ++i) EXPECT_EQ(ListRow(r->snap(1), i), ListRow(r->snap(0), i)) << i;
   EXPECT_EQ(Header(r->snap(2)), "Filter: 4 von 35");
@@ -321,7 +320,7 @@ TEST(Filter, TheComputerDialogKeepsTheFilterOnItsNewSelection) {
   const std::vector<Case> cases = {
       {"drache", "Filter: 1 von 17", "Burg Drache", "Cheat 1 von 1"},
       {"zauberei", "", "Burg Drache",
-       "Filter aus: kein Spiel der Auswahl enth\x84lt die W\x94rter."},
+       std::string("Filter aus: kein Spiel der Auswahl enthält die Wörter."_cp)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);

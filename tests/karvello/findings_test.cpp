@@ -4,8 +4,11 @@
 
 #include "karvello/filter.hpp"
 #include "karvello_support.hpp"
+#include "textkit/cp437text.hpp"
 
 namespace {
+
+using namespace textkit::literals;
 
 TEST(FuzzFindings, SearchTextsAgainstSortedNames) {
   struct Case {
@@ -37,12 +40,12 @@ TEST(FuzzFindings, FilterWordsHoldNoControlCodes) {
     std::vector<std::string> words;
   };
   const std::vector<Case> cases = {
-      {std::string(" \x81\0", 3), {"U"}},
+      {std::string(" ü\0"_cp), {"U"}},
       {std::string("ab\0cd", 5), {"AB", "CD"}},
       {"zu\x01\x1f"
        "ende",
        {"ZU", "ENDE"}},
-      {"  \x84rger  Fu\xE1 ", {"ARGER", "FU\xE1"}},
+      {std::string("  ärger  Fuß "_cp), {"ARGER", std::string("FUß"_cp)}},
   };
   for (const Case& c : cases) EXPECT_EQ(karvello::FilterWords(c.text), c.words) << c.text;
 }

@@ -5,8 +5,11 @@
 
 #include "karvello/database.hpp"
 #include "karvello_support.hpp"
+#include "textkit/cp437text.hpp"
 
 namespace {
+
+using namespace textkit::literals;
 
 using kvtest::Cheat;
 using kvtest::Sources;
@@ -91,7 +94,7 @@ TEST(FindGame, MidpointsRoundHalvesToTheEvenNeighbour) {
 TEST(FindGame, FindsTheFirstNameBeginningWithTheTextOrThePlaceAfterTheLastProbe) {
   struct Case {
     std::vector<std::string> names;
-    const char* typed;
+    std::string typed;
     int expected;
   };
   const std::vector<Case> cases = {
@@ -103,18 +106,8 @@ TEST(FindGame, FindsTheFirstNameBeginningWithTheTextOrThePlaceAfterTheLastProbe)
       {{"Alpha", "Beta", "Beta 2", "Beta 3", "Gamma"}, "beta", 2},
       {{"Alpha", "Beta", "Beta 2", "Beta 3", "Gamma"}, "BETA 3", 4},
       {{"Alpha", "Beta", "Gamma"}, "  gam  ", 3},
-      {{"Alpha",
-        "\x8E"
-        "rger",
-        "Zorro"},
-       "arg",
-       2},  // Ärger folds to ARGER
-      {{"Alpha",
-        "\x8E"
-        "rger",
-        "Zorro"},
-       "\x84r",
-       2},                             // typed ä folds too
+      {{"Alpha", std::string("Ärger"_cp), "Zorro"}, "arg", 2},  // Ärger folds to ARGER
+      {{"Alpha", std::string("Ärger"_cp), "Zorro"}, std::string("är"_cp), 2},  // typed ä folds too
       {{"Alpha", "Beta"}, "\xA0", 2},  // á (160) is not folded
       {{"Alpha", "Beta", "Gamma"}, "", 1},
       {{"Alpha", "Beta", "Gamma"}, "   ", 1},
@@ -127,10 +120,7 @@ TEST(FindGame, FindsTheFirstNameBeginningWithTheTextOrThePlaceAfterTheLastProbe)
 }
 
 TEST(FindGame, FoldIgnoresSurroundingBlanksCaseAndAccents) {
-  EXPECT_EQ(karvello::dbfile::Fold("  \x9A"
-                                   "ber \x8E"
-                                   "rger  "),
-            "UBER ARGER");
+  EXPECT_EQ(karvello::dbfile::Fold("  Über Ärger  "_cp), "UBER ARGER");
   EXPECT_EQ(karvello::dbfile::Fold("\xA0"
                                    "b"),
             "\xA0"

@@ -16,9 +16,12 @@
 #include "karvello/maintenance.hpp"
 #include "karvello/sourcepath.hpp"
 #include "karvello_support.hpp"
+#include "textkit/cp437text.hpp"
 #include "textkit/sha256.hpp"
 
 namespace {
+
+using namespace textkit::literals;
 
 using kvtest::Cells;
 using kvtest::Cheat;
@@ -38,7 +41,7 @@ std::string Text(const std::vector<std::uint8_t>& bytes) {
 // Fodder: no author, one line with umlauts, only type 9.
 kvdata::CheatDatabaseSources ThreeGames(const std::string& info) {
   auto cannon = Cheat("Cannon Fodder", {9}, 1, "");
-  cannon.description = "Gr\x81n und sch\x94n";
+  cannon.description = "Grün und schön"_cp;
   auto src = Sources({Cheat("Aladdin", {1, 2, 7}), Cheat("Boulder Dash", {3, 5}), cannon});
   src.info = info;
   return src;
@@ -64,7 +67,9 @@ std::string BoulderBlock() {
   return Block("Boulder Dash", db::Pad("Anna Autorin", 50), "CD32, Atari",
                {"Beschreibung Boulder Dash", "Zeile 2", "Zeile 3"});
 }
-std::string CannonBlock() { return Block("Cannon Fodder", "", "???", {"Gr\x81n und sch\x94n"}); }
+std::string CannonBlock() {
+  return Block("Cannon Fodder", "", "???", {std::string("Grün und schön"_cp)});
+}
 
 struct Ran {
   kvtest::ScratchDir dir;
@@ -255,7 +260,7 @@ TEST(Output, AFileThatCannotBeWrittenIsReportedAndTheBrowserGoesOn) {
       {"export onto a device",
        [](auto& s, const std::string&) { s.exportFile = "/dev/full"; },
        {keys::kF5},
-       "Fehler: full ist ein Ger\x84t, keine Datei - nichts geschrieben."},
+       std::string("Fehler: full ist ein Gerät, keine Datei - nichts geschrieben."_cp)},
       {"list into a missing directory",
        [](auto& s, const std::string& dir) { s.listFile = dir + "fehlt/KARVELLO.LST"; },
        {Key("M"), Key("A"), Key("K"), Key("E"), Key("L"), Key("I"), Key("S"), Key("T"),
@@ -556,7 +561,7 @@ TEST(Credits, TheProgramRunsFromAPrivateFileThatIsGoneAfterwards) {
         EXPECT_EQ(Cells(after, row, 1, 80), Cells(before, row, 1, 80)) << row;
       }
     EXPECT_EQ(kvtest::StatusText(after), exitCode == 127
-                                             ? "Das Credits-Programm l\x84\xE1t sich nicht starten."
+                                             ? "Das Credits-Programm läßt sich nicht starten."_cp
                                              : kvtest::StatusText(before));
   }
 }
@@ -572,7 +577,7 @@ TEST(Credits, ADatabaseWithoutAProgramRunsNothing) {
     });
     EXPECT_TRUE(r->run->dev().commands.empty());
     EXPECT_EQ(kvtest::StatusText(r->run->snap(0).model),
-              "Diese Datenbank enth\x84lt kein Credits-Programm.");
+              "Diese Datenbank enthält kein Credits-Programm."_cp);
   }
 }
 
@@ -612,7 +617,7 @@ TEST(Credits, OnlyADigestTheBuildKnowsExactlyRunsTheProgram) {
     EXPECT_EQ(r->run->dev().commands.size(), c.runs ? 1u : 0u);
     if (!c.runs) {
       EXPECT_EQ(kvtest::StatusText(r->run->snap(0).model),
-                "Fremdes Credits-Programm nicht ausgef\x81hrt; sein Text steht im Textfenster.");
+                "Fremdes Credits-Programm nicht ausgeführt; sein Text steht im Textfenster."_cp);
     }
     EXPECT_TRUE(fs::is_empty(tmp.Path()));
   }
@@ -651,13 +656,13 @@ TEST(Credits, AForeignProgramIsNotRunAndItsTextIsShownInThePane) {
     const auto& exported = r->run->snap(2).model;
     if (program == &script) {
       EXPECT_EQ(kvtest::StatusText(after),
-                "Fremdes Credits-Programm nicht ausgef\x81hrt; sein Text steht im Textfenster.");
+                "Fremdes Credits-Programm nicht ausgeführt; sein Text steht im Textfenster."_cp);
       EXPECT_EQ(kvtest::Trimmed(Cells(after, 18, 3, 50)), "#!/bin/sh");
       EXPECT_EQ(kvtest::Trimmed(Cells(after, 19, 3, 50)), "touch " + marker);
       EXPECT_EQ(Cells(after, 20, 3, 50), db::Pad(std::string(8, ' ') + "echo fertig", 50));
       EXPECT_EQ(kvtest::Trimmed(Cells(after, 21, 3, 50)), "");
     } else {
-      EXPECT_EQ(kvtest::StatusText(after), "Fremdes Credits-Programm: nicht ausgef\x81hrt.");
+      EXPECT_EQ(kvtest::StatusText(after), "Fremdes Credits-Programm: nicht ausgeführt."_cp);
       EXPECT_EQ(Cells(after, 18, 3, 50), Cells(before, 18, 3, 50));
     }
     EXPECT_GE(r->run->dev().beeps, 1);
@@ -677,14 +682,10 @@ TEST(Credits, TheTextOfACreditsBlockAsThePaneShowsIt) {
     std::optional<Lines> lines;
   };
   const std::vector<Case> cases = {
-      {"UTF-8 to CP437, CR and form feed dropped",
-       "Gr\xC3\xBC\xC3\x9F"
-       "e\r\n\fEnde\n\n",
-       Lines{"Gr\x81\xE1"
-             "e",
-             "Ende"}},
-      {"CP437 that is no UTF-8 stays", "sch\x94n", Lines{"sch\x94n"}},
-      {"a character CP437 lacks", "5 \xE2\x82\xAC", Lines{"5 ?"}},
+      {"UTF-8 to CP437, CR and form feed dropped", "Grüße\r\n\fEnde\n\n",
+       Lines{std::string("Grüße"_cp), "Ende"}},
+      {"CP437 that is no UTF-8 stays", std::string("schön"_cp), Lines{std::string("schön"_cp)}},
+      {"a character CP437 lacks", "5 €", Lines{"5 ?"}},
       {"tabs to the next multiple of 8", "a\tb\t\tc", Lines{"a       b               c"}},
       {"a line cut to 255", std::string(300, 'x') + "\ny", Lines{std::string(255, 'x'), "y"}},
       {"a control byte: no text", "echo \x1b[2J", std::nullopt},
@@ -812,13 +813,13 @@ TEST(Maintenance, UnsafeOrMissingSourceFilesRunNothing) {
   struct Case {
     std::string sourceFile;  // of Aladdin, "" = as built
     std::vector<Key> keys;
-    std::string message;
+    std::string_view message;  // a literal
   };
   const std::vector<Case> cases = {
-      {"../../x", {keys::kAltF12}, "Ung\x81ltiger Name der Quelldatei: nichts ausgef\x81hrt."},
-      {"-rf", {keys::kAltF11}, "Ung\x81ltiger Name der Quelldatei: nichts ausgef\x81hrt."},
-      {"A;rm -rf ~", {keys::kAltF11}, "Ung\x81ltiger Name der Quelldatei: nichts ausgef\x81hrt."},
-      {"$(reboot)", {keys::kAltF12}, "Ung\x81ltiger Name der Quelldatei: nichts ausgef\x81hrt."},
+      {"../../x", {keys::kAltF12}, "Ungültiger Name der Quelldatei: nichts ausgeführt."_cp},
+      {"-rf", {keys::kAltF11}, "Ungültiger Name der Quelldatei: nichts ausgeführt."_cp},
+      {"A;rm -rf ~", {keys::kAltF11}, "Ungültiger Name der Quelldatei: nichts ausgeführt."_cp},
+      {"$(reboot)", {keys::kAltF12}, "Ungültiger Name der Quelldatei: nichts ausgeführt."_cp},
       {"", {keys::kAltF12}, "Zu diesem Spiel gibt es keine Quelldatei."},
       {"ALADDIN.TXT",
        {keys::kDown, keys::kDown, keys::kAltF12},
@@ -841,12 +842,9 @@ TEST(Maintenance, UnsafeOrMissingSourceFilesRunNothing) {
 // A game with umlauts in its name and control bytes in its text, as a
 // database may hold them: SOH, ETX, TAB, DEL and NUL.
 kvdata::CheatDatabaseSources ControlBytes() {
-  auto c = Cheat(
-      "\x9A"
-      "berfall",
-      {2}, 1, "J\x81rgen");
+  auto c = Cheat(std::string("Überfall"_cp), {2}, 1, std::string("Jürgen"_cp));
   c.description = "Herz \x03 Gesicht \x01";
-  c.lines = {"Tab\tEnde\x7f", std::string("Null\0!", 6), "\xE1\xAB"};  // ß ½
+  c.lines = {"Tab\tEnde\x7f", std::string("Null\0!", 6), std::string("ß½"_cp)};
   return Sources({c, Cheat("Zak", {2})});
 }
 
@@ -877,22 +875,17 @@ Files WriteAllThree(std::vector<std::string> args, bool printerFails) {
 TEST(Output, Utf8FilesByteForByteWithControlBytesAsTheirGlyphs) {
   const Files f = WriteAllThree({"--utf8"}, true);
   const std::string title = "***      Karvello V8.40 - [Testdaten]      ***";
-  const std::string block =
-      "  Spielename: \xC3\x9C"
-      "berfall" +
-      std::string(42, ' ') + "\n" + "   Cheat von: J\xC3\xBCrgen" + std::string(44, ' ') + "\n" +
-      "    Computer: Amiga\n\n"
-      "Beschreibung: Herz \xE2\x99\xA5 Gesicht \xE2\x98\xBA\n" +
-      std::string(14, ' ') +
-      "Tab\xE2\x97\x8B"
-      "Ende\xE2\x8C\x82\n" +
-      std::string(14, ' ') + "Null !\n" + std::string(14, ' ') + "\xC3\x9F\xC2\xBD\n";
+  const std::string block = "  Spielename: Überfall" + std::string(42, ' ') + "\n" +
+                            "   Cheat von: Jürgen" + std::string(44, ' ') + "\n" +
+                            "    Computer: Amiga\n\n"
+                            "Beschreibung: Herz ♥ Gesicht ☺\n" +
+                            std::string(14, ' ') + "Tab○Ende⌂\n" + std::string(14, ' ') +
+                            "Null !\n" + std::string(14, ' ') + "ß½\n";
   EXPECT_EQ(f.exported, std::string(17, ' ') + title + "\n\n" + block);
   EXPECT_EQ(f.spool, title + "\n\n" + block);
   EXPECT_EQ(f.list,
             "\nKarvello - Liste der Spiele:           (Stand: 10-15-1996)\n\n"
-            "\xC3\x9C"
-            "berfall" +
+            "Überfall" +
                 std::string(42, ' ') + "\nZak" + std::string(47, ' ') + "\n");
   for (const std::string& file : {f.exported, f.spool, f.list})
     EXPECT_EQ(file.find('\r'), std::string::npos);
@@ -902,12 +895,10 @@ TEST(Output, Cp437FilesShowControlBytesAsDotsAndKeepCrLf) {
   const Files f = WriteAllThree({}, false);
   const std::string text = "Beschreibung: Herz . Gesicht ." + kCrLf + std::string(14, ' ') +
                            "Tab.Ende." + kCrLf + std::string(14, ' ') + "Null !" + kCrLf +
-                           std::string(14, ' ') + "\xE1\xAB" + kCrLf;
+                           std::string(14, ' ') + std::string("ß½"_cp) + kCrLf;
   EXPECT_NE(f.exported.find(kCrLf + kCrLf + text), std::string::npos) << f.exported;
   EXPECT_TRUE(f.exported.ends_with(text));
-  EXPECT_NE(f.exported.find("  Spielename: \x9A"
-                            "berfall"),
-            std::string::npos);
+  EXPECT_NE(f.exported.find("  Spielename: Überfall"_cp), std::string::npos);
   for (char c = 0; c < 32; ++c) {
     if (c == '\r' || c == '\n') continue;
     EXPECT_EQ(f.exported.find(c), std::string::npos) << int(c);
@@ -916,7 +907,7 @@ TEST(Output, Cp437FilesShowControlBytesAsDotsAndKeepCrLf) {
   EXPECT_TRUE(f.list.starts_with(kCrLf + "Karvello - Liste der Spiele:"));
   // The printer takes the spool's code page 437 lines as they are.
   ASSERT_GE(f.printed.size(), 5u);
-  EXPECT_EQ(f.printed.back(), std::string(14, ' ') + "\xE1\xAB");
+  EXPECT_EQ(f.printed.back(), std::string(14, ' ') + std::string("ß½"_cp));
 }
 
 TEST(Output, AUtf8SpoolReachesThePrinterAsCodePage437) {
@@ -927,5 +918,5 @@ TEST(Output, AUtf8SpoolReachesThePrinterAsCodePage437) {
   EXPECT_EQ(tail,
             (std::vector<std::string>{
                 "Beschreibung: Herz \x03 Gesicht \x01", std::string(14, ' ') + "Tab\tEnde\x7f",
-                std::string(14, ' ') + "Null !", std::string(14, ' ') + "\xE1\xAB"}));
+                std::string(14, ' ') + "Null !", std::string(14, ' ') + std::string("ß½"_cp)}));
 }

@@ -7,8 +7,11 @@
 
 #include "karvello/gamelist.hpp"
 #include "karvello_support.hpp"
+#include "textkit/cp437text.hpp"
 
 namespace {
+
+using namespace textkit::literals;
 
 using kvtest::AttrAt;
 using kvtest::Cells;
@@ -28,9 +31,9 @@ using kvtest::RunOn;
 
 TEST(TypeAhead, TypedTextSelectsTheFirstMatchingGame) {
   struct Case {
-    const char* typed;  // CP437, each character its own key
+    std::string typed;  // CP437, each character its own key
     const char* selected;
-    const char* field;  // CP437, blank-filled to 21 when compared
+    std::string field;  // CP437, blank-filled to 21 when compared
     int cursorCol;
   };
   const std::vector<Case> cases = {
@@ -40,7 +43,7 @@ TEST(TypeAhead, TypedTextSelectsTheFirstMatchingGame) {
       {"alo", "Alone in the Dark", "alo", 61},
       {"ANOTHER", "Another World", "ANOTHER", 65},
       {"x", "Zak McKracken", "x", 59},
-      {"\x84", "Aladdin", "\x84", 59},         // ä folds to A
+      {std::string("ä"_cp), "Aladdin", std::string("ä"_cp), 59},  // ä folds to A
       {"\xA4", "Zak McKracken", "\xA4", 59},   // ñ (164) is typed, and sorts last
       {"b\xC8\xFF", "Boulder Dash", "b", 59},  // codes 166 to 255 are ignored
       {"an\b", "Aladdin", "a", 59},
@@ -506,7 +509,7 @@ TEST(EmptyList, ExportPrintAndTheMaintenanceKeysWriteAndRunNothing) {
     d.Snap();
   });
   EXPECT_EQ(run->exitCode, 0);
-  EXPECT_EQ(kvtest::StatusText(run->snap(0).model), "Kein Spiel ausgew\x84hlt.");
+  EXPECT_EQ(kvtest::StatusText(run->snap(0).model), "Kein Spiel ausgewählt."_cp);
   EXPECT_EQ(kvtest::StatusText(run->snap(1).model), "Zu diesem Spiel gibt es keine Quelldatei.");
   EXPECT_FALSE(std::filesystem::exists(dir / "EXPORT.TXT"));
   EXPECT_FALSE(std::filesystem::exists(dir / "karvello.prt"));

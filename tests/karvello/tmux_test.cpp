@@ -14,10 +14,13 @@
 #include "kvdata/images.hpp"
 #include "kvdata/sources.hpp"
 #include "textkit/cp437.hpp"
+#include "textkit/cp437text.hpp"
 #include "textkit/termmap.hpp"
 #include "tmuxpane.hpp"
 
 namespace {
+
+using namespace textkit::literals;
 
 namespace fs = std::filesystem;
 
@@ -527,9 +530,7 @@ TEST(BrowserInTmux, SuspendRedrawPasteAndCtrlCFromTheComputerDialog) {
 TEST(BrowserInTmux, FindMarksMatchesAndTheFilterNarrowsTheList) {
   Installed inst;
   auto aladdin = kvtest::Cheat("Aladdin", {1}, 30);
-  aladdin.lines[4] =
-      "Der Drache schl\x84"
-      "ft.";
+  aladdin.lines[4] = "Der Drache schläft."_cp;
   aladdin.lines[24] = "Noch ein DRACHE";
   kvtest::WriteBytes(inst.dir / "KARVELLO.DAT",
                      kvtest::Build(kvtest::Sources(

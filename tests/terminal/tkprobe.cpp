@@ -28,11 +28,14 @@
 #include <vector>
 
 #include "probe_screen.hpp"
+#include "textkit/cp437text.hpp"
 #include "textkit/failure.hpp"
 #include "textkit/font8.hpp"
 #include "textkit/terminal.hpp"
 
 namespace {
+
+using namespace textkit::literals;
 
 int ProbeMain(std::vector<std::string> args) {
   int rows = 25;
@@ -60,7 +63,7 @@ int ProbeMain(std::vector<std::string> args) {
   auto con = textkit::MakeTerminalConsole(args);
   con->PrintLine("tkprobe: Start (" + std::to_string(con->GetTextRows()) + " Zeilen)");
   con->SetColour(14, 1);
-  con->PrintLine("gelb auf blau \x84\x94\x81");
+  con->PrintLine("gelb auf blau äöü"_cp);
   con->SetColour(7, 0);
   if (plainOnly) return 0;
   if (plainKeys) {

@@ -7,6 +7,7 @@
 #include <array>
 
 #include "textkit/cp437.hpp"
+#include "textkit/cp437text.hpp"
 #include "textkit/failure.hpp"
 #include "textkit/headless.hpp"
 
@@ -20,11 +21,9 @@ TEST(Cp437, EveryCodeRoundTripsThroughUnicode) {
   }
   EXPECT_EQ(Cp437ToUnicode(0), U' ');
   EXPECT_EQ(UnicodeToCp437(U' '), 32);
-  EXPECT_EQ(Cp437ToUtf8("\x01\x7f\x84\xe1"), "☺⌂äß");
+  EXPECT_EQ(Cp437ToUtf8("\x01\x7fäß"_cp), "☺⌂äß");
   std::size_t bad = 0;
-  EXPECT_EQ(Utf8ToCp437("Grüße €", &bad),
-            "Gr\x81\xe1"
-            "e ");
+  EXPECT_EQ(Utf8ToCp437("Grüße €", &bad), "Grüße "_cp);
   EXPECT_EQ(bad, 8u);  // the euro sign has no CP437 form
 }
 
@@ -80,10 +79,62 @@ TEST(Cp437, EveryCodeIsTheGlyphOfTheReferenceTables) {
   EXPECT_EQ(Cp437ToUtf8(all), utf8);
 }
 
+// The compiler's table for _cp literals and the run-time table, code by code:
+// the glyph, and the code that the glyph's UTF-8 turns back into.
+struct CompiledCode {
+  char32_t glyph = 0;
+  std::size_t length = 0;  // of the literal's CP437 bytes: 1
+  char code = 0;
+};
+
+TEST(Cp437, TheLiteralTableIsTheRunTimeTable) {
+  constexpr auto compiled = []() consteval {
+    std::array<CompiledCode, 256> all{};
+    for (int c = 0; c < 256; ++c) {
+      CompiledCode& cc = all[static_cast<std::size_t>(c)];
+      cc.glyph = cp437text::Glyph(c);
+      const auto g = static_cast<unsigned>(cc.glyph);
+      char utf8[3] = {};
+      std::size_t n = 0;
+      if (g < 0x80) {
+        utf8[n++] = static_cast<char>(g);
+      } else if (g < 0x800) {
+        utf8[n++] = static_cast<char>(0xC0 | (g >> 6));
+        utf8[n++] = static_cast<char>(0x80 | (g & 0x3F));
+      } else {
+        utf8[n++] = static_cast<char>(0xE0 | (g >> 12));
+        utf8[n++] = static_cast<char>(0x80 | ((g >> 6) & 0x3F));
+        utf8[n++] = static_cast<char>(0x80 | (g & 0x3F));
+      }
+      char out[3] = {};
+      cc.length = cp437text::Convert(utf8, n, out);
+      cc.code = out[0];
+    }
+    return all;
+  }
+  ();
+  for (int c = 0; c < 256; ++c) {
+    const CompiledCode& cc = compiled[static_cast<std::size_t>(c)];
+    const char32_t glyph = Cp437ToUnicode(static_cast<std::uint8_t>(c));
+    EXPECT_EQ(cc.glyph, glyph) << "code " << c;
+    EXPECT_EQ(cc.length, 1u) << "code " << c;
+    EXPECT_EQ(static_cast<std::uint8_t>(cc.code), UnicodeToCp437(glyph)) << "code " << c;
+  }
+}
+
+TEST(Cp437, LiteralsAreTheRunTimeConversionOfTheirText) {
+  EXPECT_EQ("Grüße, Änderung, Öl, Übel: ½ ±1 ╔═╗ ☺⌂\u00A0"_cp,
+            Utf8ToCp437("Grüße, Änderung, Öl, Übel: ½ ±1 ╔═╗ ☺⌂\u00A0"));
+  // ASCII stays byte for byte, control codes and NUL included.
+  constexpr std::string_view ascii = "a\0\t\n\x1b\x7f~"_cp;
+  EXPECT_EQ(ascii, std::string_view("a\0\t\n\x1b\x7f~", 7));
+  static_assert("rückwärts"_cp.size() == 9);
+}
+
 TEST(ConsoleModel, PlainOutputBeforeTheFirstModeSwitch) {
   auto h = MakeHeadless();
   h.console->Print("Init");
-  h.console->PrintLine("Data\x84");
+  h.console->PrintLine("Dataä"_cp);
   EXPECT_EQ(h.device->plainOutput, "InitDataä\n");
   EXPECT_FALSE(h.device->started);
   h.console->SetTextRows(25);

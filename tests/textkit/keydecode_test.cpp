@@ -9,6 +9,7 @@
 #include <string>
 
 #include "screenread.hpp"
+#include "textkit/cp437text.hpp"
 #include "textkit/mouse.hpp"
 
 namespace textkit {
@@ -69,7 +70,7 @@ TEST(KeyDecode, NcursesAnswersBecomePcKeys) {
       {"Tab and Ctrl+letters", {Ch(9), Ch(1), Ch(6), Ch(26)}, {"\t", "\x01", "\x06", "\x1a"}},
       {"UTF-8 typing into CP437",
        {Ch(U'ä'), Ch(U'ü'), Ch(U'ñ'), Ch(U'ß')},
-       {"\x84", "\x81", "\xa4", "\xe1"}},
+       {std::string("ä"_cp), std::string("ü"_cp), std::string("ñ"_cp), std::string("ß"_cp)}},
       {"a character CP437 lacks is dropped", {Ch(U'€'), Ch(U'x')}, {"x"}},
       {"an unknown key code is dropped", {Code(KEY_MOUSE)}, {}},
   };
@@ -135,7 +136,7 @@ TEST(KeyDecode, PastedAnswers) {
     Key out;
   };
   for (const Case& c : std::vector<Case>{{Ch('4'), "4"},
-                                         {Ch(U'\u00e4'), "\x84"},
+                                         {Ch(U'\u00e4'), std::string("ä"_cp)},
                                          {Ch(' '), " "},
                                          {Ch('\t'), " "},
                                          {Ch('\r'), ""},
@@ -193,7 +194,7 @@ TEST(KeyDecode, RawBytesBeforeTheFullScreen) {
       {"\x1bOR\x1b[1;2R", {keys::kF3, keys::kShiftF3}},
       {"\x1bq\x1bQq", {keys::kAltQ, keys::kAltQ, "q"}},
       {"\x1b[99;9Xa", {"a"}},  // an unknown sequence is skipped whole
-      {"\xc3\xa4\xe2\x82\xac\xc3\xb1", {"\x84", "\xa4"}},
+      {"\xc3\xa4\xe2\x82\xac\xc3\xb1", {std::string("ä"_cp), std::string("ñ"_cp)}},
   };
   for (const Case& c : cases) {
     std::vector<Key> got;

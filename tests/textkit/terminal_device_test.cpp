@@ -11,6 +11,7 @@
 
 #include "files.hpp"
 #include "tempdir.hpp"
+#include "textkit/cp437text.hpp"
 #include "textkit/failure.hpp"
 #include "textkit/terminal.hpp"
 
@@ -45,15 +46,11 @@ class TerminalDeviceTest : public testing::Test {
 TEST_F(TerminalDeviceTest, PrinterFileGetsCp437LinesWithCrLfAndFormFeed) {
   const fs::path out = dir_ / "printer";
   auto con = MakeTerminalConsole({}, TerminalOptions{out.string()});
-  con->PrinterWriteLine(
-      "Gr\x81\xe1"
-      "e");
+  con->PrinterWriteLine("Grüße"_cp);
   con->PrinterWriteLine("");
   con->PrinterFormFeed();
   con->PrinterWriteLine("2");
-  EXPECT_EQ(ReadAll(out),
-            "Gr\x81\xe1"
-            "e\r\n\r\n\f2\r\n");
+  EXPECT_EQ(ReadAll(out), "Grüße\r\n\r\n\f2\r\n"_cp);
 }
 
 TEST_F(TerminalDeviceTest, UnwritablePrinterIsAPrinterFailure) {
@@ -69,9 +66,7 @@ TEST_F(TerminalDeviceTest, UnwritablePrinterIsAPrinterFailure) {
 TEST_F(TerminalDeviceTest, DefaultQueueGetsOneJobThroughLp) {
   FakeLp(0);
   auto con = MakeTerminalConsole({});
-  con->PrinterWriteLine(
-      "Gr\x81\xe1"
-      "e");
+  con->PrinterWriteLine("Grüße"_cp);
   con->PrinterWriteLine("Zeile 2");
   EXPECT_FALSE(fs::exists(dir_ / "lp.out"));  // collected until the page ends
   con->PrinterFormFeed();

@@ -124,7 +124,7 @@ TEST(Builder, BadSourcesStopTheBuildWithFileLineAndReason) {
        "2: der Autor hat 60 Zeichen, erlaubt sind höchstens 50"},
       {"line too long", head + "kurz\n" + std::string(300, 'x') + "\n",
        "8: die Zeile hat 300 Zeichen, erlaubt sind höchstens 255"},
-      {"no CP437 form", head + "Preis: 5 \xE2\x82\xAC\n",
+      {"no CP437 form", head + "Preis: 5 €\n",
        "7: Spalte 10: das Zeichen „€“ (U+20AC) gibt es in Codepage 437 nicht"},
       {"missing field", "Name: S\nTypen: Amiga\nOK: ja\nBeschreibung:\n---\n",
        "2: das Feld „Autor:“ fehlt"},

@@ -12,16 +12,19 @@
 #include "karvello/dbfile.hpp"
 #include "karvello/sourcepath.hpp"
 #include "kvdata/images.hpp"
+#include "textkit/cp437text.hpp"
 #include "textkit/failure.hpp"
 #include "textkit/font8.hpp"
 
 namespace {
+
+using namespace textkit::literals;
 namespace db = karvello::dbfile;
 using Edition = db::Edition;
 
 const std::string kHead =
     "Name: Lemmings 2\nAutor: Jens Beispiel\nTypen: Amiga, IBM-Machine, Atari\nOK: ja\n"
-    "Beschreibung: Levelcodes f\xC3\xBCr alle St\xC3\xA4mme\n---\n";
+    "Beschreibung: Levelcodes für alle Stämme\n---\n";
 
 // The detail of the failure that parsing raises, "" when it succeeds.
 template <typename F>
@@ -44,7 +47,7 @@ TEST(CheatSource, ReadsTheFieldsAndKeepsCheatLinesVerbatim) {
   EXPECT_EQ(c.author, "Jens Beispiel");
   EXPECT_EQ(c.types, (std::vector<int>{1, 2, 3}));
   EXPECT_TRUE(c.ok);
-  EXPECT_EQ(c.description, "Levelcodes f\x81r alle St\x84mme");  // CP437 ü and ä
+  EXPECT_EQ(c.description, "Levelcodes für alle Stämme"_cp);  // CP437 ü and ä
   // Trailing empty lines go: the format cannot keep a final empty line.
   EXPECT_EQ(c.lines,
             (std::vector<std::string>{"erste Zeile", "  zweite mit Blanks  ", "", "vierte"}));
@@ -81,12 +84,12 @@ TEST(CheatSource, FaultsNameTheirLineAndReason) {
        "F.TXT:4:", "„ja“ oder „nein“"},
       {"Name: A\nAutor:\nTypen: Amiga\nOK: ja\nBeschreibung:\nText\n", "F.TXT:6:", "„---“"},
       {"Name: A\nAutor:\nTypen: Amiga\nOK: ja\nBeschreibung:\n", "F.TXT:6:", "„---“ fehlt"},
-      {"Name: A \xE2\x82\xAC\nAutor:\n" + typen, "F.TXT:1:", "Spalte 9: das Zeichen „€“ (U+20AC)"},
+      {"Name: A €\nAutor:\n" + typen, "F.TXT:1:", "Spalte 9: das Zeichen „€“ (U+20AC)"},
       {"Name: A\nAutor:\n" + typen + "ok\n\tTab\n", "F.TXT:8:", "Tabulator"},
       {"Name: A\nAutor:\n" + typen + "\xFF\n", "F.TXT:7:", "UTF-8"},
       {"Name: A\nAutor:\n" + typen + std::string(256, 'x') + "\n", "F.TXT:7:", "256 Zeichen"},
       {"Name: A\nAutor:\n" + typen + std::string(242, 'x') + "\n", "F.TXT:7:", "genau 242"},
-      {"Name: A\nAutor:\n" + typen + "a \xE2\x89\xA5 b\n", "F.TXT:7:", "Spalte 3"},
+      {"Name: A\nAutor:\n" + typen + "a ≥ b\n", "F.TXT:7:", "Spalte 3"},
       {"Name: A\nAutor:\nTypen: Amiga\nOK: ja\nBeschreibung: " + std::string(256, 'd') + "\n---\n",
        "F.TXT:5:", "256 Zeichen"},
   };
@@ -144,15 +147,16 @@ TEST(CheatSource, FileNamesAndTheirFolders) {
 }
 
 TEST(CheatSource, FormatReadsBackAsTheSameCheat) {
-  kvdata::CheatSource c{"X.TXT", " Gr\x81n ", "", {2, 9, 13}, true, "", {"", "\x01 \x0D", "  "}};
+  kvdata::CheatSource c{"X.TXT", std::string(" Grün "_cp), "", {2, 9, 13}, true,
+                        "",      {"", "\x01 \x0D", "  "}};
   const std::string text = kvdata::FormatCheatSource(c, Edition::kConsole);
   EXPECT_NE(text.find("Typen: SNES, Megadrive, Saturn\n"), std::string::npos) << text;
   const auto back = kvdata::ParseCheatSource(text, "IMP/X/X.TXT", Edition::kConsole);
-  EXPECT_EQ(back.name, " Gr\x81n");  // trailing blanks of a field are not kept
+  EXPECT_EQ(back.name, " Grün"_cp);  // trailing blanks of a field are not kept
   EXPECT_EQ(back.types, c.types);
   EXPECT_EQ(back.lines, (std::vector<std::string>{"", "\x01 \x0D", "  "}));
   kvdata::CheatSource trimmed = c;
-  trimmed.name = " Gr\x81n";
+  trimmed.name = " Grün"_cp;
   EXPECT_EQ(kvdata::FormatCheatSource(back, Edition::kConsole),
             kvdata::FormatCheatSource(trimmed, Edition::kConsole));
 }
@@ -207,11 +211,10 @@ TEST(ScreenImage, FaultsNameTheirLine) {
 
 TEST(HelpPage, ShortPagesAreBlankFilledAndReadBack) {
   const std::string page = kvdata::ParseHelpPage(
-      "# Kommentar\n|" + std::string(64, 'a') + "|\n|\xC3\xA4" + std::string(63, ' ') + "|\n",
-      "h.txt");
+      "# Kommentar\n|" + std::string(64, 'a') + "|\n|ä" + std::string(63, ' ') + "|\n", "h.txt");
   ASSERT_EQ(page.size(), 1280u);
   EXPECT_EQ(page.substr(0, 64), std::string(64, 'a'));
-  EXPECT_EQ(page.substr(64, 1), "\x84");
+  EXPECT_EQ(page.substr(64, 1), "ä"_cp);
   EXPECT_EQ(page.substr(128), std::string(1152, ' '));
   EXPECT_EQ(kvdata::ParseHelpPage(kvdata::FormatHelpPage(page), "h.txt"), page);
 
@@ -248,9 +251,9 @@ TEST(Font, ListsOnlyTheGlyphsThatDifferFromTheStandardSet) {
 }
 
 TEST(Edition, ChoosesTheEditionAndTakesTheInfoText) {
-  const auto e = kvdata::ParseEdition("# x\nAusgabe: Konsole\nInfo: Stand M\xC3\xA4rz\n", "e.txt");
+  const auto e = kvdata::ParseEdition("# x\nAusgabe: Konsole\nInfo: Stand März\n", "e.txt");
   EXPECT_EQ(e.edition, Edition::kConsole);
-  EXPECT_EQ(e.info, "Stand M\x84rz");
+  EXPECT_EQ(e.info, "Stand März"_cp);
   EXPECT_EQ(kvdata::ParseEdition(kvdata::FormatEdition(e), "e.txt").info, e.info);
   EXPECT_NE(
       FailureOf([] { kvdata::ParseEdition("Ausgabe: Amiga\nInfo:\n", "e.txt"); }).find("e.txt:1: "),
@@ -265,18 +268,14 @@ TEST(Edition, ChoosesTheEditionAndTakesTheInfoText) {
 TEST(Database, RecordsAreSortedByTheBrowsersFoldedNames) {
   kvdata::CheatDatabaseSources src = kvdata::MinimalCheatSources();
   // Source order, then the order by Fold: ALPHA, ARGER (Ä), BETA, UBER (Ü), ULTIMA, ZAK.
-  for (const char* name : {"zak", "\x8Erger", "  Alpha", "beta",
-                           "\x9A"
-                           "ber",
-                           "Ultima"})
-    src.cheats.push_back({"F.TXT", name, "", {1}, false, "", {}});
+  for (std::string_view name :
+       {"zak"_cp, "Ärger"_cp, "  Alpha"_cp, "beta"_cp, "Über"_cp, "Ultima"_cp})
+    src.cheats.push_back({"F.TXT", std::string(name), "", {1}, false, "", {}});
   const auto back = kvdata::ReadCheatDatabase(kvdata::BuildCheatDatabase(src));
   std::vector<std::string> names;
   for (const auto& c : back.cheats) names.push_back(c.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"  Alpha", "\x8Erger", "beta",
-                                             "\x9A"
-                                             "ber",
-                                             "Ultima", "zak"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"  Alpha", std::string("Ärger"_cp), "beta",
+                                             std::string("Über"_cp), "Ultima", "zak"}));
   for (std::size_t i = 1; i < back.cheats.size(); ++i)
     EXPECT_LT(db::Fold(back.cheats[i - 1].name), db::Fold(back.cheats[i].name));
 }

@@ -6,12 +6,15 @@
 
 #include <functional>
 
+#include "textkit/cp437text.hpp"
 #include "textkit/headless.hpp"
 #include "textkit/text.hpp"
 #include "vantrel/hexwin.hpp"
 #include "vantrel/searchdlg.hpp"
 
 namespace {
+
+using namespace textkit::literals;
 
 using vantrel::DialogValue;
 
@@ -50,7 +53,7 @@ TEST(Convert, TextToTextConversions) {
       {"normalise, empty", normalize, "", " "},
       {"normalise, blank runs", normalize, "  a   b ", "0a 0b "},
       {"characters to byte list", chars, "AB", "41 42 "},
-      {"characters, high codes upper case", chars, "\xE1\x01", "E1 01 "},
+      {"characters, high codes upper case", chars, std::string("ß\x01"_cp), "E1 01 "},
       {"characters, empty", chars, "", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(c.f(c.in), c.out) << c.what << ": " << c.in;

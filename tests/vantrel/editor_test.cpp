@@ -18,6 +18,7 @@
 #include "fixture.hpp"
 #include "modes.hpp"
 #include "textkit/cp437.hpp"
+#include "textkit/cp437text.hpp"
 #include "textkit/failure.hpp"
 #include "vantrel/fatal.hpp"
 #include "vantrel/fileselect.hpp"
@@ -25,6 +26,8 @@
 #include "vantrel/resfile.hpp"
 
 namespace {
+
+using namespace textkit::literals;
 
 namespace keys = textkit::keys;
 using textkit::Key;
@@ -66,7 +69,7 @@ TEST(StartUp, UsageTextForHelpRequestsOnly) {
     EXPECT_EQ(out.rfind("\nVantrel V8.21\n\n(c) 1996 Das Vantrel-Team\n\nReleased: 15.10.96\n", 0),
               0u);
     const std::string usage =
-        "\nUSAGE: VANTREL <Filename>\n\n<Filename> mu\xC3\x9F der Name des zu editierenden Files "
+        "\nUSAGE: VANTREL <Filename>\n\n<Filename> muß der Name des zu editierenden Files "
         "sein.\n\n";
     EXPECT_EQ(out.find(usage) != std::string::npos, c.usage) << c.args.size();
     // The usage text needs no screen; otherwise the file choice takes it.
@@ -598,17 +601,17 @@ TEST(KeyLoop, ALengthChangeIsToldWithTheCountsOfTypedBytes) {
   };
   const Case cases[] = {
       {{1000, 500, 1, 2},
-       {"Ein anderes Programm hat die L\x84nge der Datei ge\x84ndert:",
+       {std::string("Ein anderes Programm hat die Länge der Datei geändert:"_cp),
         "vorher 1000 Bytes, jetzt 500 Bytes.",
         "1 getipptes Byte wurde noch in die Datei geschrieben.",
         "2 getippte Bytes lagen hinter dem neuen Dateiende und wurden nicht geschrieben."}},
       {{1, 4096, 2, 0},
-       {"Ein anderes Programm hat die L\x84nge der Datei ge\x84ndert:",
+       {std::string("Ein anderes Programm hat die Länge der Datei geändert:"_cp),
         "vorher 1 Byte, jetzt 4096 Bytes.",
         "2 getippte Bytes wurden noch in die Datei geschrieben.",
         "Kein getipptes Byte ging verloren."}},
       {{20, 0, 0, 1},
-       {"Ein anderes Programm hat die L\x84nge der Datei ge\x84ndert:",
+       {std::string("Ein anderes Programm hat die Länge der Datei geändert:"_cp),
         "vorher 20 Bytes, jetzt 0 Bytes.", "0 getippte Bytes wurden noch in die Datei geschrieben.",
         "1 getipptes Byte lag hinter dem neuen Dateiende und wurde nicht geschrieben."}},
   };
@@ -706,7 +709,7 @@ TEST(FatalExit, FileErrorsEndWithCode16AndTheTablesMessage) {
     EXPECT_EQ(m.At(0, 1, 1).attr, 0x0F);
     EXPECT_TRUE(m.romFont);
   }
-  EXPECT_EQ(vantrel::FailureMessage(7), "Speicherkapaziz\x84t reicht nicht aus!");
+  EXPECT_EQ(vantrel::FailureMessage(7), "Speicherkapazizät reicht nicht aus!"_cp);
   EXPECT_EQ(vantrel::FailureMessage(61), "Fehler beim Dateizugriff!");
   EXPECT_EQ(vantrel::FailureMessage(253), "Fehler beim Dateizugriff!");
   EXPECT_EQ(vantrel::FailureMessage(5), "Programmfehler");
@@ -772,7 +775,7 @@ TEST(ReadOnly, ViewedWhenAskedForOrWhenTheFileCannotBeWritten) {
     ASSERT_EQ(code, 0);
     EXPECT_EQ(s.Dev().beeps, 3);
     EXPECT_EQ(kvtest::Cells(s.Dev().snapshots[0], 43, 1, static_cast<int>(c.note.size())), c.note);
-    const std::string keyNote = vantrel::kReadOnlyKeyNote;
+    const std::string keyNote(vantrel::kReadOnlyKeyNote);
     EXPECT_EQ(kvtest::Cells(s.Dev().snapshots[1], 43, 1, static_cast<int>(keyNote.size())),
               keyNote);
     EXPECT_EQ(s.Dev().snapshots[1].model.cursorCol, 13);  // the cursor stayed on the high digit

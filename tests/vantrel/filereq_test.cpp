@@ -7,10 +7,13 @@
 #include <filesystem>
 
 #include "fixture.hpp"
+#include "textkit/cp437text.hpp"
 #include "textkit/failure.hpp"
 #include "textkit/mouse.hpp"
 
 namespace {
+
+using namespace textkit::literals;
 
 namespace fs = std::filesystem;
 namespace keys = textkit::keys;
@@ -49,7 +52,7 @@ TEST(EntryText, PaddedAndShortened) {
   struct Case {
     const char* name;
     bool directory;
-    const char* text;
+    std::string text;
   };
   const Case cases[] = {
       {"SUB", true, "SUB            <DIR>"},
@@ -59,11 +62,7 @@ TEST(EntryText, PaddedAndShortened) {
       {"a.txt", false, "a.txt               "},
       {"exactly-twenty-chars", false, "exactly-twenty-chars"},
       {"a-file-name-of-more-than-twenty", false, "a-file-name-of-more\xAF"},
-      {"gr\xC3\xBC\xC3\x9F"
-       "e.txt",
-       false,
-       "gr\x81\xE1"
-       "e.txt           "},
+      {"grüße.txt", false, std::string("grüße.txt           "_cp)},
       {"bad\xFF\x01.bin", false, "bad??.bin           "},
   };
   for (const auto& c : cases)

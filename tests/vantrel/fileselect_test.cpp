@@ -23,10 +23,13 @@
 
 #include "fixture.hpp"
 #include "textkit/cp437.hpp"
+#include "textkit/cp437text.hpp"
 #include "textkit/failure.hpp"
 #include "vantrel/backup.hpp"
 
 namespace {
+
+using namespace textkit::literals;
 
 namespace fs = std::filesystem;
 namespace keys = textkit::keys;
@@ -91,15 +94,15 @@ TEST(BackupMessage, SizesInKBytesAndTheNoSpaceText) {
     std::string text;
   };
   const Case cases[] = {
-      {0, 5000, "   ... 0 KBytes ben\x94tigt,  4 KBytes frei"},
-      {1023, 1023, "   ... 0 KBytes ben\x94tigt,  0 KBytes frei"},  // equal is enough
-      {20000, 1u << 30, "   ... 19 KBytes ben\x94tigt,  1048576 KBytes frei"},
-      {1024, 1023, vantrel::kNoSpaceMessage},
+      {0, 5000, std::string("   ... 0 KBytes benötigt,  4 KBytes frei"_cp)},
+      {1023, 1023, std::string("   ... 0 KBytes benötigt,  0 KBytes frei"_cp)},  // equal is enough
+      {20000, 1u << 30, std::string("   ... 19 KBytes benötigt,  1048576 KBytes frei"_cp)},
+      {1024, 1023, std::string(vantrel::kNoSpaceMessage)},
       // Figures that would run over the box's edge move to a larger unit.
       {std::uint64_t{1} << 30, std::uint64_t{500} << 30,
-       "   ... 1024 MBytes ben\x94tigt,  512000 MBytes frei"},
+       std::string("   ... 1024 MBytes benötigt,  512000 MBytes frei"_cp)},
       {std::uint64_t{1} << 40, std::uint64_t{1} << 62,
-       "   ... 1024 GBytes ben\x94tigt,  4294967296 GBytes frei"},
+       std::string("   ... 1024 GBytes benötigt,  4294967296 GBytes frei"_cp)},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(vantrel::BackupMessage(c.size, c.free), c.text) << c.size;
@@ -161,7 +164,7 @@ struct ChoiceRun {
   }
   bool RequesterShown() const {
     const auto& snaps = session.hc.device->snapshots;
-    return !snaps.empty() && kvtest::Cells(snaps[0], 3, 29, 22) == "Bitte das File w\x84hlen!";
+    return !snaps.empty() && kvtest::Cells(snaps[0], 3, 29, 22) == "Bitte das File wählen!"_cp;
   }
   std::string BoxRow(int row) const { return RowOf(box, row); }
   std::string BoxRowNow(int row) { return RowOf(session.Con().Model(), row); }
@@ -250,7 +253,7 @@ TEST(Backup, BoxMessagesAndTheCopy) {
   ASSERT_EQ(r.Run(), 0);
   EXPECT_EQ(r.BoxRow(10), "\xC9" + std::string(57, '\xCD') + "\xBB");
   EXPECT_EQ(r.BoxRow(11), "\xBA  Creating Backup..." + std::string(37, ' ') + "\xBA");
-  const std::string msg = "   ... 2 KBytes ben\x94tigt,  120563 KBytes frei";
+  const std::string msg("   ... 2 KBytes benötigt,  120563 KBytes frei"_cp);
   EXPECT_EQ(r.BoxRow(12), "\xBA    " + msg + std::string(53 - msg.size(), ' ') + "\xBA");
   EXPECT_EQ(r.BoxRow(13), "\xC8" + std::string(57, '\xCD') + "\xBC");
   EXPECT_EQ(r.box.At(0, 12, 40).attr, 0x2F);
@@ -269,16 +272,16 @@ TEST(Backup, CasesOfNamesAndSpace) {
   };
   const Case cases[] = {
       {"no room: no new backup, the older one kept", "TEST.DAT", vtest::Pattern(3000), 2999, true,
-       vantrel::kNoSpaceMessage, false},
+       std::string(vantrel::kNoSpaceMessage), false},
       {"room equal to the size", "TEST.DAT", vtest::Pattern(3000), 3000, false,
-       "   ... 2 KBytes ben\x94tigt,  2 KBytes frei", true},
+       std::string("   ... 2 KBytes benötigt,  2 KBytes frei"_cp), true},
       {"no extension", "README", vtest::Pattern(10), std::nullopt, true, "   ... 0 KBytes", true},
       {"empty file",
        "EMPTY.X",
        {},
        1u << 20,
        false,
-       "   ... 0 KBytes ben\x94tigt,  1024 KBytes frei",
+       std::string("   ... 0 KBytes benötigt,  1024 KBytes frei"_cp),
        true},
   };
   for (const auto& c : cases) {
@@ -319,7 +322,7 @@ TEST(Backup, NeverDeletesTheEditedFile) {
     r.session.Dev().Keys({"4", "2"});
     ASSERT_EQ(r.Run(), 0) << c.what;
     std::string row;
-    const std::string msg = vantrel::kSelfBackupMessage;
+    const std::string msg(vantrel::kSelfBackupMessage);
     for (int col = 15; col < 15 + static_cast<int>(msg.size()); ++col)
       row += static_cast<char>(r.box.At(0, 12, col).ch);
     EXPECT_EQ(row, msg) << c.what;
@@ -481,7 +484,7 @@ TEST(Backup, RoomIsCountedOverTheDataNotTheLength) {
   run.settings.freeSpace = std::uint64_t{1} << 20;
   const vantrel::BackupResult r = run.Run(file);
   ASSERT_TRUE(fs::exists(dir / "disk.BAK"));
-  const std::string need = "   ... 4 KBytes ben\x94tigt,  1024 KBytes frei";
+  const std::string need("   ... 4 KBytes benötigt,  1024 KBytes frei"_cp);
   if (r.way != vantrel::CopyWay::kClone) {
     EXPECT_EQ(run.BoxRow(12).substr(5, need.size()), need);
   }
@@ -596,7 +599,7 @@ TEST(Backup, ACloneWhereTheFileSystemHasOne) {
   EXPECT_EQ(r.way, vantrel::CopyWay::kClone);
   EXPECT_EQ(r.copied, 0u);
   EXPECT_TRUE(SameBytes(file, dir / "disk.BAK"));
-  EXPECT_EQ(run.BoxRow(12).substr(5, 20), "   ... 0 KBytes ben\x94");
+  EXPECT_EQ(run.BoxRow(12).substr(5, 20), "   ... 0 KBytes benö"_cp);
   // The backup's first extent is shared with the file.
   const int fd = open((dir / "disk.BAK").c_str(), O_RDONLY);
   alignas(fiemap) unsigned char space[sizeof(fiemap) + sizeof(fiemap_extent)] = {};
@@ -617,7 +620,7 @@ TEST(Backup, ANoSpaceNoticeIsHeldUntilAKey) {
   held.session.settings.backupNoticeHold = std::chrono::hours(1);
   held.session.Dev().Keys({Key("1")});
   ASSERT_EQ(held.Run(), 0);
-  const std::string noSpace = vantrel::kNoSpaceMessage;
+  const std::string noSpace(vantrel::kNoSpaceMessage);
   EXPECT_EQ(held.BoxRow(12).substr(5, noSpace.size()), noSpace);
   EXPECT_EQ(kvtest::ReadBytes(held.dir / "TEST.DAT"), vtest::Pattern(3000));
 }

@@ -7,8 +7,11 @@
 
 #include "fixture.hpp"
 #include "textkit/cp437.hpp"
+#include "textkit/cp437text.hpp"
 
 namespace {
+
+using namespace textkit::literals;
 
 namespace keys = textkit::keys;
 using textkit::Key;
@@ -122,12 +125,12 @@ TEST(Leave, AfterSeveralBufferMovesTheFileIsAsAtTheStart) {
   r.Dev().Keys({Key("j")});
   ASSERT_EQ(r.session.Run(), 0);
   const auto& ask = r.Snap(0);
-  EXPECT_EQ(kvtest::Cells(ask, 19, 16, 28), "Ohne die \x8Enderungen beenden?");
+  EXPECT_EQ(kvtest::Cells(ask, 19, 16, 28), "Ohne die Änderungen beenden?"_cp);
   // Bytes at 0, 150000, 150001 and 299999: four (the one at 70000 was undone).
   EXPECT_EQ(kvtest::Cells(ask, 21, 16, 45), "Alle 4 in diesem Lauf getippten Bytes bekomme");
-  EXPECT_NE(kvtest::Cells(r.Snap(1), 19, 16, 28), "Ohne die \x8Enderungen beenden?");
+  EXPECT_NE(kvtest::Cells(r.Snap(1), 19, 16, 28), "Ohne die Änderungen beenden?"_cp);
   EXPECT_EQ(StatusOffset(r.Snap(1)), 250000);
-  EXPECT_EQ(kvtest::Cells(r.Snap(2), 19, 16, 28), "Ohne die \x8Enderungen beenden?");
+  EXPECT_EQ(kvtest::Cells(r.Snap(2), 19, 16, 28), "Ohne die Änderungen beenden?"_cp);
   EXPECT_EQ(kvtest::ReadBytes(r.path), start);
   // It ends as Escape does, with the exit image.
   EXPECT_NE(r.Dev().picture.at(0).find("ABSCHIEDSBILD"), std::string::npos);

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "fixture.hpp"
+#include "textkit/cp437text.hpp"
 #include "textkit/headless.hpp"
 
 namespace {
+
+using namespace textkit::literals;
 
 namespace keys = textkit::keys;
 using textkit::Key;
@@ -151,8 +154,8 @@ TEST(InputField, ClassesFilterAndHexLettersAreStoredInLowerCase) {
   };
   const Case cases[] = {
       {FieldClass::kHex, "12 AbFgz9", "12 abf9"},
-      {FieldClass::kPrintable, "a\x1f\x80\x81~", "a\x80~"},
-      {FieldClass::kAny, "a\x1f\x81", "a\x1f\x81"},
+      {FieldClass::kPrintable, std::string("a\x1fÇü~"_cp), std::string("aÇ~"_cp)},
+      {FieldClass::kAny, std::string("a\x1fü"_cp), std::string("a\x1fü"_cp)},
   };
   for (const auto& c : cases) {
     const Outcome o = RunField("", Join({Chars(c.typed), {keys::kEnter}}), c.cls);

@@ -534,7 +534,7 @@ TEST(SearchDialog, F4SwitchesTheNumbersToBigEndian) {
   r.Dev().Keys({keys::kEscape});
   ASSERT_EQ(r.session.Run(), 0);
 
-  const std::string label = vantrel::kBigEndianLabel;
+  const std::string label(vantrel::kBigEndianLabel);
   const std::string edge(57, '\xB8');  // the box's top edge, columns 13-69
   const auto labelled = [&](std::size_t i) {
     return kvtest::Cells(r.Snap(i), 16, 24, static_cast<int>(label.size())) == label &&

@@ -141,7 +141,7 @@ TEST(WriteBack, ARemovedOrReplacedFileEndsWithTheRescueList) {
   };
   const Case cases[] = {
       {"removed", [](const std::string& p) { ASSERT_EQ(unlink(p.c_str()), 0); },
-       "Die Datei wurde gel\xC3\xB6scht, w\xC3\xA4hrend sie offen war."},
+       "Die Datei wurde gelöscht, während sie offen war."},
       {"replaced by a rename",
        [](const std::string& p) {
          kvtest::WriteBytes(p + ".new", vtest::Pattern(5000));

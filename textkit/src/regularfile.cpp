@@ -10,6 +10,8 @@
 
 #include <cerrno>
 
+#include "textkit/cp437text.hpp"
+
 namespace textkit {
 namespace {
 
@@ -40,7 +42,7 @@ std::string KindName(FileKind kind) {
     case FileKind::kFifo:
       return "eine Pipe (FIFO)";
     case FileKind::kDevice:
-      return "ein Ger\x84t";
+      return std::string("ein Gerät"_cp);
     case FileKind::kDirectory:
       return "ein Ordner";
     case FileKind::kSocket:

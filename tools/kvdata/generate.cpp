@@ -8,118 +8,55 @@
 #include <random>
 #include <string_view>
 
+#include "textkit/cp437text.hpp"
 #include "textkit/failure.hpp"
 #include "textkit/text.hpp"
 
 namespace kvdata {
+
+using namespace textkit::literals;
 namespace {
 
 // Words in CP437 (0x81 is ü, 0x84 ä, 0x94 ö, 0xE1 ß).
-constexpr std::array<std::string_view, 64> kWords = {"Dungeon",
-                                                     "Master",
-                                                     "Turbo",
-                                                     "Space",
-                                                     "Quest",
-                                                     "Racer",
-                                                     "Kingdom",
-                                                     "Blade",
-                                                     "Lemming",
-                                                     "Pinball",
-                                                     "Fantasy",
-                                                     "Soccer",
-                                                     "Manager",
-                                                     "Knight",
-                                                     "Castle",
-                                                     "Star",
-                                                     "Wing",
-                                                     "Command",
-                                                     "Island",
-                                                     "Monkey",
-                                                     "Dragon",
-                                                     "Lotus",
-                                                     "Jet",
-                                                     "Strike",
-                                                     "Tank",
-                                                     "Golf",
-                                                     "Liga",
-                                                     "Chaos",
-                                                     "Engine",
-                                                     "Pirate",
-                                                     "Elite",
-                                                     "Frontier",
-                                                     "Alien",
-                                                     "Breed",
-                                                     "City",
-                                                     "Cannon",
-                                                     "Worm",
-                                                     "Speed",
-                                                     "Xenon",
-                                                     "Shadow",
-                                                     "Beast",
-                                                     "Rally",
-                                                     "Formula",
-                                                     "Grand",
-                                                     "Prix",
-                                                     "Winter",
-                                                     "Games",
-                                                     "Crypt",
-                                                     "Hero",
-                                                     "Lost",
-                                                     "Viking",
-                                                     "Stunt",
-                                                     "Car",
-                                                     "Ninja",
-                                                     "Robo",
-                                                     "Galaxy",
-                                                     "Fu\xE1"
-                                                     "ball",
-                                                     "R\x84tsel",
-                                                     "\x9A"
-                                                     "berfall",
-                                                     "K\x94nig",
-                                                     "Burg",
-                                                     "Drache",
-                                                     "Zauber",
-                                                     "Welt"};
+constexpr std::array<std::string_view, 64> kWords = {
+    "Dungeon",    "Master",    "Turbo",       "Space",    "Quest",  "Racer",   "Kingdom",
+    "Blade",      "Lemming",   "Pinball",     "Fantasy",  "Soccer", "Manager", "Knight",
+    "Castle",     "Star",      "Wing",        "Command",  "Island", "Monkey",  "Dragon",
+    "Lotus",      "Jet",       "Strike",      "Tank",     "Golf",   "Liga",    "Chaos",
+    "Engine",     "Pirate",    "Elite",       "Frontier", "Alien",  "Breed",   "City",
+    "Cannon",     "Worm",      "Speed",       "Xenon",    "Shadow", "Beast",   "Rally",
+    "Formula",    "Grand",     "Prix",        "Winter",   "Games",  "Crypt",   "Hero",
+    "Lost",       "Viking",    "Stunt",       "Car",      "Ninja",  "Robo",    "Galaxy",
+    "Fußball"_cp, "Rätsel"_cp, "Überfall"_cp, "König"_cp, "Burg",   "Drache",  "Zauber",
+    "Welt"};
 constexpr std::array<std::string_view, 6> kSuffixes = {" 2",   " II",     " 3",
                                                        " '96", " Deluxe", " Special Edition"};
 constexpr std::array<std::string_view, 16> kFirst = {
     "Jens",  "Anja",   "Thomas", "Sabine", "Michael",   "Petra", "Stefan", "Claudia",
-    "Frank", "Nicole", "Markus", "Silke",  "J\x81rgen", "Ute",   "Holger", "Kerstin"};
-constexpr std::array<std::string_view, 12> kLast = {"Beispiel",
-                                                    "Meier",
-                                                    "Schulz",
-                                                    "Becker",
-                                                    "Hoffmann",
-                                                    "Kr\x84mer",
-                                                    "Wagner",
-                                                    "Koch",
-                                                    "Richter",
-                                                    "Klein",
-                                                    "Wolf",
-                                                    "Schr\x94"
-                                                    "der"};
-constexpr std::array<std::string_view, 10> kDescriptions = {"Levelcodes f\x81r alle Level",
+    "Frank", "Nicole", "Markus", "Silke",  "Jürgen"_cp, "Ute",   "Holger", "Kerstin"};
+constexpr std::array<std::string_view, 12> kLast = {
+    "Beispiel", "Meier", "Schulz",  "Becker", "Hoffmann", "Krämer"_cp,
+    "Wagner",   "Koch",  "Richter", "Klein",  "Wolf",     "Schröder"_cp};
+constexpr std::array<std::string_view, 10> kDescriptions = {"Levelcodes für alle Level"_cp,
                                                             "Unendlich Leben",
                                                             "Cheat-Modus",
                                                             "Trainer-Tasten",
-                                                            "Komplettl\x94sung",
-                                                            "Passw\x94rter",
+                                                            "Komplettlösung"_cp,
+                                                            "Passwörter"_cp,
                                                             "Tipps und Tricks",
-                                                            "Geheime R\x84ume",
+                                                            "Geheime Räume"_cp,
                                                             "Mehr Geld",
                                                             "Levelauswahl"};
 constexpr std::array<std::string_view, 12> kPhrases = {"Im Titelbild ",
-                                                       "w\x84hrend des Spiels ",
+                                                       "während des Spiels "_cp,
                                                        "die Taste ",
-                                                       "gleichzeitig dr\x81"
-                                                       "cken ",
+                                                       "gleichzeitig drücken "_cp,
                                                        "dann erscheint ",
-                                                       "ein neues Men\x81 ",
+                                                       "ein neues Menü "_cp,
                                                        "mit unendlich Energie ",
                                                        "im zweiten Level ",
                                                        "hinter dem Wasserfall ",
-                                                       "den Schl\x81ssel nehmen ",
+                                                       "den Schlüssel nehmen "_cp,
                                                        "und sofort speichern. ",
                                                        "Funktioniert nur in der Vollversion. "};
 

@@ -186,9 +186,9 @@ std::optional<CheatProblem> CheckCheat(const CheatSource& c) {
                          " hat genau 242 Zeichen; diese Länge kann das Format nicht speichern "
                          "(ein Zeichen mehr oder weniger geht)");
     if (const auto at = l.find(static_cast<char>(db::kRunMark)); at != std::string::npos)
-      return problem(place, i,
-                     "Spalte " + std::to_string(at + 1) +
-                         ": das Zeichen \xE2\x89\xA5 kann das Format nicht speichern");
+      return problem(
+          place, i,
+          "Spalte " + std::to_string(at + 1) + ": das Zeichen ≥ kann das Format nicht speichern");
     expanded += 1 + l.size();
     if (expanded > db::kMaxExpanded)
       return problem(place, i, "der Text wird hier länger als 32767 Bytes");

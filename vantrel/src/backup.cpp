@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "textkit/cp437text.hpp"
 #include "textkit/failure.hpp"
 #include "textkit/fileio.hpp"
 #include "textkit/katpsp.hpp"
@@ -29,6 +30,8 @@
 #include "vantrel/sheight.hpp"
 
 namespace vantrel {
+
+using namespace textkit::literals;
 namespace {
 
 // Whether removing or writing the backup entry would touch the edited file
@@ -59,8 +62,8 @@ int CloseError(textkit::UniqueFd& fd) {
 
 std::string Scaled(std::uint64_t size, std::uint64_t freeBytes, std::uint64_t unit,
                    const char* name) {
-  return std::string("   ... ") + std::to_string(size / unit) + " " + name + " ben\x94tigt,  " +
-         std::to_string(freeBytes / unit) + " " + name + " frei";
+  return std::string("   ... ") + std::to_string(size / unit) + " " + name +
+         std::string(" benötigt,  "_cp) + std::to_string(freeBytes / unit) + " " + name + " frei";
 }
 
 constexpr std::chrono::milliseconds kProgressEvery{250};
@@ -307,7 +310,7 @@ std::string BackupPath(const std::string& fullPath) {
 }
 
 std::string BackupMessage(std::uint64_t fileSize, std::uint64_t freeBytes) {
-  if (freeBytes < fileSize) return kNoSpaceMessage;
+  if (freeBytes < fileSize) return std::string(kNoSpaceMessage);
   // The box holds 53 characters from column 15; large figures move to larger units.
   std::string text = Scaled(fileSize, freeBytes, 1024, "KBytes");
   if (text.size() > 53) text = Scaled(fileSize, freeBytes, 1024 * 1024, "MBytes");
@@ -501,7 +504,7 @@ std::string Shortened(const std::string& path, std::size_t width) {
 std::vector<std::string> FailureNote(const textkit::Failure& f) {
   switch (f.Kind()) {
     case textkit::FailCode::kDiskFull:
-      return {kNoSpaceMessage};
+      return {std::string(kNoSpaceMessage)};
     case textkit::FailCode::kPermissionDenied:
       return {"   ...kein Backup: in das Verzeichnis darf nicht", "   geschrieben werden"};
     case textkit::FailCode::kBadFileName:
@@ -510,7 +513,7 @@ std::vector<std::string> FailureNote(const textkit::Failure& f) {
     case textkit::FailCode::kPathNotFound:
       return {"   ...kein Backup: das Verzeichnis ist nicht da"};
     case textkit::FailCode::kInputPastEnd:
-      return {"   ...kein Backup: die Datei wurde beim Kopieren", "   k\x81rzer"};
+      return {"   ...kein Backup: die Datei wurde beim Kopieren", std::string("   kürzer"_cp)};
     case textkit::FailCode::kPathFileAccess:
       return {"   ...kein Backup: an der Stelle des Backups steht", "   keine Datei"};
     default:
@@ -578,7 +581,7 @@ BackupResult MakeBackup(Editor& ed, const std::string& path) {
   DrawBackupBox(ed);
   if (BackupIsTheFile(path, backup)) {
     // The backup name is the file itself: replacing it would lose the file.
-    ShowBoxLine(ed, kSelfBackupMessage);
+    ShowBoxLine(ed, std::string(kSelfBackupMessage));
     HoldNotice(ed);
     return {};
   }

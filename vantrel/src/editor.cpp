@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "textkit/cp437.hpp"
+#include "textkit/cp437text.hpp"
 #include "textkit/failure.hpp"
 #include "textkit/mprint.hpp"
 #include "textkit/options.hpp"
@@ -35,6 +36,8 @@
 #endif
 
 namespace vantrel {
+
+using namespace textkit::literals;
 namespace {
 
 namespace keys = textkit::keys;
@@ -63,28 +66,18 @@ void PrintMoreUsage(textkit::Console& con) {
   con.PrintLine("  -o OFFSET, --offset=OFFSET  mit dem Cursor auf OFFSET beginnen:");
   con.PrintLine("      $1F00, 0x1f00, 1f00h, 7936, +100, -$10 oder 50%");
   con.PrintLine("");
-  con.PrintLine(
-      "Tasten \x81"
-      "ber die Hilfe (F1) hinaus:");
-  con.PrintLine(
-      "  Shift+F3   r\x81"
-      "ckw\x84rts suchen");
+  con.PrintLine("Tasten über die Hilfe (F1) hinaus:"_cp);
+  con.PrintLine("  Shift+F3   rückwärts suchen"_cp);
   con.PrintLine("  F4         gehe zu Offset");
-  con.PrintLine(
-      "             im Suchdialog: Zahlen mit h\x94"
-      "chstem Byte zuerst, ein und aus");
-  con.PrintLine(
-      "  F5, F6     r\x81"
-      "ckg\x84ngig, wiederherstellen");
+  con.PrintLine("             im Suchdialog: Zahlen mit höchstem Byte zuerst, ein und aus"_cp);
+  con.PrintLine("  F5, F6     rückgängig, wiederherstellen"_cp);
   con.PrintLine("  F7         Inspektor ein und aus");
-  con.PrintLine("  Shift+F10, Alt+Q  ohne die \x8Enderungen beenden");
+  con.PrintLine("  Shift+F10, Alt+Q  ohne die Änderungen beenden"_cp);
   con.PrintLine("");
   con.PrintLine("Getippte Bytes, die nicht in die Datei kommen (Platte voll, die Datei");
-  con.PrintLine("gel\x94scht oder ersetzt, ein Schreibfehler), schreibt Vantrel in eine");
+  con.PrintLine("gelöscht oder ersetzt, ein Schreibfehler), schreibt Vantrel in eine"_cp);
   con.PrintLine("Rettungsliste neben der Datei (DATEI.rettung, sonst in $TMPDIR) und endet");
-  con.PrintLine(
-      "mit dem R\x81"
-      "ckgabewert 5.");
+  con.PrintLine("mit dem Rückgabewert 5."_cp);
   con.PrintLine("");
 }
 
@@ -92,7 +85,7 @@ void PrintUsage(textkit::Console& con, bool withOptions) {
   con.PrintLine("");
   con.PrintLine("USAGE: VANTREL <Filename>");
   con.PrintLine("");
-  con.PrintLine("<Filename> mu\xE1 der Name des zu editierenden Files sein.");
+  con.PrintLine("<Filename> muß der Name des zu editierenden Files sein."_cp);
   con.PrintLine("");
   // The short help requests keep the old text; --help also names the options.
   if (!withOptions) return;
@@ -100,9 +93,7 @@ void PrintUsage(textkit::Console& con, bool withOptions) {
   con.PrintLine("  -r, --nur-lesen  die Datei nur ansehen: kein Backup, nichts wird geschrieben");
   con.PrintLine("  --anwenden LISTE DATEI, --apply LISTE DATEI");
   con.PrintLine("                   eine Rettungsliste in die Datei einspielen: jeden Bereich,");
-  con.PrintLine(
-      "                   wo noch die alten Bytes stehen (sonst R\x81"
-      "ckgabewert 5)");
+  con.PrintLine("                   wo noch die alten Bytes stehen (sonst Rückgabewert 5)"_cp);
   con.PrintLine("  --help           diese Hilfe");
   con.PrintLine("  --version        Name und Version");
   PrintMoreUsage(con);
@@ -246,7 +237,7 @@ void StartUp(Editor& ed) {
   // meanwhile is not edited in its place.
   ed.file.ConfirmName(st.fileName);
   if (ed.file.Length() - 1 > kMaxShownOffset)
-    FatalExit(ed, "Datei zu gro\xE1 f\x81r die Anzeige (ab 256 TByte)!");
+    FatalExit(ed, std::string("Datei zu groß für die Anzeige (ab 256 TByte)!"_cp));
   st.lastOffset = ed.file.Length() - 1;
   LoadBuffer(ed, 0);
   st.repaintPending = true;

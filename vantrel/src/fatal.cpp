@@ -1,6 +1,7 @@
 // fatal: message table and the fatal end.
 #include "vantrel/fatal.hpp"
 
+#include "textkit/cp437text.hpp"
 #include "textkit/failure.hpp"
 #include "vantrel/names.hpp"
 #include "vantrel/rescue.hpp"
@@ -9,21 +10,23 @@
 
 namespace vantrel {
 
+using namespace textkit::literals;
+
 std::string FailureMessage(int code) {
   using textkit::FailCode;
   switch (static_cast<FailCode>(code)) {
     case FailCode::kOutOfMemory:
-      return "Speicherkapaziz\x84t reicht nicht aus!";  // sic: the message users know
+      return std::string("Speicherkapazizät reicht nicht aus!"_cp);  // sic: the message users know
     case FailCode::kDivisionByZero:
       return "Division durch Null!";
     case FailCode::kTypeMismatch:
       return "Fehler beim Dateizugriff!";
     case FailCode::kOutOfStringSpace:
-      return "Platz f\x81r Zeichenkette nicht ausreichend!";
+      return std::string("Platz für Zeichenkette nicht ausreichend!"_cp);
     case FailCode::kExpressionTooComplex:
       return "Zeichenkettenformel zu kompliziert!";
     case FailCode::kDeviceTimeout:
-      return "Laufzeitger\x84t and er Hardware!";  // sic: the message users know
+      return std::string("Laufzeitgerät and er Hardware!"_cp);  // sic: the message users know
     case FailCode::kDeviceFault:
       return "Hardwarefehler!";
     case FailCode::kPrinterOutOfPaper:
@@ -89,15 +92,16 @@ std::vector<std::string> RescueLines(const Editor& ed, std::int64_t count,
   std::vector<std::string> lines;
   if (count == 0) return lines;
   if (list.empty()) {
-    lines.push_back(Bytes(count, " getipptes Byte ist", " getippte Bytes sind") +
-                    " nicht in der Datei, und keine Rettungsliste lie\xE1 sich schreiben:");
+    lines.push_back(
+        Bytes(count, " getipptes Byte ist", " getippte Bytes sind") +
+        std::string(" nicht in der Datei, und keine Rettungsliste ließ sich schreiben:"_cp));
     for (const RescueRange& r : RangesOf(UnwrittenBytes(ed))) lines.push_back("  " + RescueLine(r));
     return lines;
   }
   lines.push_back(Bytes(count, " getipptes Byte ist", " getippte Bytes sind") +
                   " nicht in der Datei; die Rettungsliste");
   lines.push_back("  " + DisplayName(list));
-  lines.emplace_back("h\x84lt sie. Einspielen, wo noch die alten Bytes stehen:");
+  lines.emplace_back("hält sie. Einspielen, wo noch die alten Bytes stehen:"_cp);
   lines.push_back("  vantrel --anwenden " + DisplayName(ShellWord(list)) + " " +
                   DisplayName(ShellWord(ed.state.fileName)));
   return lines;
@@ -131,8 +135,9 @@ void FatalExit(Editor& ed, const std::string& message) {
 }
 
 std::vector<std::string> LengthChangedLines(const LengthChange& c) {
+  constexpr std::string_view kChanged = "Ein anderes Programm hat die Länge der Datei geändert:"_cp;
   std::vector<std::string> lines = {
-      "Ein anderes Programm hat die L\x84nge der Datei ge\x84ndert:",
+      std::string(kChanged),
       "vorher " + Bytes(c.before, " Byte", " Bytes") + ", jetzt " +
           Bytes(c.now, " Byte", " Bytes") + ".",
       Bytes(c.written, " getipptes Byte wurde", " getippte Bytes wurden") +
@@ -164,7 +169,7 @@ void LengthChangedExit(Editor& ed) {
   if (!closeFailure.empty()) lines.push_back(closeFailure);
   const HeldBytes unwritten = UnwrittenBytes(ed);
   const std::string list =
-      WriteListOf(ed, unwritten, "Die L\x84nge der Datei hat sich ge\x84ndert.");
+      WriteListOf(ed, unwritten, std::string("Die Länge der Datei hat sich geändert."_cp));
   const std::vector<std::string> more =
       RescueLines(ed, static_cast<std::int64_t>(unwritten.size()), list);
   if (!more.empty()) lines.emplace_back("");

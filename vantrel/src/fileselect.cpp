@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "textkit/box.hpp"
+#include "textkit/cp437text.hpp"
 #include "textkit/exist.hpp"
 #include "textkit/failure.hpp"
 #include "textkit/fileio.hpp"
@@ -31,6 +32,8 @@
 #include "vantrel/sheight.hpp"
 
 namespace vantrel {
+
+using namespace textkit::literals;
 namespace {
 
 bool OnlyDots(const std::string& s) {
@@ -42,7 +45,7 @@ std::string SelectionScreen(Editor& ed) {
   EnsureStartScreen(ed.con, ed.startRows);
   con.SetColour(15, 0);
   con.Clear();
-  textkit::PrintAt(con, 29, 3, 15, 0, "Bitte das File w\x84hlen!");
+  textkit::PrintAt(con, 29, 3, 15, 0, "Bitte das File wählen!"_cp);
   textkit::PrintAt(con, 1, 1, 0, 7,
                    std::string(" Vantrel V") + kVersion + std::string(53, ' ') + "Fileauswahl! ");
   textkit::DrawFrame(con, 28, 5, 51, 21, 9, 1, 1);
@@ -161,9 +164,9 @@ std::string ReadOnlyNote(WriteAccess why, bool asked) {
   if (asked) return " Nur lesen (Option -r): nichts wird geschrieben, kein Backup.";
   switch (why) {
     case WriteAccess::kNoPermission:
-      return " Nur lesen: keine Schreibrechte f\x81r die Datei, kein Backup.";
+      return std::string(" Nur lesen: keine Schreibrechte für die Datei, kein Backup."_cp);
     case WriteAccess::kReadOnlySystem:
-      return " Nur lesen: das Dateisystem ist schreibgesch\x81tzt, kein Backup.";
+      return std::string(" Nur lesen: das Dateisystem ist schreibgeschützt, kein Backup."_cp);
     case WriteAccess::kRunning:
       return " Nur lesen: die Datei ist ein laufendes Programm, kein Backup.";
     case WriteAccess::kLocked:

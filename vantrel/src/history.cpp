@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "textkit/cp437text.hpp"
 #include "textkit/mprint.hpp"
 #include "textkit/terminal.hpp"
 #include "vantrel/hexwin.hpp"
@@ -11,6 +12,8 @@
 #include "vantrel/typed.hpp"
 
 namespace vantrel {
+
+using namespace textkit::literals;
 namespace {
 
 std::uint64_t Pack(std::int64_t offset, std::uint8_t before, std::uint8_t after) {
@@ -44,25 +47,19 @@ bool AskToLeave(Editor& ed, std::size_t count) {
   textkit::Console& con = ed.con;
   PanelBox(con, 12, 16, 70, 29, 3, 1);
   con.ShowCursor(false);
-  textkit::PrintAt(con, 16, 19, 15, 3, "Ohne die \x8Enderungen beenden?");
+  textkit::PrintAt(con, 16, 19, 15, 3, "Ohne die Änderungen beenden?"_cp);
   if (count == 0) {
     textkit::PrintAt(con, 16, 21, 0, 3, "In diesem Lauf wurde kein Byte getippt;");
     textkit::PrintAt(con, 16, 22, 0, 3, "die Datei bleibt, wie sie ist.");
   } else if (count == 1) {
     textkit::PrintAt(con, 16, 21, 0, 3, "Das eine in diesem Lauf getippte Byte bekommt");
-    textkit::PrintAt(con, 16, 22, 0, 3,
-                     "seinen alten Wert zur\x81"
-                     "ck, auch in der Datei.");
+    textkit::PrintAt(con, 16, 22, 0, 3, "seinen alten Wert zurück, auch in der Datei."_cp);
   } else {
     textkit::PrintAt(con, 16, 21, 0, 3,
                      "Alle " + std::to_string(count) + " in diesem Lauf getippten Bytes bekommen");
-    textkit::PrintAt(con, 16, 22, 0, 3,
-                     "ihren alten Wert zur\x81"
-                     "ck, auch in der Datei.");
+    textkit::PrintAt(con, 16, 22, 0, 3, "ihren alten Wert zurück, auch in der Datei."_cp);
   }
-  textkit::PrintAt(con, 16, 25, 15, 3,
-                   "J - Ja, verwerfen und beenden    N - Nein, zur\x81"
-                   "ck");
+  textkit::PrintAt(con, 16, 25, 15, 3, "J - Ja, verwerfen und beenden    N - Nein, zurück"_cp);
   for (int i = 0; i < 4096 && !textkit::TerminationRequested(); ++i)
     if (con.ReadKeyNoWait().empty()) break;
   for (;;) {

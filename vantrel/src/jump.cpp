@@ -4,7 +4,11 @@
 #include <algorithm>
 #include <limits>
 
+#include "textkit/cp437text.hpp"
+
 namespace vantrel {
+
+using namespace textkit::literals;
 namespace {
 
 constexpr std::uint64_t kMaxAmount = std::numeric_limits<std::int64_t>::max();
@@ -139,12 +143,12 @@ std::string JumpErrorText(JumpError error) {
     case JumpError::kEmpty:
       return " Bitte einen Offset eingeben: $1F00, 0x1F00, 1F00h, 7936, +100, -$10 oder 50%";
     case JumpError::kTooLarge:
-      return " Zahl zu gro\xE1! Ein Offset hat h\x94"
-             "chstens 63 Bit.";
+      return std::string(" Zahl zu groß! Ein Offset hat höchstens 63 Bit."_cp);
     case JumpError::kBadForm:
       break;
   }
-  return " Ung\x81ltiger Offset! So geht es: $1F00, 0x1F00, 1F00h, 7936, +100, -$10, 50%";
+  return std::string(
+      " Ungültiger Offset! So geht es: $1F00, 0x1F00, 1F00h, 7936, +100, -$10, 50%"_cp);
 }
 
 std::string JumpNoteText(JumpNote note) {

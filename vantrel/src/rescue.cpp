@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "textkit/cp437text.hpp"
 #include "textkit/failure.hpp"
 #include "textkit/fileio.hpp"
 #include "textkit/katpsp.hpp"
@@ -17,6 +18,8 @@
 #include "vantrel/names.hpp"
 
 namespace vantrel {
+
+using namespace textkit::literals;
 namespace {
 
 constexpr char kHex[] = "0123456789ABCDEF";
@@ -112,7 +115,7 @@ bool ReadListText(const std::string& path, std::string& text, std::string& why) 
     return false;
   }
   if (static_cast<std::uint64_t>(st.st_size) > kRescueListLimit) {
-    why = "zu gro\xE1";
+    why = "zu groß"_cp;
     return false;
   }
   text.clear();
@@ -127,7 +130,7 @@ bool ReadListText(const std::string& path, std::string& text, std::string& why) 
     if (got == 0) return true;
     text.append(block, static_cast<std::size_t>(got));
     if (text.size() > kRescueListLimit) {
-      why = "zu gro\xE1";
+      why = "zu groß"_cp;
       return false;
     }
   }
@@ -187,7 +190,7 @@ RescueParse ParseRescueList(std::string_view text) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const std::vector<std::string_view> f = Fields(line);
     if (f.empty() || f[0].front() == '#') continue;
-    const auto fail = [&](const char* why) {
+    const auto fail = [&](std::string_view why) {
       p.ranges.clear();
       p.badLine = lineNo;
       p.error = why;
@@ -202,7 +205,7 @@ RescueParse ParseRescueList(std::string_view text) {
       return fail("die neuen Bytes sind keine Hex-Paare");
     if (r.old.size() != r.now.size()) return fail("alte und neue Bytes verschieden lang");
     if (r.offset > INT64_MAX - static_cast<std::int64_t>(r.now.size()))
-      return fail("Offset zu gro\xE1");
+      return fail("Offset zu groß"_cp);
     p.ranges.push_back(std::move(r));
   }
   return p;
@@ -273,9 +276,7 @@ int ApplyRescueList(const std::string& list, const std::string& file,
     access = target.OpenForEditing(file);
   } catch (const textkit::Failure& f) {
     out.push_back("Datei " + DisplayName(file) +
-                  (f.code == 53 ? ": nicht gefunden"
-                                : ": nicht zu \x94"
-                                  "ffnen") +
+                  (f.code == 53 ? ": nicht gefunden" : std::string(": nicht zu öffnen"_cp)) +
                   "; nichts angewandt.");
     return kRescueExitCode;
   }
@@ -323,9 +324,7 @@ int ApplyRescueList(const std::string& list, const std::string& file,
     target.Close();
   } catch (const textkit::Failure&) {
     closed = false;
-    out.emplace_back(
-        "Fehler beim Schlie\xE1"
-        "en der Datei: die geschriebenen Bytes sind unsicher.");
+    out.emplace_back("Fehler beim Schließen der Datei: die geschriebenen Bytes sind unsicher."_cp);
   }
   const std::size_t total = p.ranges.size();
   std::string summary = std::to_string(applied) + " von " + Ranges(total) + " angewandt";

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "textkit/cp437text.hpp"
 #include "textkit/mprint.hpp"
 #include "textkit/terminal.hpp"
 #include "vantrel/hexwin.hpp"
@@ -11,6 +12,8 @@
 #include "vantrel/writeback.hpp"
 
 namespace vantrel {
+
+using namespace textkit::literals;
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -29,7 +32,8 @@ void NotFoundBox(Editor& ed) {
 }  // namespace
 
 std::string SearchProgressText(int percent) {
-  std::string s = " Suche l\x84uft: " + std::to_string(percent) + " % ... Esc bricht ab";
+  constexpr std::string_view kRunning = " Suche läuft: "_cp;
+  std::string s = std::string(kRunning) + std::to_string(percent) + " % ... Esc bricht ab";
   s.resize(80, ' ');
   return s;
 }

@@ -43,7 +43,7 @@ void DrawPanels(textkit::Console& con) {
 // The frame's top edge names the byte order while it is big-endian; for
 // little-endian the edge is drawn again as the box drew it.
 void DrawOrderLabel(textkit::Console& con, ByteOrder order) {
-  const std::string label = kBigEndianLabel;
+  const std::string label(kBigEndianLabel);
   constexpr int kEdgeCells = 70 - 12 - 1;
   const int col = 13 + (kEdgeCells - static_cast<int>(label.size())) / 2;
   if (order == ByteOrder::kBig)
@@ -109,7 +109,7 @@ Pass RunFields(Editor& ed) {
       if (v.outcome == DialogValue::Outcome::kBadDecimal) {
         // The field is offered again; the message stays until the dialog ends.
         // It covers the whole status line, so no figure of the position is left.
-        std::string message = kDecimalRangeText;
+        std::string message(kDecimalRangeText);
         message.resize(80, ' ');
         textkit::PrintAt(con, 1, kStatusRow, 14, 0, message);
         con.Beep();

@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "textkit/cp437text.hpp"
 #include "textkit/failure.hpp"
 #include "textkit/mprint.hpp"
 #include "textkit/terminal.hpp"
 #include "vantrel/panel.hpp"
 
 namespace vantrel {
+
+using namespace textkit::literals;
 namespace {
 
 bool InBuffer(const EditorState& st, std::int64_t offset) {
@@ -106,7 +109,7 @@ bool AskRetry(Editor& ed, std::size_t count, bool atEnd) {
   textkit::Console& con = ed.con;
   PanelBox(con, 8, 17, 73, 28, 4, 1);
   con.ShowCursor(false);
-  const auto line = [&](int row, int fg, const std::string& text) {
+  const auto line = [&](int row, int fg, std::string_view text) {
     textkit::PrintAt(con, 11, row, fg, 4, text);
   };
   line(19, 15, "Die Platte ist voll (oder das Kontingent aufgebraucht):");
@@ -119,10 +122,7 @@ bool AskRetry(Editor& ed, std::size_t count, bool atEnd) {
     line(24, 15, "und beenden.");
   } else {
     line(23, 15, "versuchen, oder weiterarbeiten: die Bytes bleiben getippt");
-    line(24, 15,
-         "und werden beim n\x84"
-         "chsten Zur\x81"
-         "ckschreiben versucht.");
+    line(24, 15, "und werden beim nächsten Zurückschreiben versucht."_cp);
   }
   line(26, 14,
        atEnd ? "W - nochmal versuchen    Esc - Rettungsliste und beenden"
@@ -221,20 +221,20 @@ std::string WriteTroubleText(const WriteFailure& f) {
     case WriteTrouble::kNoRoom:
       return "Die Platte ist voll (oder das Kontingent aufgebraucht).";
     case WriteTrouble::kGone:
-      return "Die Datei wurde gel\x94scht, w\x84hrend sie offen war.";
+      return std::string("Die Datei wurde gelöscht, während sie offen war."_cp);
     case WriteTrouble::kReplaced:
       return "Ein anderes Programm hat die Datei durch eine neue ersetzt.";
     case WriteTrouble::kWriteError:
       switch (f.err) {
         case EIO:
-          return "Schreibfehler: Ein-/Ausgabefehler des Ger\x84ts.";
+          return std::string("Schreibfehler: Ein-/Ausgabefehler des Geräts."_cp);
         case EROFS:
-          return "Schreibfehler: das Dateisystem ist schreibgesch\x81tzt.";
+          return std::string("Schreibfehler: das Dateisystem ist schreibgeschützt."_cp);
         case EACCES:
         case EPERM:
           return "Schreibfehler: keine Schreibrechte (mehr).";
         case EFBIG:
-          return "Schreibfehler: die Datei ist zu gro\xE1 f\x81r das Dateisystem.";
+          return std::string("Schreibfehler: die Datei ist zu groß für das Dateisystem."_cp);
         default:
           return "Schreibfehler (Fehlernummer " + std::to_string(f.err) + ").";
       }

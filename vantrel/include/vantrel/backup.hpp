@@ -7,9 +7,12 @@
 #include <functional>
 #include <string>
 
+#include "textkit/cp437text.hpp"
 #include "vantrel/state.hpp"
 
 namespace vantrel {
+
+using namespace textkit::literals;
 
 // The full path with its extension replaced by "BAK" (or ".BAK" added when
 // the name has none; a dot that begins a name starts no extension).
@@ -17,10 +20,10 @@ std::string BackupPath(const std::string& fullPath);
 
 // The text on row 12 of the backup box.
 std::string BackupMessage(std::uint64_t fileSize, std::uint64_t freeBytes);
-inline constexpr const char* kNoSpaceMessage =
-    "   ...nicht genug Plattenkapazit\x84t f\x81r Backup";
-inline constexpr const char* kSelfBackupMessage =
-    "   ...kein Backup: das Backup w\x84re die Datei selbst";
+inline constexpr std::string_view kNoSpaceMessage =
+    "   ...nicht genug Plattenkapazität für Backup"_cp;
+inline constexpr std::string_view kSelfBackupMessage =
+    "   ...kein Backup: das Backup wäre die Datei selbst"_cp;
 
 inline constexpr const char* kCopyStoppedMessage = "   ...Backup abgebrochen: kein Backup angelegt";
 inline constexpr const char* kCopyStoppedOldKeptMessage =

@@ -6,10 +6,13 @@
 #include <cstdint>
 #include <string>
 
+#include "textkit/cp437text.hpp"
 #include "textkit/mouse.hpp"
 #include "vantrel/state.hpp"
 
 namespace vantrel {
+
+using namespace textkit::literals;
 
 // Prints "HexBuild..." and fills the hex and character tables.
 void BuildHexTables(Editor& ed);
@@ -39,11 +42,10 @@ void FollowCursor(Editor& ed);
 void DrawStatusLine(Editor& ed);
 inline constexpr const char* kReadOnlyMark = " Nur lesen ";
 inline constexpr int kReadOnlyMarkColumn = 35;
-inline constexpr const char* kNoRoomKeyNote =
-    " Platte voll: kein Platz f\x81r ein Byte in diesem Loch der Datei; nicht getippt.";
-inline constexpr const char* kReadOnlyKeyNote =
-    " Nur lesen: die Datei wird nicht ge\x84ndert, Tasten \x81"
-    "berschreiben nichts.";
+inline constexpr std::string_view kNoRoomKeyNote =
+    " Platte voll: kein Platz für ein Byte in diesem Loch der Datei; nicht getippt."_cp;
+inline constexpr std::string_view kReadOnlyKeyNote =
+    " Nur lesen: die Datei wird nicht geändert, Tasten überschreiben nichts."_cp;
 
 // The low 16 bits of value as four upper-case hex digits.
 std::string Hex4(std::int64_t value);

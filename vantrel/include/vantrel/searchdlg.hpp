@@ -6,10 +6,13 @@
 #include <array>
 #include <string>
 
+#include "textkit/cp437text.hpp"
 #include "vantrel/convert.hpp"
 #include "vantrel/state.hpp"
 
 namespace vantrel {
+
+using namespace textkit::literals;
 
 // A bevelled field panel drawn with the program font's codes 179-205;
 // raised: light edges top left, dark bottom right.
@@ -18,9 +21,8 @@ void DrawPanel3D(textkit::Console& con, int left, int top, int right, int bottom
 
 void SearchDialog(Editor& ed);
 
-inline constexpr const char* kDecimalRangeText =
-    " Dezimalzahl au\xE1"
-    "erhalb von -9223372036854775808 bis 18446744073709551615!";
+inline constexpr std::string_view kDecimalRangeText =
+    " Dezimalzahl außerhalb von -9223372036854775808 bis 18446744073709551615!"_cp;
 
 // What Enter in one field makes of the four texts (hex number, decimal,
 // byte list, characters) and the search string; the dialog's rules without
@@ -40,8 +42,6 @@ DialogValue ConfirmField(int field, const std::string& text,
 
 // The frame's note while the number fields are big-endian; little-endian,
 // the dialog's start, shows the frame as it always was.
-inline constexpr const char* kBigEndianLabel =
-    " Zahlen: h\x94"
-    "chstes Byte zuerst (BE) ";
+inline constexpr std::string_view kBigEndianLabel = " Zahlen: höchstes Byte zuerst (BE) "_cp;
 
 }  // namespace vantrel
