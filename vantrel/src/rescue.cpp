@@ -256,68 +256,90 @@ ApplyRequest FindApplyOption(const std::vector<std::string>& args) {
   return r;
 }
 
-int ApplyRescueList(const std::string& list, const std::string& file,
-                    std::vector<std::string>& out) {
+namespace {
+
+// The ranges of the list, or "" and a line on out that says why there are none.
+bool ReadRanges(const std::string& list, std::vector<RescueRange>& ranges,
+                std::vector<std::string>& out) {
   std::string text;
   std::string why;
   if (!ReadListText(list, text, why)) {
     out.push_back("Rettungsliste " + DisplayName(list) + ": " + why + "; nichts angewandt.");
-    return kRescueExitCode;
+    return false;
   }
-  const RescueParse p = ParseRescueList(text);
+  RescueParse p = ParseRescueList(text);
   if (p.badLine > 0) {
     out.push_back("Rettungsliste " + DisplayName(list) + ", Zeile " + std::to_string(p.badLine) +
                   ": " + p.error + "; nichts angewandt.");
-    return kRescueExitCode;
+    return false;
   }
-  EditFile target;
+  ranges = std::move(p.ranges);
+  return true;
+}
+
+// The file open for writing under the editor's lock, or a line on out.
+bool OpenTarget(EditFile& target, const std::string& file, std::vector<std::string>& out) {
   WriteAccess access = WriteAccess::kGranted;
   try {
     access = target.OpenForEditing(file);
   } catch (const textkit::Failure& f) {
     out.push_back("Datei " + DisplayName(file) +
-                  (f.code == 53 ? ": nicht gefunden" : std::string(": nicht zu öffnen"_cp)) +
+                  (f.code == textkit::FailCode::kFileNotFound
+                       ? ": nicht gefunden"
+                       : std::string(": nicht zu öffnen"_cp)) +
                   "; nichts angewandt.");
-    return kRescueExitCode;
+    return false;
   }
-  if (access != WriteAccess::kGranted) {
-    out.push_back("Datei " + DisplayName(file) +
-                  (access == WriteAccess::kLocked ? ": gesperrt, etwa von einem offenen Vantrel"
-                                                  : ": nicht beschreibbar") +
-                  "; nichts angewandt.");
-    return kRescueExitCode;
+  if (access == WriteAccess::kGranted) return true;
+  out.push_back("Datei " + DisplayName(file) +
+                (access == WriteAccess::kLocked ? ": gesperrt, etwa von einem offenen Vantrel"
+                                                : ": nicht beschreibbar") +
+                "; nichts angewandt.");
+  return false;
+}
+
+enum class RangeOutcome { kApplied, kAlreadyThere, kLeftOut };
+
+// One range into the file where its old bytes stand; a line on out when not.
+RangeOutcome ApplyRange(const EditFile& target, const RescueRange& r,
+                        std::vector<std::string>& out) {
+  const std::string where = "Bereich bei " + OffsetText(r.offset) + " (" +
+                            std::to_string(r.now.size()) + " Byte" +
+                            (r.now.size() == 1 ? "" : "s") + ")";
+  std::vector<std::uint8_t> found(r.now.size());
+  try {
+    if (r.offset + static_cast<std::int64_t>(r.now.size()) > target.Length() ||
+        target.ReadAt(r.offset, found.data(), found.size()) != found.size()) {
+      out.push_back(where + " nicht angewandt: er liegt hinter dem Dateiende.");
+      return RangeOutcome::kLeftOut;
+    }
+    if (found == r.now) return RangeOutcome::kAlreadyThere;
+    if (found != r.old) {
+      out.push_back(where + " nicht angewandt: dort steht " + HexBytes(found) + ", nicht " +
+                    HexBytes(r.old) + ".");
+      return RangeOutcome::kLeftOut;
+    }
+    target.WriteAt(r.offset, r.now.data(), r.now.size());
+    return RangeOutcome::kApplied;
+  } catch (const textkit::Failure&) {
+    out.push_back(where + " nicht angewandt: Fehler beim Dateizugriff.");
+    return RangeOutcome::kLeftOut;
   }
+}
+
+}  // namespace
+
+int ApplyRescueList(const std::string& list, const std::string& file,
+                    std::vector<std::string>& out) {
+  std::vector<RescueRange> ranges;
+  EditFile target;
+  if (!ReadRanges(list, ranges, out) || !OpenTarget(target, file, out)) return kRescueExitCode;
   std::size_t applied = 0;
   std::size_t already = 0;
-  std::vector<std::uint8_t> found;
-  for (const RescueRange& r : p.ranges) {
-    const std::string where = "Bereich bei " + OffsetText(r.offset) + " (" +
-                              std::to_string(r.now.size()) + " Byte" +
-                              (r.now.size() == 1 ? "" : "s") + ")";
-    if (r.offset + static_cast<std::int64_t>(r.now.size()) > target.Length()) {
-      out.push_back(where + " nicht angewandt: er liegt hinter dem Dateiende.");
-      continue;
-    }
-    found.resize(r.now.size());
-    try {
-      if (target.ReadAt(r.offset, found.data(), found.size()) != found.size()) {
-        out.push_back(where + " nicht angewandt: er liegt hinter dem Dateiende.");
-        continue;
-      }
-      if (found == r.now) {
-        ++already;
-        continue;
-      }
-      if (found != r.old) {
-        out.push_back(where + " nicht angewandt: dort steht " + HexBytes(found) + ", nicht " +
-                      HexBytes(r.old) + ".");
-        continue;
-      }
-      target.WriteAt(r.offset, r.now.data(), r.now.size());
-      ++applied;
-    } catch (const textkit::Failure&) {
-      out.push_back(where + " nicht angewandt: Fehler beim Dateizugriff.");
-    }
+  for (const RescueRange& r : ranges) {
+    const RangeOutcome o = ApplyRange(target, r, out);
+    applied += o == RangeOutcome::kApplied;
+    already += o == RangeOutcome::kAlreadyThere;
   }
   bool closed = true;
   try {
@@ -326,13 +348,12 @@ int ApplyRescueList(const std::string& list, const std::string& file,
     closed = false;
     out.emplace_back("Fehler beim Schließen der Datei: die geschriebenen Bytes sind unsicher."_cp);
   }
-  const std::size_t total = p.ranges.size();
-  std::string summary = std::to_string(applied) + " von " + Ranges(total) + " angewandt";
+  std::string summary = std::to_string(applied) + " von " + Ranges(ranges.size()) + " angewandt";
   if (already > 0)
     summary += ", " + std::to_string(already) + " stand" + (already == 1 ? "" : "en") +
                " schon so in der Datei";
   out.push_back(summary + ".");
-  return closed && applied + already == total ? 0 : kRescueExitCode;
+  return closed && applied + already == ranges.size() ? 0 : kRescueExitCode;
 }
 
 }  // namespace vantrel
