@@ -193,7 +193,7 @@ void CheckRequester(const std::string& dir, const std::vector<Made>& made,
     keys.push_back(kKeys[static_cast<unsigned char>(keyBytes[i]) % 8]);
   hc.device->Keys(keys);
   hc.device->escapesAfterScript = 4;
-  const std::string chosen = vantrel::FileRequest(*hc.console, dir, 30, 6, 15, 31, 63);
+  const std::string chosen = vantrel::FileRequest(*hc.console, dir, 6, 30, 15, 31, 63);
   KV_REQUIRE(kvfuzz::PrintableScreen(hc.console->Model()), "a control character on the screen");
   if (chosen.empty() || !chosen.starts_with(dir + "/")) return;
   const std::string name = chosen.substr(dir.size() + 1);

@@ -134,7 +134,7 @@ void PaintMarks(Browser& b, const Find& f) {
     const std::size_t shown = std::min(len, static_cast<std::size_t>(kPaneWidth - m.column));
     const std::string cells(line.substr(static_cast<std::size_t>(m.column), shown));
     const int bg = static_cast<int>(i) == f.current ? kCurrentBg : kOtherBg;
-    textkit::PrintAt(b.con, 3 + m.column, PaneRow(b) + m.line - b.scr.topLine, kMarkFg, bg, cells);
+    textkit::PrintAt(b.con, PaneRow(b) + m.line - b.scr.topLine, 3 + m.column, kMarkFg, bg, cells);
   }
 }
 
@@ -149,11 +149,11 @@ void DrawFind(Browser& b, const Find& f) {
   const int row = StatusRow(b);
   const int fg = tall ? 14 : 0;
   const int bg = tall ? 0 : 7;
-  textkit::PrintAt(b.con, kLabelColumn, row, fg, bg, "Suchen:");
+  textkit::PrintAt(b.con, row, kLabelColumn, fg, bg, "Suchen:");
   const std::string note =
       f.field.text.empty() ? std::string("F3/Umschalt+F3: weiter/zurück  ESC: Ende"_cp) : f.note;
-  textkit::PrintAt(b.con, kNoteColumn, row, fg, bg, dbfile::Pad(note, 80 - kNoteColumn + 1));
-  DrawField(b.con, f.field, kFieldColumn, row, 15, 1);
+  textkit::PrintAt(b.con, row, kNoteColumn, fg, bg, dbfile::Pad(note, 80 - kNoteColumn + 1));
+  DrawField(b.con, f.field, row, kFieldColumn, 15, 1);
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ int LastHelpLine(std::string_view page) {
   return 0;
 }
 
-void DrawHelpPanel(Browser& b, int col1, int row1, int col2, int row2, int bg) {
+void DrawHelpPanel(Browser& b, int row1, int col1, int row2, int col2, int bg) {
   const int w = col2 - col1 - 1;
   const auto glyphs = [w](std::uint8_t ch) {
     return std::string(static_cast<std::size_t>(w), static_cast<char>(ch));
@@ -36,9 +36,9 @@ void DrawHelpPanel(Browser& b, int col1, int row1, int col2, int row2, int bg) {
     const std::uint8_t inner = row == row1   ? glyph::kPanelTop
                                : row == row2 ? glyph::kPanelBottom
                                              : std::uint8_t{32};
-    textkit::PrintAt(b.con, col1, row, 8, 2, std::string(1, static_cast<char>(glyph::kPanelLeft)));
-    textkit::PrintAt(b.con, col1 + 1, row, row == row2 ? 8 : 15, bg, glyphs(inner));
-    textkit::PrintAt(b.con, col2, row, 15, 3,
+    textkit::PrintAt(b.con, row, col1, 8, 2, std::string(1, static_cast<char>(glyph::kPanelLeft)));
+    textkit::PrintAt(b.con, row, col1 + 1, row == row2 ? 8 : 15, bg, glyphs(inner));
+    textkit::PrintAt(b.con, row, col2, 15, 3,
                      std::string(1, static_cast<char>(glyph::kPanelRight)));
   }
 }
@@ -52,11 +52,11 @@ void ShowHelp(Browser& b, int page) {
   if (tall) {
     con.SetColour(con.Model().fg, 7);
     con.Clear();
-    textkit::PrintAt(con, 1, 43, 15, 0, std::string(80, ' '));
+    textkit::PrintAt(con, 43, 1, 15, 0, std::string(80, ' '));
   } else {
     con.SetColour(con.Model().fg, 1);
     con.Clear();
-    textkit::PrintAt(con, 1, 25, 0, 7, std::string(80, ' '));
+    textkit::PrintAt(con, 25, 1, 0, 7, std::string(80, ' '));
   }
   DrawLayout(b);
   b.scr.fullRedraw = true;
@@ -76,14 +76,14 @@ void ShowHelp(Browser& b, int page) {
   int fg = 0;
   int bg = 7;
   if (tall) {
-    DrawHelpPanel(b, 6, top, 73, bottom, 7);
+    DrawHelpPanel(b, top, 6, bottom, 73, 7);
   } else {
-    textkit::DrawFrame(con, 6, top, 73, bottom, 12, 6, 2);
+    textkit::DrawFrame(con, top, 6, bottom, 73, 12, 6, 2);
     fg = 15;
     bg = 6;
   }
   con.SetColour(fg, bg);
-  for (int f = 1; f <= n; ++f) textkit::PrintAt(con, 8, top + f, fg, bg, HelpLine(text, f));
+  for (int f = 1; f <= n; ++f) textkit::PrintAt(con, top + f, 8, fg, bg, HelpLine(text, f));
 
   con.SetPages(1, 1);
   NextKey(b);

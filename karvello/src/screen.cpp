@@ -18,9 +18,9 @@ namespace {
 
 // Writes text in fg on bg and leaves those as the current colours, as the
 // panel painters rely on ("the background is the current one").
-void Put(Browser& b, int col, int row, int fg, int bg, std::string_view text) {
+void Put(Browser& b, int row, int col, int fg, int bg, std::string_view text) {
   b.con.SetColour(fg, bg);
-  textkit::PrintAt(b.con, col, row, fg, bg, text);
+  textkit::PrintAt(b.con, row, col, fg, bg, text);
 }
 
 std::string Repeat(std::uint8_t ch, int n) {
@@ -37,9 +37,9 @@ void DrawHeaderTall(Browser& b) {
   const int bg = b.con.Model().bg;
   std::string version(1, 'V');
   version += kVersion;
-  Put(b, 79 - static_cast<int>(kVersion.size()), 8, 8, bg, version);
-  Put(b, 2, 8, 8, bg, "F1 - Hilfe");
-  textkit::PrintAt(b.con, 28, 9, 0, 7, kMakerLine);
+  Put(b, 8, 79 - static_cast<int>(kVersion.size()), 8, bg, version);
+  Put(b, 8, 2, 8, bg, "F1 - Hilfe");
+  textkit::PrintAt(b.con, 9, 28, 0, 7, kMakerLine);
 }
 
 void DrawHeaderShort(Browser& b) {
@@ -80,35 +80,35 @@ void PrepareShort(Browser& b) {
   con.Clear();
   DrawHeader(b);
   con.SetColour(0, 7);
-  textkit::PrintAt(con, 1, 25, 0, 7, std::string(80, ' '));
+  textkit::PrintAt(con, 25, 1, 0, 7, std::string(80, ' '));
   con.Locate(1, 1);
 }
 
 void DrawLayoutTall(Browser& b) {
-  DrawPanel(b, 1, 11, 54, 13, 2);   // game name
-  DrawPanel(b, 1, 14, 44, 16, 2);   // author
-  DrawPanel(b, 45, 14, 54, 16, 2);  // OK mark
-  DrawPanel(b, 1, 17, 54, 41, 2);   // cheat text
-  DrawBevelBox(b, 55, 10, 80, 34, false);
+  DrawPanel(b, 11, 1, 13, 54, 2);   // game name
+  DrawPanel(b, 14, 1, 16, 44, 2);   // author
+  DrawPanel(b, 14, 45, 16, 54, 2);  // OK mark
+  DrawPanel(b, 17, 1, 41, 54, 2);   // cheat text
+  DrawBevelBox(b, 10, 55, 34, 80, false);
   b.con.SetColour(b.con.Model().fg, 3);
-  DrawBevelBox(b, 56, 11, 79, 15, true);  // search field
-  DrawBevelBox(b, 56, 16, 76, 33, true);  // game list
-  DrawBevelBox(b, 77, 16, 79, 33, true);  // scroll bar
+  DrawBevelBox(b, 11, 56, 15, 79, true);  // search field
+  DrawBevelBox(b, 16, 56, 33, 76, true);  // game list
+  DrawBevelBox(b, 16, 77, 33, 79, true);  // scroll bar
   b.con.SetColour(0, 7);
-  DrawBevelBox(b, 55, 35, 80, 42, true);  // computer types
-  textkit::PrintAt(b.con, 1, 43, 14, 0, std::string(80, ' '));
+  DrawBevelBox(b, 35, 55, 42, 80, true);  // computer types
+  textkit::PrintAt(b.con, 43, 1, 14, 0, std::string(80, ' '));
 }
 
 void DrawLayoutShort(Browser& b) {
   textkit::Console& con = b.con;
-  textkit::DrawFrame(con, 1, 5, 54, 23, 10, 2, 2);  // cheat text
-  textkit::DrawFrame(con, 1, 3, 44, 5, 10, 2, 2);   // game name
-  textkit::DrawFrame(con, 44, 3, 54, 5, 10, 2, 2);  // OK mark
-  textkit::PrintAt(con, 1, 5, 10, 2, "\xC7" + Repeat(196, 42) + "\xC1" + Repeat(196, 9) + "\xB6");
-  textkit::PrintAt(con, 44, 3, 10, 2, "\xD1");
-  textkit::PrintAt(con, 44, 4, 10, 2, "\xB3");
-  textkit::DrawFrame(con, 56, 3, 79, 18, 11, 3, 2);  // search field and list
-  textkit::PrintAt(con, 56, 5, 11, 3, "\xC7" + Repeat(196, 22) + "\xB6");
+  textkit::DrawFrame(con, 5, 1, 23, 54, 10, 2, 2);  // cheat text
+  textkit::DrawFrame(con, 3, 1, 5, 44, 10, 2, 2);   // game name
+  textkit::DrawFrame(con, 3, 44, 5, 54, 10, 2, 2);  // OK mark
+  textkit::PrintAt(con, 5, 1, 10, 2, "\xC7" + Repeat(196, 42) + "\xC1" + Repeat(196, 9) + "\xB6");
+  textkit::PrintAt(con, 3, 44, 10, 2, "\xD1");
+  textkit::PrintAt(con, 4, 44, 10, 2, "\xB3");
+  textkit::DrawFrame(con, 3, 56, 18, 79, 11, 3, 2);  // search field and list
+  textkit::PrintAt(con, 5, 56, 11, 3, "\xC7" + Repeat(196, 22) + "\xB6");
 }
 
 }  // namespace
@@ -156,31 +156,31 @@ void DrawLayout(Browser& b) {
     DrawLayoutShort(b);
 }
 
-void DrawPanel(Browser& b, int col1, int row1, int col2, int row2, int bg) {
+void DrawPanel(Browser& b, int row1, int col1, int row2, int col2, int bg) {
   const int w = col2 - col1 - 1;
   for (int row = row1; row <= row2; ++row) {
     const std::uint8_t inner = row == row1   ? glyph::kPanelTop
                                : row == row2 ? glyph::kPanelBottom
                                              : std::uint8_t{32};
-    Put(b, col1, row, 8, 7, Glyph(glyph::kPanelLeft));
-    Put(b, col1 + 1, row, row == row2 ? 8 : 15, bg, Repeat(inner, w));
-    Put(b, col2, row, 15, 7, Glyph(glyph::kPanelRight));
+    Put(b, row, col1, 8, 7, Glyph(glyph::kPanelLeft));
+    Put(b, row, col1 + 1, row == row2 ? 8 : 15, bg, Repeat(inner, w));
+    Put(b, row, col2, 15, 7, Glyph(glyph::kPanelRight));
   }
 }
 
-void DrawBevelBox(Browser& b, int col1, int row1, int col2, int row2, bool raised) {
+void DrawBevelBox(Browser& b, int row1, int col1, int row2, int col2, bool raised) {
   const int w = col2 - col1 - 1;
   const int a = raised ? 15 : 8;
   const int c = raised ? 8 : 15;
   const int bg = b.con.Model().bg;
-  Put(b, col1, row1, a, bg, Glyph(glyph::kBevelTopLeft));
-  Put(b, col1 + 1, row1, c, bg, Repeat(glyph::kBevelTop, w) + Glyph(glyph::kBevelTopRight));
+  Put(b, row1, col1, a, bg, Glyph(glyph::kBevelTopLeft));
+  Put(b, row1, col1 + 1, c, bg, Repeat(glyph::kBevelTop, w) + Glyph(glyph::kBevelTopRight));
   for (int row = row1 + 1; row < row2; ++row) {
-    Put(b, col1, row, a, bg, Glyph(glyph::kBevelLeft));
-    Put(b, col1 + 1, row, c, bg, Repeat(32, w) + Glyph(glyph::kBevelRight));
+    Put(b, row, col1, a, bg, Glyph(glyph::kBevelLeft));
+    Put(b, row, col1 + 1, c, bg, Repeat(32, w) + Glyph(glyph::kBevelRight));
   }
-  Put(b, col1, row2, a, bg, Glyph(glyph::kBevelBottomLeft) + Repeat(glyph::kBevelBottom, w));
-  Put(b, col2, row2, c, bg, Glyph(glyph::kBevelBottomRight));
+  Put(b, row2, col1, a, bg, Glyph(glyph::kBevelBottomLeft) + Repeat(glyph::kBevelBottom, w));
+  Put(b, row2, col2, c, bg, Glyph(glyph::kBevelBottomRight));
 }
 
 void ShowStatus(Browser& b, std::string_view text) {
@@ -194,13 +194,13 @@ void ShowStatus(Browser& b, std::string_view text) {
   s.append(text);
   s.append(80, ' ');
   s.resize(77);
-  textkit::PrintAt(b.con, 4, row, fg, bg, s);
+  textkit::PrintAt(b.con, row, 4, fg, bg, s);
   const bool above = b.scr.topLine > 1;
   const bool below = b.scr.topLine + PageRows(b) < LineCount(b);
   const std::uint8_t up = tall ? glyph::kMoreAbove : std::uint8_t{24};
   const std::uint8_t down = tall ? glyph::kMoreBelow : std::uint8_t{25};
-  textkit::PrintAt(b.con, 2, row, fg, bg, Glyph(above ? up : std::uint8_t{32}));
-  textkit::PrintAt(b.con, 3, row, fg, bg, Glyph(below ? down : std::uint8_t{32}));
+  textkit::PrintAt(b.con, row, 2, fg, bg, Glyph(above ? up : std::uint8_t{32}));
+  textkit::PrintAt(b.con, row, 3, fg, bg, Glyph(below ? down : std::uint8_t{32}));
 }
 
 }  // namespace karvello

@@ -94,25 +94,25 @@ void DrawCheatHeader(Browser& b) {
   b.con.ShowCursor(false);
   const std::uint16_t flags = GameFlags(b, sel);
   if (tall) {
-    textkit::PrintAt(b.con, 3, 12, fg, 2, GameName(b, sel));
+    textkit::PrintAt(b.con, 12, 3, fg, 2, GameName(b, sel));
     // Filled to 40, so that the shorter file name leaves no author behind.
-    textkit::PrintAt(b.con, 3, 15, fg, 2, dbfile::Pad(CheatAuthor(b, sel), 40));
+    textkit::PrintAt(b.con, 15, 3, fg, 2, dbfile::Pad(CheatAuthor(b, sel), 40));
   } else {
-    textkit::PrintAt(b.con, 3, 4, fg, 2, GameName(b, sel));
+    textkit::PrintAt(b.con, 4, 3, fg, 2, GameName(b, sel));
   }
   const std::string ok = (flags & dbfile::kOkFlag) != 0 ? "OK" : "  ";
   if (tall)
-    textkit::PrintAt(b.con, 49, 15, fg, 2, ok);
+    textkit::PrintAt(b.con, 15, 49, fg, 2, ok);
   else
-    textkit::PrintAt(b.con, 48, 4, fg, 2, ok);
+    textkit::PrintAt(b.con, 4, 48, fg, 2, ok);
 
   int nameFg = 0;
   int nameBg = 7;
   if (tall) {
     b.con.SetColour(0, 7);
-    DrawBevelBox(b, 55, 35, 80, 42, true);
+    DrawBevelBox(b, 35, 55, 42, 80, true);
   } else {
-    textkit::DrawFrame(b.con, 56, 20, 79, 23, 1, 1, 2);
+    textkit::DrawFrame(b.con, 20, 56, 23, 79, 1, 1, 2);
     nameFg = 15;
     nameBg = 1;
   }
@@ -122,7 +122,7 @@ void DrawCheatHeader(Browser& b) {
     const std::string& name = b.db.computerNames[static_cast<std::size_t>(bit + 1)];
     const TypePlace place = kTypePlaces[bit];
     const int col = place.right ? 79 - static_cast<int>(name.size()) : 57;
-    textkit::PrintAt(b.con, col, firstRow + place.rowOffset, nameFg, nameBg, name);
+    textkit::PrintAt(b.con, firstRow + place.rowOffset, col, nameFg, nameBg, name);
   }
 }
 
@@ -134,7 +134,7 @@ void PaintText(Browser& b) {
   for (int i = 0; i <= PageRows(b); ++i) {
     const int n = s.topLine + i;
     const std::string_view line = n <= LineCount(b) ? CheatLine(b, n) : std::string_view();
-    textkit::PrintAt(b.con, 3, PaneRow(b) + i, fg, 2,
+    textkit::PrintAt(b.con, PaneRow(b) + i, 3, fg, 2,
                      dbfile::Pad(line, static_cast<std::size_t>(kPaneWidth)));
   }
 }

@@ -23,7 +23,7 @@ TEST_P(PrintAtTest, FillsExactlyTheCellsWithoutScrollingOrMovingTheCursor) {
   con.SetTextRows(c.rows);
   con.WriteAt(1, 1, 7, "marker", 0);
   con.Locate(5, 7);
-  PrintAt(con, c.col, c.row, 14, 0, std::string(static_cast<std::size_t>(c.length), '#'));
+  PrintAt(con, c.row, c.col, 14, 0, std::string(static_cast<std::size_t>(c.length), '#'));
   const auto& m = con.Model();
   EXPECT_EQ(con.GetCursor(), std::make_pair(5, 7));
   EXPECT_EQ(RowText(m, 0, 1).substr(0, 6), "marker");  // nothing scrolled
@@ -60,7 +60,7 @@ TEST(DrawFrame, DoubleFrameClearsItsInside) {
   Console& con = *h.console;
   con.SetTextRows(25);
   for (int r = 1; r <= 25; ++r) con.WriteAt(r, 1, 7, std::string(80, 'x'), 0);
-  DrawFrame(con, 56, 3, 79, 18, 11, 3, 2);
+  DrawFrame(con, 3, 56, 18, 79, 11, 3, 2);
   const auto& m = con.Model();
   EXPECT_EQ(RowText(m, 0, 3).substr(0, 55), std::string(55, 'x'));
   EXPECT_EQ(m.At(0, 3, 56).ch, 201);
@@ -84,7 +84,7 @@ TEST(DrawFrame, StylesAndDegenerateHeights) {
                                       {213, 184, 212, 190, 205, 179}};
   for (int style = 1; style <= 4; ++style) {
     const int y = style * 5;
-    DrawFrame(con, 1, y, 10, y + 2, 7, 0, style);
+    DrawFrame(con, y, 1, y + 2, 10, 7, 0, style);
     const auto& m = con.Model();
     const auto* s = corners[style - 1];
     EXPECT_EQ(m.At(0, y, 1).ch, s[0]);
@@ -95,15 +95,15 @@ TEST(DrawFrame, StylesAndDegenerateHeights) {
     EXPECT_EQ(m.At(0, y + 1, 1).ch, s[5]);
   }
   // y2 = y1: the bottom line is drawn over the top line.
-  DrawFrame(con, 20, 1, 25, 1, 7, 0, 1);
+  DrawFrame(con, 1, 20, 1, 25, 7, 0, 1);
   EXPECT_EQ(con.Model().At(0, 1, 20).ch, 192);
   // y2 = y1 + 1: no inner row.
-  DrawFrame(con, 30, 1, 35, 2, 7, 0, 2);
+  DrawFrame(con, 1, 30, 2, 35, 7, 0, 2);
   EXPECT_EQ(con.Model().At(0, 1, 30).ch, 201);
   EXPECT_EQ(con.Model().At(0, 2, 30).ch, 200);
   for (auto [x2, style] : {std::pair{1, 1}, {10, 0}, {10, 5}}) {
     try {
-      DrawFrame(con, 1, 1, x2, 3, 7, 0, style);
+      DrawFrame(con, 1, 1, 3, x2, 7, 0, style);
       ADD_FAILURE();
     } catch (const Failure& f) {
       EXPECT_EQ(f.code, 5);

@@ -99,7 +99,7 @@ TEST(ScreenImages, LeaveRoomForTheProgramsTextsAndArePictured) {
       if (c.font == "fonts/karvello.font") con.SetPalette(2, 6);  // the browser's panel colour
     }
     con.WriteCells(1, 1, cells.data(), c.rows * 80, 0);
-    for (const auto& o : c.overlays) textkit::PrintAt(con, o.col, o.row, o.fg, o.bg, o.text);
+    for (const auto& o : c.overlays) textkit::PrintAt(con, o.row, o.col, o.fg, o.bg, o.text);
     textkit::ScreenModel picture = con.Model();
     picture.rows = c.rows;
     const std::string png = std::string(KV_ARTIFACTS) + "/" + c.name;

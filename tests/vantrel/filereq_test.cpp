@@ -69,7 +69,7 @@ TEST(EntryText, PaddedAndShortened) {
     EXPECT_EQ(vantrel::EntryText(vantrel::RequestEntry{c.name, c.directory}), c.text) << c.name;
 }
 
-// FileRequest at column 30 from row 6 with 15 rows, as the selection screen calls it.
+// FileRequest from row 6 at column 30 with 15 rows, as the selection screen calls it.
 struct Request {
   explicit Request(const std::string& start = ".") : hc(textkit::MakeHeadless({}, 25)) {
     hc.console->SetTextRows(25);
@@ -78,7 +78,7 @@ struct Request {
   std::string Run(const std::string& cwd) {
     kvtest::ChangeDir cd(cwd);
     const std::string before = kvtest::Cwd();
-    const std::string result = vantrel::FileRequest(*hc.console, startDir, 30, 6, 15, 31, 63);
+    const std::string result = vantrel::FileRequest(*hc.console, startDir, 6, 30, 15, 31, 63);
     cwdAfter = kvtest::Cwd();
     EXPECT_EQ(cwdAfter, before);
     return result;

@@ -20,15 +20,15 @@ constexpr std::array<std::array<unsigned char, 6>, 4> kStyles = {{
 
 }  // namespace
 
-void DrawFrame(Console& con, int x1, int y1, int x2, int y2, int fg, int bg, int style) {
-  if (style < 1 || style > 4 || x2 < x1 + 1) Fail(FailCode::kInvalidArgument, "frame");
+void DrawFrame(Console& con, int top, int left, int bottom, int right, int fg, int bg, int style) {
+  if (style < 1 || style > 4 || right < left + 1) Fail(FailCode::kInvalidArgument, "frame");
   const auto& s = kStyles[static_cast<std::size_t>(style - 1)];
   const auto ch = [&](int i) { return static_cast<char>(s[static_cast<std::size_t>(i)]); };
-  const auto n = static_cast<std::size_t>(x2 - x1 - 1);
-  PrintAt(con, x1, y1, fg, bg, ch(0) + std::string(n, ch(4)) + ch(1));
+  const auto n = static_cast<std::size_t>(right - left - 1);
+  PrintAt(con, top, left, fg, bg, ch(0) + std::string(n, ch(4)) + ch(1));
   const std::string middle = ch(5) + std::string(n, ' ') + ch(5);
-  for (int y = y1 + 1; y <= y2 - 1; ++y) PrintAt(con, x1, y, fg, bg, middle);
-  PrintAt(con, x1, y2, fg, bg, ch(2) + std::string(n, ch(4)) + ch(3));
+  for (int y = top + 1; y <= bottom - 1; ++y) PrintAt(con, y, left, fg, bg, middle);
+  PrintAt(con, bottom, left, fg, bg, ch(2) + std::string(n, ch(4)) + ch(3));
 }
 
 }  // namespace textkit

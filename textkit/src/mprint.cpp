@@ -4,7 +4,7 @@
 
 namespace textkit {
 
-void PrintAt(Console& con, int col, int row, int fg, int bg, std::string_view text) {
+void PrintAt(Console& con, int row, int col, int fg, int bg, std::string_view text) {
   const std::uint8_t attr = MakeAttr(fg, bg);
   if (text.empty()) return;
   const int last = col + static_cast<int>(text.size()) - 1;

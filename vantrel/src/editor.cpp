@@ -254,16 +254,16 @@ void StartUp(Editor& ed) {
 
 void DrawHeaderRows(Editor& ed) {
   DrawEditorHeader(ed);
-  textkit::PrintAt(ed.con, 28, 8, 0, 7, kMakerLine);
+  textkit::PrintAt(ed.con, 8, 28, 0, 7, kMakerLine);
 }
 
 void DrawMainScreen(Editor& ed) {
   textkit::Console& con = ed.con;
   DrawHeaderRows(ed);
-  PanelBox(con, 1, 13, 80, 41, 1, 7);
-  PanelBox(con, 1, 10, 80, 12, 2, 7);
+  PanelBox(con, 13, 1, 41, 80, 1, 7);
+  PanelBox(con, 10, 1, 12, 80, 2, 7);
   DrawStatusLine(ed);
-  textkit::PrintAt(con, 3, 11, 15, 2, ShownFileName(ed.state.fileName));
+  textkit::PrintAt(con, 11, 3, 15, 2, ShownFileName(ed.state.fileName));
 }
 
 bool RunPass(Editor& ed) {

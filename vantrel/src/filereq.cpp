@@ -137,7 +137,7 @@ void DrawEntries(textkit::Console& con, const RequestLook& look,
     const bool under = i == bar.cursor;
     const std::string text =
         i <= bar.count ? EntryText(list[static_cast<std::size_t>(i - 1)]) : std::string(20, ' ');
-    textkit::PrintAt(con, look.column, look.topRow + t, under ? look.barFg : look.normalFg,
+    textkit::PrintAt(con, look.topRow + t, look.column, under ? look.barFg : look.normalFg,
                      under ? look.barBg : look.normalBg, text);
   }
 }
@@ -190,7 +190,7 @@ int ChooseEntry(textkit::Console& con, const RequestLook& look,
 
 }  // namespace
 
-std::string FileRequest(textkit::Console& con, const std::string& startDir, int column, int topRow,
+std::string FileRequest(textkit::Console& con, const std::string& startDir, int topRow, int column,
                         int rows, int normalAttr, int cursorAttr) {
   std::string dir = CurrentDirectory();
   if (!startDir.empty() && startDir != ".") dir = FullPath(startDir + "/", dir);

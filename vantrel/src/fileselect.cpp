@@ -45,11 +45,11 @@ std::string SelectionScreen(Editor& ed) {
   EnsureStartScreen(ed.con, ed.startRows);
   con.SetColour(15, 0);
   con.Clear();
-  textkit::PrintAt(con, 29, 3, 15, 0, "Bitte das File wählen!"_cp);
+  textkit::PrintAt(con, 3, 29, 15, 0, "Bitte das File wählen!"_cp);
   textkit::PrintAt(con, 1, 1, 0, 7,
                    std::string(" Vantrel V") + kVersion + std::string(53, ' ') + "Fileauswahl! ");
-  textkit::DrawFrame(con, 28, 5, 51, 21, 9, 1, 1);
-  return FileRequest(con, ".", 30, 6, 15, 31, 63);
+  textkit::DrawFrame(con, 5, 28, 21, 51, 9, 1, 1);
+  return FileRequest(con, ".", 6, 30, 15, 31, 63);
 }
 
 // The path names the same file as the name the user gave; a "..", resolved
@@ -82,9 +82,9 @@ bool ViewLockedFile(Editor& ed) {
     return v + cell + v;
   };
   textkit::PrintAt(con, 10, 10, 15, 4, static_cast<char>(201) + rule + static_cast<char>(187));
-  textkit::PrintAt(con, 10, 11, 15, 4, line(kLockedTitle));
-  textkit::PrintAt(con, 10, 12, 15, 4, line(kLockedChoice));
-  textkit::PrintAt(con, 10, 13, 15, 4, static_cast<char>(200) + rule + static_cast<char>(188));
+  textkit::PrintAt(con, 11, 10, 15, 4, line(kLockedTitle));
+  textkit::PrintAt(con, 12, 10, 15, 4, line(kLockedChoice));
+  textkit::PrintAt(con, 13, 10, 15, 4, static_cast<char>(200) + rule + static_cast<char>(188));
   for (;;) {
     const textkit::Key key = con.WaitKey();
     if (key == textkit::keys::kEnter) return true;

@@ -17,15 +17,15 @@ constexpr int kFieldRow = 23;
 constexpr int kFieldLength = 40;
 
 void DrawBox(textkit::Console& con) {
-  PanelBox(con, 16, 19, 64, 25, 3, 1);
-  textkit::PrintAt(con, 19, 20, 15, 3, "Gehe zu Offset:");
-  textkit::PrintAt(con, 19, 21, 0, 3, "$1F00 0x1F00 1F00h  7936  +100 -$10  50%");
-  DrawPanel3D(con, 19, 22, 61, 24, true, 0, 3);
+  PanelBox(con, 19, 16, 25, 64, 3, 1);
+  textkit::PrintAt(con, 20, 19, 15, 3, "Gehe zu Offset:");
+  textkit::PrintAt(con, 21, 19, 0, 3, "$1F00 0x1F00 1F00h  7936  +100 -$10  50%");
+  DrawPanel3D(con, 22, 19, 24, 61, true, 0, 3);
 }
 
 void ShowMessage(textkit::Console& con, std::string text) {
   text.resize(80, ' ');
-  textkit::PrintAt(con, 1, kStatusRow, 14, 0, text);
+  textkit::PrintAt(con, kStatusRow, 1, 14, 0, text);
   con.Beep();
 }
 

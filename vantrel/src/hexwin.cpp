@@ -320,10 +320,10 @@ void DrawStatusLine(Editor& ed) {
     text = StatusLineText(ed.state.cursorOffset);
   else
     text.resize(80, ' ');
-  textkit::PrintAt(ed.con, 1, kStatusRow, 14, 0, text);
+  textkit::PrintAt(ed.con, kStatusRow, 1, 14, 0, text);
   // In the gap between segment and position, which even 48-bit offsets leave free.
   if (ed.state.readOnly && ed.state.statusNote.empty())
-    textkit::PrintAt(ed.con, kReadOnlyMarkColumn, kStatusRow, 15, 4, kReadOnlyMark);
+    textkit::PrintAt(ed.con, kStatusRow, kReadOnlyMarkColumn, 15, 4, kReadOnlyMark);
 }
 
 }  // namespace vantrel

@@ -180,14 +180,14 @@ void DrawInspector(Editor& ed) {
     std::size_t from = 0;
     for (const LabelRun& label : labels) {
       if (label.from > from)
-        textkit::PrintAt(ed.con, static_cast<int>(from) + 1, static_cast<int>(r) + 1, kValueFg, kBg,
+        textkit::PrintAt(ed.con, static_cast<int>(r) + 1, static_cast<int>(from) + 1, kValueFg, kBg,
                          std::string_view(rows[r]).substr(from, label.from - from));
-      textkit::PrintAt(ed.con, static_cast<int>(label.from) + 1, static_cast<int>(r) + 1, kLabelFg,
+      textkit::PrintAt(ed.con, static_cast<int>(r) + 1, static_cast<int>(label.from) + 1, kLabelFg,
                        kBg, std::string_view(rows[r]).substr(label.from, label.length));
       from = label.from + label.length;
     }
     if (from < rows[r].size())
-      textkit::PrintAt(ed.con, static_cast<int>(from) + 1, static_cast<int>(r) + 1, kValueFg, kBg,
+      textkit::PrintAt(ed.con, static_cast<int>(r) + 1, static_cast<int>(from) + 1, kValueFg, kBg,
                        std::string_view(rows[r]).substr(from));
   }
 }

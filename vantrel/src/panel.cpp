@@ -7,21 +7,23 @@
 
 namespace vantrel {
 
-void PanelBox(textkit::Console& con, int x1, int y1, int x2, int y2, int innerBg, int outerBg) {
-  if (x2 - x1 < 2 || y2 <= y1) textkit::Fail(textkit::FailCode::kInvalidArgument, "panel size");
-  const auto w = static_cast<std::size_t>(x2 - x1 - 1);
+void PanelBox(textkit::Console& con, int top, int left, int bottom, int right, int innerBg,
+              int outerBg) {
+  if (right - left < 2 || bottom <= top)
+    textkit::Fail(textkit::FailCode::kInvalidArgument, "panel size");
+  const auto w = static_cast<std::size_t>(right - left - 1);
   const std::uint8_t leftAttr = textkit::MakeAttr(8, outerBg);
   const std::uint8_t rightAttr = textkit::MakeAttr(15, outerBg);
   con.ShowCursor(false);
-  for (int y = y1; y <= y2; ++y) {
-    con.WriteAt(y, x1, leftAttr, std::string(1, kEdgeLeft), 0);
-    if (y == y1)
-      con.WriteAt(y, x1 + 1, textkit::MakeAttr(15, innerBg), std::string(w, kEdgeTop), 0);
-    else if (y == y2)
-      con.WriteAt(y, x1 + 1, textkit::MakeAttr(8, innerBg), std::string(w, kEdgeBottom), 0);
+  for (int y = top; y <= bottom; ++y) {
+    con.WriteAt(y, left, leftAttr, std::string(1, kEdgeLeft), 0);
+    if (y == top)
+      con.WriteAt(y, left + 1, textkit::MakeAttr(15, innerBg), std::string(w, kEdgeTop), 0);
+    else if (y == bottom)
+      con.WriteAt(y, left + 1, textkit::MakeAttr(8, innerBg), std::string(w, kEdgeBottom), 0);
     else
-      con.WriteAt(y, x1 + 1, textkit::MakeAttr(15, innerBg), std::string(w, ' '), 0);
-    con.WriteAt(y, x2, rightAttr, std::string(1, kEdgeRight), 0);
+      con.WriteAt(y, left + 1, textkit::MakeAttr(15, innerBg), std::string(w, ' '), 0);
+    con.WriteAt(y, right, rightAttr, std::string(1, kEdgeRight), 0);
   }
 }
 

@@ -107,10 +107,10 @@ void DrawEditorHeader(Editor& ed) {
   ed.con.WriteCells(1, 1, cells.data(), static_cast<int>(cells.size() / 2), 0);
   ed.con.ShowCursor(false);
   const std::string version = kVersion;
-  textkit::PrintAt(ed.con, 79 - static_cast<int>(version.size()), 2, 8, 7, "V" + version);
-  textkit::PrintAt(ed.con, 1, 2, 8, 7, " F1 - Hilfe");
-  textkit::PrintAt(ed.con, 1, 3, 8, 7, " F2 - Suchen");
-  textkit::PrintAt(ed.con, 1, 4, 8, 7, " F3 - Weiter");
+  textkit::PrintAt(ed.con, 2, 79 - static_cast<int>(version.size()), 8, 7, "V" + version);
+  textkit::PrintAt(ed.con, 2, 1, 8, 7, " F1 - Hilfe");
+  textkit::PrintAt(ed.con, 3, 1, 8, 7, " F2 - Suchen");
+  textkit::PrintAt(ed.con, 4, 1, 8, 7, " F3 - Weiter");
 }
 
 void ShowExitScreen(Editor& ed) {
@@ -132,11 +132,11 @@ void ShowEditorHelp(Editor& ed, int page) {
     if (lineText(i).find_first_not_of(std::string(" \0", 2)) != std::string::npos) last = i;
   const int top = 25 - last / 2;
   const int bottom = last + top + 1;
-  PanelBox(ed.con, 6, top, 73, bottom, 7, 1);
-  for (int i = 1; i <= last; ++i) textkit::PrintAt(ed.con, 8, top + i, 0, 7, lineText(i));
+  PanelBox(ed.con, top, 6, bottom, 73, 7, 1);
+  for (int i = 1; i <= last; ++i) textkit::PrintAt(ed.con, top + i, 8, 0, 7, lineText(i));
   ed.con.WaitKey();
   for (int row = top; row <= bottom; ++row)
-    textkit::PrintAt(ed.con, 6, row, 15, 1, std::string(68, ' '));
+    textkit::PrintAt(ed.con, row, 6, 15, 1, std::string(68, ' '));
   DrawWindow(ed);
 }
 

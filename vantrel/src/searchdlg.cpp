@@ -37,7 +37,7 @@ std::string WithoutBlanks(const std::string& s) {
 }
 
 void DrawPanels(textkit::Console& con) {
-  for (int i = 0; i < 4; ++i) DrawPanel3D(con, 29, 17 + 3 * i, 67, 19 + 3 * i, true, 0, 3);
+  for (int i = 0; i < 4; ++i) DrawPanel3D(con, 17 + 3 * i, 29, 19 + 3 * i, 67, true, 0, 3);
 }
 
 // The frame's top edge names the byte order while it is big-endian; for
@@ -53,10 +53,10 @@ void DrawOrderLabel(textkit::Console& con, ByteOrder order) {
 }
 
 void DrawDialog(textkit::Console& con, ByteOrder order) {
-  PanelBox(con, 12, 16, 70, 29, 3, 1);
+  PanelBox(con, 16, 12, 29, 70, 3, 1);
   if (order == ByteOrder::kBig) DrawOrderLabel(con, order);
   for (int i = 0; i < 4; ++i)
-    textkit::PrintAt(con, 15, FieldRow(i), 15, 3, kLabels[static_cast<std::size_t>(i)]);
+    textkit::PrintAt(con, FieldRow(i), 15, 15, 3, kLabels[static_cast<std::size_t>(i)]);
   DrawPanels(con);
   con.SetColour(15, 0);
 }
@@ -69,7 +69,7 @@ void ToggleOrder(Editor& ed) {
 void ShowTexts(textkit::Console& con, const std::array<std::string, 4>& texts) {
   DrawPanels(con);
   for (int i = 0; i < 4; ++i)
-    textkit::PrintAt(con, kFieldColumn, FieldRow(i), 15, 0,
+    textkit::PrintAt(con, FieldRow(i), kFieldColumn, 15, 0,
                      texts[static_cast<std::size_t>(i)].substr(0, kFieldLength));
 }
 
@@ -111,7 +111,7 @@ Pass RunFields(Editor& ed) {
         // It covers the whole status line, so no figure of the position is left.
         std::string message(kDecimalRangeText);
         message.resize(80, ' ');
-        textkit::PrintAt(con, 1, kStatusRow, 14, 0, message);
+        textkit::PrintAt(con, kStatusRow, 1, 14, 0, message);
         con.Beep();
         retry = r.text;
         continue;
@@ -138,7 +138,7 @@ Pass RunFields(Editor& ed) {
 
 }  // namespace
 
-void DrawPanel3D(textkit::Console& con, int left, int top, int right, int bottom, bool raised,
+void DrawPanel3D(textkit::Console& con, int top, int left, int bottom, int right, bool raised,
                  int innerBg, int edgeBg) {
   const int a = raised ? 15 : 8;
   const int b = raised ? 8 : 15;

@@ -107,10 +107,10 @@ void CheckLength(Editor& ed, HeldBytes& set) {
 // answers Escape.
 bool AskRetry(Editor& ed, std::size_t count, bool atEnd) {
   textkit::Console& con = ed.con;
-  PanelBox(con, 8, 17, 73, 28, 4, 1);
+  PanelBox(con, 17, 8, 28, 73, 4, 1);
   con.ShowCursor(false);
   const auto line = [&](int row, int fg, std::string_view text) {
-    textkit::PrintAt(con, 11, row, fg, 4, text);
+    textkit::PrintAt(con, row, 11, fg, 4, text);
   };
   line(19, 15, "Die Platte ist voll (oder das Kontingent aufgebraucht):");
   line(20, 15,

@@ -13,8 +13,8 @@ namespace karvello {
 // Shows help page 1, 2 or 3 until a key is pressed; the key is discarded.
 void ShowHelp(Browser& b, int page);
 
-// The shaded box of the 43-row layout; columns first.
-void DrawHelpPanel(Browser& b, int col1, int row1, int col2, int row2, int bg);
+// The shaded box of the 43-row layout.
+void DrawHelpPanel(Browser& b, int row1, int col1, int row2, int col2, int bg);
 
 // The number of the last line (1..20) of a page that is not blank; 0 for none.
 int LastHelpLine(std::string_view page);

@@ -32,7 +32,7 @@ enum class FieldEdit {
 // Left, Right, Home, End, Backspace and Delete edit.
 FieldEdit EditField(LineField& f, const textkit::Key& key);
 
-// Draws the window of the field at (col, row) and puts the cursor in it.
-void DrawField(textkit::Console& con, const LineField& f, int col, int row, int fg, int bg);
+// Draws the window of the field at (row, col) and puts the cursor in it.
+void DrawField(textkit::Console& con, const LineField& f, int row, int col, int fg, int bg);
 
 }  // namespace karvello

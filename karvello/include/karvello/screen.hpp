@@ -39,9 +39,9 @@ void PrepareScreen(Browser& b);
 void DrawHeader(Browser& b);
 // Frames and panels; blanks the status line.
 void DrawLayout(Browser& b);
-// The two box painters of the 43-row layout; columns first.
-void DrawPanel(Browser& b, int col1, int row1, int col2, int row2, int bg);
-void DrawBevelBox(Browser& b, int col1, int row1, int col2, int row2, bool raised);
+// The two box painters of the 43-row layout.
+void DrawPanel(Browser& b, int row1, int col1, int row2, int col2, int bg);
+void DrawBevelBox(Browser& b, int row1, int col1, int row2, int col2, bool raised);
 // A centred message in the status line, with the text pane's scroll marks.
 void ShowStatus(Browser& b, std::string_view text);
 

@@ -7,9 +7,9 @@
 
 namespace textkit {
 
-// Writes text at (col, row) in fg on bg on page con.printPage. The caller keeps
+// Writes text at (row, col) in fg on bg on page con.printPage. The caller keeps
 // the text within the row (col + length - 1 <= 80).
-void PrintAt(Console& con, int col, int row, int fg, int bg, std::string_view text);
+void PrintAt(Console& con, int row, int col, int fg, int bg, std::string_view text);
 
 // Sets the page for all following PrintAt calls.
 void SetPrintPage(Console& con, int page);

@@ -28,7 +28,7 @@ std::string EntryText(const RequestEntry& e);
 
 // The absolute path of the chosen file, or "" after Escape. startDir "." or
 // "" starts in the current directory. Attributes are fg + 16 x bg.
-std::string FileRequest(textkit::Console& con, const std::string& startDir, int column, int topRow,
+std::string FileRequest(textkit::Console& con, const std::string& startDir, int topRow, int column,
                         int rows, int normalAttr, int cursorAttr);
 
 }  // namespace vantrel

@@ -11,7 +11,8 @@ inline constexpr char kEdgeTop = static_cast<char>(184);
 inline constexpr char kEdgeBottom = static_cast<char>(185);
 inline constexpr char kEdgeRight = static_cast<char>(186);
 
-// x are columns, y rows (1-based, inclusive); x2 - x1 >= 2, y2 > y1.
-void PanelBox(textkit::Console& con, int x1, int y1, int x2, int y2, int innerBg, int outerBg);
+// Corners 1-based and inclusive; right - left >= 2, bottom > top.
+void PanelBox(textkit::Console& con, int top, int left, int bottom, int right, int innerBg,
+              int outerBg);
 
 }  // namespace vantrel

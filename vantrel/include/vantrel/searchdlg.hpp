@@ -16,7 +16,7 @@ using namespace textkit::literals;
 
 // A bevelled field panel drawn with the program font's codes 179-205;
 // raised: light edges top left, dark bottom right.
-void DrawPanel3D(textkit::Console& con, int left, int top, int right, int bottom, bool raised,
+void DrawPanel3D(textkit::Console& con, int top, int left, int bottom, int right, bool raised,
                  int innerBg, int edgeBg);
 
 void SearchDialog(Editor& ed);
