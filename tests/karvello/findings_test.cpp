@@ -51,3 +51,20 @@ TEST(FuzzFindings, FilterWordsHoldNoControlCodes) {
 }
 
 }  // namespace
+
+namespace {
+
+// When its keys are used up the headless device answers Escape to every
+// read; the database target allows 4096 of them. A pass that read 4096 keys
+// ahead used them all up before the browser could end. A pass reads at
+// most textkit::kKeysAheadPerPass keys beyond the one it handles.
+TEST(FuzzFindings, TheBrowserEndsSoonAfterItsKeys) {
+  static_assert(textkit::kKeysAheadPerPass < 4096 / 2);
+  const auto run = kvtest::RunOn(kvtest::SixGames(), [](textkit::HeadlessDevice& d) {
+    d.escapesAfterScript = 4096;
+    d.Type("a");
+  });
+  EXPECT_EQ(run->exitCode, 0);
+}
+
+}  // namespace

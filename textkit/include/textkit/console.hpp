@@ -26,7 +26,7 @@ namespace textkit {
 inline constexpr int kColumns = 80;
 // Keys a program's key loop reads at most in one pass beyond the one it
 // handles (what it keeps of them for later passes is its own rule).
-inline constexpr int kKeysAheadPerPass = 4096;
+inline constexpr int kKeysAheadPerPass = 256;
 
 // A key: empty (no key), one character, or byte 0 followed by a scan code.
 using Key = std::string;
