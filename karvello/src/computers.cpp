@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "karvello/colours.hpp"
 #include "karvello/database.hpp"
 #include "karvello/filter.hpp"
 #include "karvello/gamelist.hpp"
@@ -44,7 +45,7 @@ bool Named(const Browser& b, int item) {
 void ClearPane(Browser& b) {
   const Places& p = PlacesOf(b);
   for (int row = p.paneTop; row <= p.paneBottom; ++row)
-    textkit::PrintAt(b.con, row, 3, 0, 2, std::string(50, ' '));
+    textkit::PrintAt(b.con, row, 3, colours::kPane, std::string(50, ' '));
 }
 
 // The next named item in a direction, going round after 8 and before 1.
@@ -71,14 +72,16 @@ void Reindex(Browser& b) {
     FillCache(b);
   }
   if (IndexCount(b) >= kEnoughGames) return;
-  b.con.SetColour(0, 2);
+  b.con.SetColour(colours::kPane);
   ClearPane(b);
-  textkit::PrintAt(b.con, p.notice1, 13, 0, 2, "Auswahl derzeit nicht möglich."_cp);
-  textkit::PrintAt(b.con, p.notice2, 8, 0, 2, "Es werden alle Computertypen ausgewählt."_cp);
-  textkit::PrintAt(b.con, p.warning, 5, 4, 2, "Es existieren noch nicht genug Cheats für das"_cp);
-  textkit::PrintAt(b.con, p.warning + 1, 5, 4, 2,
+  textkit::PrintAt(b.con, p.notice1, 13, colours::kPane, "Auswahl derzeit nicht möglich."_cp);
+  textkit::PrintAt(b.con, p.notice2, 8, colours::kPane,
+                   "Es werden alle Computertypen ausgewählt."_cp);
+  textkit::PrintAt(b.con, p.warning, 5, colours::kPaneWarning,
+                   "Es existieren noch nicht genug Cheats für das"_cp);
+  textkit::PrintAt(b.con, p.warning + 1, 5, colours::kPaneWarning,
                    "gewählte Computersystem, um sie einzeln dar-"_cp);
-  textkit::PrintAt(b.con, p.warning + 2, 5, 4, 2, "zustellen.");
+  textkit::PrintAt(b.con, p.warning + 2, 5, colours::kPaneWarning, "zustellen.");
   b.run.computerMask = 255;
   BuildIndex(b);
   FillCache(b);
@@ -90,22 +93,24 @@ void Reindex(Browser& b) {
 
 void DrawComputerChoice(Browser& b, int cursor) {
   const Places& p = PlacesOf(b);
-  b.con.SetColour(0, 2);
-  textkit::PrintAt(b.con, p.prompt, 4, 0, 2, "Bitte Computer auswählen, zu denen Cheats"_cp);
-  textkit::PrintAt(b.con, p.prompt + 1, 4, 0, 2, "gezeigt werden sollen:");
+  b.con.SetColour(colours::kPane);
+  textkit::PrintAt(b.con, p.prompt, 4, colours::kPane,
+                   "Bitte Computer auswählen, zu denen Cheats"_cp);
+  textkit::PrintAt(b.con, p.prompt + 1, 4, colours::kPane, "gezeigt werden sollen:");
   for (int f = 1; f <= kItems; ++f) {
     if (!Named(b, f)) continue;
     const bool on = (b.run.computerMask & (1u << (f - 1))) != 0;
     std::string text(1, static_cast<char>(on ? p.chosen : p.notChosen));
     text += ' ';
     text += b.db.computerNames[static_cast<std::size_t>(f)];
-    textkit::PrintAt(b.con, p.firstItem + (f - 1) * p.itemStep, 7, f == cursor ? 15 : 0, 2, text);
+    textkit::PrintAt(b.con, p.firstItem + (f - 1) * p.itemStep, 7,
+                     f == cursor ? colours::kChoiceCursor : colours::kChoiceItem, text);
   }
 }
 
 void SelectComputers(Browser& b) {
   namespace k = textkit::keys;
-  b.con.SetColour(0, 2);
+  b.con.SetColour(colours::kPane);
   b.con.ShowCursor(false);
   ClearPane(b);
   int c = 1;

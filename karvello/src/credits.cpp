@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "karvello/colours.hpp"
 #include "karvello/database.hpp"
 #include "karvello/screen.hpp"
 #include "karvello/textview.hpp"
@@ -126,7 +127,7 @@ void RunCredits(Browser& b) {
     con.Beep();
     return;
   }
-  con.SetColour(15, 0);
+  con.SetColour(colours::kCreditsClear);
   con.Clear();
   con.SetGraphicsMode(256);
   const int code = con.RunCommand(path, {});

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <deque>
 
+#include "karvello/colours.hpp"
 #include "karvello/database.hpp"
 #include "karvello/dbfile.hpp"
 #include "karvello/gamelist.hpp"
@@ -341,7 +342,7 @@ void RunFilter(Browser& b) {
     DrawText(b);
     ShowStatus(b, noMatch ? "Kein Spiel enthält alle Wörter."_cp
                           : "Wörter eingeben   ENTER: Übernehmen   ESC: Filter aus"_cp);
-    DrawField(b.con, field, SearchRow(b), kFieldColumn, 15, 1);
+    DrawField(b.con, field, SearchRow(b), kFieldColumn, colours::kEditField);
     // Keys that came together (typed fast, pasted) change the field first;
     // the list follows once for all of them.
     bool changed = false;
@@ -394,18 +395,19 @@ void DrawFilterHeader(Browser& b) {
   const bool shown = b.filter.applied || b.filter.editing;
   if (b.run.egaMode) {
     const std::string text = shown ? HeaderText(b, kHeaderWidth) : std::string();
-    textkit::PrintAt(b.con, 12, kHeaderColumn, 0, 3, dbfile::Pad(text, kHeaderWidth));
+    textkit::PrintAt(b.con, 12, kHeaderColumn, colours::kFilterHeaderTall,
+                     dbfile::Pad(text, kHeaderWidth));
     return;
   }
   // The 25-row layout has no free row there: the text stands in the frame.
-  textkit::PrintAt(b.con, 3, kHeaderColumn, 11, 3, std::string(kHeaderWidth, '\xCD'));
+  textkit::PrintAt(b.con, 3, kHeaderColumn, colours::kListFrame, std::string(kHeaderWidth, '\xCD'));
   if (!shown) return;
   // As a frame's title: after one line cell, between blanks, where it fits.
   const std::string text = HeaderText(b, kHeaderWidth);
   if (text.size() + 3 <= kHeaderWidth)
-    textkit::PrintAt(b.con, 3, kHeaderColumn + 1, 15, 3, " " + text + " ");
+    textkit::PrintAt(b.con, 3, kHeaderColumn + 1, colours::kFilterTitle, " " + text + " ");
   else
-    textkit::PrintAt(b.con, 3, kHeaderColumn, 15, 3, text);
+    textkit::PrintAt(b.con, 3, kHeaderColumn, colours::kFilterTitle, text);
 }
 
 }  // namespace karvello

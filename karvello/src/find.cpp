@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "karvello/colours.hpp"
 #include "karvello/database.hpp"
 #include "karvello/dbfile.hpp"
 #include "karvello/gamelist.hpp"
@@ -28,11 +29,6 @@ constexpr int kFieldWidth = 30;
 constexpr int kNoteColumn = 44;
 constexpr int kMaxText = 60;
 constexpr std::string_view kNotFound = "Nicht gefunden.";
-
-// Marks: the current match white on red, the others white on blue.
-constexpr int kMarkFg = 15;
-constexpr int kCurrentBg = 4;
-constexpr int kOtherBg = 1;
 
 std::string Folded(std::string_view s) {
   std::string out(s);
@@ -133,8 +129,9 @@ void PaintMarks(Browser& b, const Find& f) {
     const std::string_view line = CheatLine(b, m.line);
     const std::size_t shown = std::min(len, static_cast<std::size_t>(kPaneWidth - m.column));
     const std::string cells(line.substr(static_cast<std::size_t>(m.column), shown));
-    const int bg = static_cast<int>(i) == f.current ? kCurrentBg : kOtherBg;
-    textkit::PrintAt(b.con, PaneRow(b) + m.line - b.scr.topLine, 3 + m.column, kMarkFg, bg, cells);
+    const textkit::ColourPair mark =
+        static_cast<int>(i) == f.current ? colours::kSearchHit : colours::kOtherHit;
+    textkit::PrintAt(b.con, PaneRow(b) + m.line - b.scr.topLine, 3 + m.column, mark, cells);
   }
 }
 
@@ -147,13 +144,12 @@ void DrawFind(Browser& b, const Find& f) {
   ShowStatus(b, "");
   const bool tall = b.run.egaMode;
   const int row = StatusRow(b);
-  const int fg = tall ? 14 : 0;
-  const int bg = tall ? 0 : 7;
-  textkit::PrintAt(b.con, row, kLabelColumn, fg, bg, "Suchen:");
+  const textkit::ColourPair status = colours::StatusLine(tall);
+  textkit::PrintAt(b.con, row, kLabelColumn, status, "Suchen:");
   const std::string note =
       f.field.text.empty() ? std::string("F3/Umschalt+F3: weiter/zurück  ESC: Ende"_cp) : f.note;
-  textkit::PrintAt(b.con, row, kNoteColumn, fg, bg, dbfile::Pad(note, 80 - kNoteColumn + 1));
-  DrawField(b.con, f.field, row, kFieldColumn, 15, 1);
+  textkit::PrintAt(b.con, row, kNoteColumn, status, dbfile::Pad(note, 80 - kNoteColumn + 1));
+  DrawField(b.con, f.field, row, kFieldColumn, colours::kEditField);
 }
 
 }  // namespace

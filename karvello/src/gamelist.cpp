@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "karvello/colours.hpp"
 #include "karvello/credits.hpp"
 #include "karvello/database.hpp"
 #include "karvello/filter.hpp"
@@ -168,7 +169,7 @@ void DrawScrollBar(Browser& b) {
       ch = static_cast<std::uint8_t>(glyph::kThumbFirst - f);
     else if (row == l.thumbFirstRow + 1 + r && f > 0)
       ch = static_cast<std::uint8_t>(glyph::kThumbSecond - f);
-    textkit::PrintAt(b.con, row, 78, 7, 0, std::string(1, static_cast<char>(ch)));
+    textkit::PrintAt(b.con, row, 78, colours::kScrollBar, std::string(1, static_cast<char>(ch)));
   }
 }
 
@@ -203,8 +204,10 @@ void DrawList(Browser& b) {
   const bool tall = b.run.egaMode;
   ScreenState& s = b.scr;
   b.con.ShowCursor(false);
-  textkit::PrintAt(b.con, SearchRow(b), kListColumn, tall && s.focus == FocusOn::kText ? 0 : 15, 3,
-                   s.searchField);
+  textkit::PrintAt(
+      b.con, SearchRow(b), kListColumn,
+      tall && s.focus == FocusOn::kText ? colours::kSearchFieldIdle : colours::kSearchField,
+      s.searchField);
   ShiftCacheWindow(b, s.listTop);
   const int width = tall ? 17 : 20;
   const int firstRow = ListFirstRow(b);
@@ -212,7 +215,8 @@ void DrawList(Browser& b) {
     const int p = s.listTop + i;
     const std::string name = GameName(b, p);
     const std::string shown = dbfile::Pad(textkit::TrimLeft(name), static_cast<std::size_t>(width));
-    textkit::PrintAt(b.con, firstRow + i, kListColumn, p == s.selected ? 15 : 0, 3, shown);
+    textkit::PrintAt(b.con, firstRow + i, kListColumn,
+                     p == s.selected ? colours::kListSelected : colours::kListEntry, shown);
   }
   if (tall) DrawScrollBar(b);
   DrawFilterHeader(b);

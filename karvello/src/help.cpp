@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "karvello/colours.hpp"
 #include "karvello/computers.hpp"
 #include "karvello/database.hpp"
 #include "karvello/gamelist.hpp"
@@ -36,9 +37,11 @@ void DrawHelpPanel(Browser& b, int row1, int col1, int row2, int col2, int bg) {
     const std::uint8_t inner = row == row1   ? glyph::kPanelTop
                                : row == row2 ? glyph::kPanelBottom
                                              : std::uint8_t{32};
-    textkit::PrintAt(b.con, row, col1, 8, 2, std::string(1, static_cast<char>(glyph::kPanelLeft)));
-    textkit::PrintAt(b.con, row, col1 + 1, row == row2 ? 8 : 15, bg, glyphs(inner));
-    textkit::PrintAt(b.con, row, col2, 15, 3,
+    textkit::PrintAt(b.con, row, col1, colours::kHelpPanelLeftEdge,
+                     std::string(1, static_cast<char>(glyph::kPanelLeft)));
+    textkit::PrintAt(b.con, row, col1 + 1,
+                     {row == row2 ? colours::kEdgeShadow : colours::kEdgeLight, bg}, glyphs(inner));
+    textkit::PrintAt(b.con, row, col2, colours::kHelpPanelRightEdge,
                      std::string(1, static_cast<char>(glyph::kPanelRight)));
   }
 }
@@ -50,13 +53,13 @@ void ShowHelp(Browser& b, int page) {
   con.SetPages(1, 0);
   textkit::SetPrintPage(con, 1);
   if (tall) {
-    con.SetColour(con.Model().fg, 7);
+    con.SetColour(con.Model().fg, colours::kHelpBackdropTallBg);
     con.Clear();
-    textkit::PrintAt(con, 43, 1, 15, 0, std::string(80, ' '));
+    textkit::PrintAt(con, 43, 1, colours::kHelpBottomRowTall, std::string(80, ' '));
   } else {
-    con.SetColour(con.Model().fg, 1);
+    con.SetColour(con.Model().fg, colours::kHelpBackdropShortBg);
     con.Clear();
-    textkit::PrintAt(con, 25, 1, 0, 7, std::string(80, ' '));
+    textkit::PrintAt(con, 25, 1, colours::kHelpBottomRowShort, std::string(80, ' '));
   }
   DrawLayout(b);
   b.scr.fullRedraw = true;
@@ -73,17 +76,15 @@ void ShowHelp(Browser& b, int page) {
   const int n = LastHelpLine(text);
   const int top = (tall ? 22 : 12) - n / 2;
   const int bottom = top + n + 1;
-  int fg = 0;
-  int bg = 7;
+  textkit::ColourPair colour = colours::kHelpTextTall;
   if (tall) {
-    DrawHelpPanel(b, top, 6, bottom, 73, 7);
+    DrawHelpPanel(b, top, 6, bottom, 73, colours::kHelpPanelBg);
   } else {
-    textkit::DrawFrame(con, top, 6, bottom, 73, 12, 6, 2);
-    fg = 15;
-    bg = 6;
+    textkit::DrawFrame(con, top, 6, bottom, 73, colours::kHelpFrame, 2);
+    colour = colours::kHelpTextShort;
   }
-  con.SetColour(fg, bg);
-  for (int f = 1; f <= n; ++f) textkit::PrintAt(con, top + f, 8, fg, bg, HelpLine(text, f));
+  con.SetColour(colour);
+  for (int f = 1; f <= n; ++f) textkit::PrintAt(con, top + f, 8, colour, HelpLine(text, f));
 
   con.SetPages(1, 1);
   NextKey(b);

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <new>
 
+#include "karvello/colours.hpp"
 #include "karvello/computers.hpp"
 #include "karvello/config.hpp"
 #include "karvello/credits.hpp"
@@ -152,14 +153,14 @@ void ShowErrorScreen(Browser& b, const std::string& message) {
   textkit::Console& con = b.con;
   // The mode switches clear in the current colours: black first, so that no
   // colour of the screen that failed is left behind.
-  con.SetColour(7, 0);
+  con.SetColour(colours::kErrorClear);
   con.SetGraphicsMode(4);
   con.SetTextMode();
   con.SetTextRows(ValidRows(b.run.startRows) ? b.run.startRows : 25);
-  con.SetColour(12, 0);
+  con.SetColour(colours::kErrorMessage);
   con.PrintLine("Es ist ein Fehler aufgetreten.");
   con.PrintLine("Art des Fehlers: " + message);
-  con.SetColour(15, 0);
+  con.SetColour(colours::kErrorAdvice);
   con.PrintLine("");
   con.PrintLine("Bitte das Programm noch ein mal starten, und wenn der Fehler reproduzierbar");
   con.PrintLine("ist, dann bitte eine entsprechende Meldung an mich absetzen...");
@@ -214,7 +215,7 @@ void StartUp(Browser& b) {
   FillCache(b);
   textkit::Key init = kInitKey;
   ListKey(b, init);
-  con.SetColour(0, 7);
+  con.SetColour(colours::kAfterStart);
 }
 
 bool RunPass(Browser& b) {
@@ -262,7 +263,7 @@ void Shutdown(Browser& b) {
     con.Beep();
     con.WaitKey();
   }
-  con.SetColour(0, 0);
+  con.SetColour(colours::kBlackout);
   con.Clear();
   try {
     con.ResetPalette();
@@ -271,7 +272,7 @@ void Shutdown(Browser& b) {
   }
   if (b.run.startRows == 43 && b.run.egaMode) con.LoadRomFont8();
   con.SetTextRows(ValidRows(b.run.startRows) ? b.run.startRows : 25);
-  con.SetColour(7, 0);
+  con.SetColour(colours::kClosingText);
   con.Clear();
   const std::string closing = ReadBlock(b, b.db.header.closingPos, dbfile::kClosingSize);
   con.WriteCells(1, 1, reinterpret_cast<const std::uint8_t*>(closing.data()), 1840, 0);

@@ -75,10 +75,11 @@ FieldEdit EditField(LineField& f, const textkit::Key& key) {
   return result;
 }
 
-void DrawField(textkit::Console& con, const LineField& f, int row, int col, int fg, int bg) {
+void DrawField(textkit::Console& con, const LineField& f, int row, int col,
+               textkit::ColourPair colour) {
   std::string shown = f.text.substr(std::min(At(f.first), f.text.size()));
   shown.resize(At(f.width), ' ');
-  textkit::PrintAt(con, row, col, fg, bg, shown);
+  textkit::PrintAt(con, row, col, colour, shown);
   con.Locate(row, col + f.cursor - f.first);
   con.ShowCursor(true);
 }

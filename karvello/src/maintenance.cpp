@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "karvello/colours.hpp"
 #include "karvello/database.hpp"
 #include "karvello/gamelist.hpp"
 #include "karvello/screen.hpp"
@@ -79,7 +80,7 @@ void RunMaintenanceCommand(Browser& b, std::string_view word) {
     if (!textkit::FileExists(path)) {
       b.scr.heldStatus = "Quelldatei " + relative + " nicht gefunden.";
     } else {
-      b.con.SetColour(7, 0);
+      b.con.SetColour(colours::kOutsideProgram);
       b.con.Clear();
       if (word == kDeleteWord)
         RunFirst(b, {{"rm", "-i", "--"}}, path);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "karvello/colours.hpp"
 #include "karvello/database.hpp"
 #include "karvello/gamelist.hpp"
 #include "karvello/glyphs.hpp"
@@ -16,11 +17,11 @@
 namespace karvello {
 namespace {
 
-// Writes text in fg on bg and leaves those as the current colours, as the
+// Writes text in its colours and leaves those as the current colours, as the
 // panel painters rely on ("the background is the current one").
-void Put(Browser& b, int row, int col, int fg, int bg, std::string_view text) {
-  b.con.SetColour(fg, bg);
-  textkit::PrintAt(b.con, row, col, fg, bg, text);
+void Put(Browser& b, int row, int col, textkit::ColourPair colour, std::string_view text) {
+  b.con.SetColour(colour);
+  textkit::PrintAt(b.con, row, col, colour, text);
 }
 
 std::string Repeat(std::uint8_t ch, int n) {
@@ -37,21 +38,21 @@ void DrawHeaderTall(Browser& b) {
   const int bg = b.con.Model().bg;
   std::string version(1, 'V');
   version += kVersion;
-  Put(b, 8, 79 - static_cast<int>(kVersion.size()), 8, bg, version);
-  Put(b, 8, 2, 8, bg, "F1 - Hilfe");
-  textkit::PrintAt(b.con, 9, 28, 0, 7, kMakerLine);
+  Put(b, 8, 79 - static_cast<int>(kVersion.size()), {colours::kHeaderNoteFg, bg}, version);
+  Put(b, 8, 2, {colours::kHeaderNoteFg, bg}, "F1 - Hilfe");
+  textkit::PrintAt(b.con, 9, 28, colours::kMakerCredit, kMakerLine);
 }
 
 void DrawHeaderShort(Browser& b) {
-  b.con.SetColour(0, 7);
+  b.con.SetColour(colours::kHeaderTitle);
   const std::string line =
       dbfile::Pad(" Karvello V" + std::string(kVersion), 65) + "    F1 - Hilfe ";
-  textkit::PrintAt(b.con, 1, 1, 0, 7, line);
+  textkit::PrintAt(b.con, 1, 1, colours::kHeaderTitle, line);
 }
 
 void PrepareTall(Browser& b) {
   textkit::Console& con = b.con;
-  con.SetColour(0, 0);
+  con.SetColour(colours::kBlackout);
   con.Clear();
   // Nothing shows while the mode and the font change.
   for (int a = 1; a <= 15; ++a) con.SetPalette(a, 0);
@@ -59,10 +60,10 @@ void PrepareTall(Browser& b) {
   const std::string shapes = ReadBlock(b, b.db.header.shapesPos, dbfile::kShapesSize);
   con.LoadCharShapes(reinterpret_cast<const std::uint8_t*>(shapes.data()), 0, 255, 8);
   con.SetGlyphSubstitutes(BrowserGlyphSubstitutes());
-  con.SetColour(15, 7);
+  con.SetColour(colours::kMainBackdropTall);
   con.SetBorder(7);
   con.Clear();
-  con.SetColour(1, 7);
+  con.SetColour(colours::kHeaderTall);
   DrawHeader(b);
   try {
     con.ResetPalette();
@@ -70,45 +71,46 @@ void PrepareTall(Browser& b) {
   } catch (const textkit::Failure&) {
     // A display without a palette keeps its colours; nothing else depends on it.
   }
-  con.SetColour(con.Model().fg, 2);
+  con.SetColour(con.Model().fg, colours::kPaneBg);
 }
 
 void PrepareShort(Browser& b) {
   textkit::Console& con = b.con;
   con.SetTextRows(25);
-  con.SetColour(15, 1);
+  con.SetColour(colours::kMainBackdropShort);
   con.Clear();
   DrawHeader(b);
-  con.SetColour(0, 7);
-  textkit::PrintAt(con, 25, 1, 0, 7, std::string(80, ' '));
+  con.SetColour(colours::kStatusLineShort);
+  textkit::PrintAt(con, 25, 1, colours::kStatusLineShort, std::string(80, ' '));
   con.Locate(1, 1);
 }
 
 void DrawLayoutTall(Browser& b) {
-  DrawPanel(b, 11, 1, 13, 54, 2);   // game name
-  DrawPanel(b, 14, 1, 16, 44, 2);   // author
-  DrawPanel(b, 14, 45, 16, 54, 2);  // OK mark
-  DrawPanel(b, 17, 1, 41, 54, 2);   // cheat text
+  DrawPanel(b, 11, 1, 13, 54, colours::kPaneBg);   // game name
+  DrawPanel(b, 14, 1, 16, 44, colours::kPaneBg);   // author
+  DrawPanel(b, 14, 45, 16, 54, colours::kPaneBg);  // OK mark
+  DrawPanel(b, 17, 1, 41, 54, colours::kPaneBg);   // cheat text
   DrawBevelBox(b, 10, 55, 34, 80, false);
-  b.con.SetColour(b.con.Model().fg, 3);
+  b.con.SetColour(b.con.Model().fg, colours::kListBg);
   DrawBevelBox(b, 11, 56, 15, 79, true);  // search field
   DrawBevelBox(b, 16, 56, 33, 76, true);  // game list
   DrawBevelBox(b, 16, 77, 33, 79, true);  // scroll bar
-  b.con.SetColour(0, 7);
+  b.con.SetColour(colours::kTypeBox);
   DrawBevelBox(b, 35, 55, 42, 80, true);  // computer types
-  textkit::PrintAt(b.con, 43, 1, 14, 0, std::string(80, ' '));
+  textkit::PrintAt(b.con, 43, 1, colours::kStatusLineTall, std::string(80, ' '));
 }
 
 void DrawLayoutShort(Browser& b) {
   textkit::Console& con = b.con;
-  textkit::DrawFrame(con, 5, 1, 23, 54, 10, 2, 2);  // cheat text
-  textkit::DrawFrame(con, 3, 1, 5, 44, 10, 2, 2);   // game name
-  textkit::DrawFrame(con, 3, 44, 5, 54, 10, 2, 2);  // OK mark
-  textkit::PrintAt(con, 5, 1, 10, 2, "\xC7" + Repeat(196, 42) + "\xC1" + Repeat(196, 9) + "\xB6");
-  textkit::PrintAt(con, 3, 44, 10, 2, "\xD1");
-  textkit::PrintAt(con, 4, 44, 10, 2, "\xB3");
-  textkit::DrawFrame(con, 3, 56, 18, 79, 11, 3, 2);  // search field and list
-  textkit::PrintAt(con, 5, 56, 11, 3, "\xC7" + Repeat(196, 22) + "\xB6");
+  textkit::DrawFrame(con, 5, 1, 23, 54, colours::kPaneFrame, 2);  // cheat text
+  textkit::DrawFrame(con, 3, 1, 5, 44, colours::kPaneFrame, 2);   // game name
+  textkit::DrawFrame(con, 3, 44, 5, 54, colours::kPaneFrame, 2);  // OK mark
+  textkit::PrintAt(con, 5, 1, colours::kPaneFrame,
+                   "\xC7" + Repeat(196, 42) + "\xC1" + Repeat(196, 9) + "\xB6");
+  textkit::PrintAt(con, 3, 44, colours::kPaneFrame, "\xD1");
+  textkit::PrintAt(con, 4, 44, colours::kPaneFrame, "\xB3");
+  textkit::DrawFrame(con, 3, 56, 18, 79, colours::kListFrame, 2);  // search field and list
+  textkit::PrintAt(con, 5, 56, colours::kListFrame, "\xC7" + Repeat(196, 22) + "\xB6");
 }
 
 }  // namespace
@@ -162,45 +164,45 @@ void DrawPanel(Browser& b, int row1, int col1, int row2, int col2, int bg) {
     const std::uint8_t inner = row == row1   ? glyph::kPanelTop
                                : row == row2 ? glyph::kPanelBottom
                                              : std::uint8_t{32};
-    Put(b, row, col1, 8, 7, Glyph(glyph::kPanelLeft));
-    Put(b, row, col1 + 1, row == row2 ? 8 : 15, bg, Repeat(inner, w));
-    Put(b, row, col2, 15, 7, Glyph(glyph::kPanelRight));
+    Put(b, row, col1, colours::kPanelLeftEdge, Glyph(glyph::kPanelLeft));
+    Put(b, row, col1 + 1, {row == row2 ? colours::kEdgeShadow : colours::kEdgeLight, bg},
+        Repeat(inner, w));
+    Put(b, row, col2, colours::kPanelRightEdge, Glyph(glyph::kPanelRight));
   }
 }
 
 void DrawBevelBox(Browser& b, int row1, int col1, int row2, int col2, bool raised) {
   const int w = col2 - col1 - 1;
-  const int a = raised ? 15 : 8;
-  const int c = raised ? 8 : 15;
   const int bg = b.con.Model().bg;
-  Put(b, row1, col1, a, bg, Glyph(glyph::kBevelTopLeft));
-  Put(b, row1, col1 + 1, c, bg, Repeat(glyph::kBevelTop, w) + Glyph(glyph::kBevelTopRight));
+  const textkit::ColourPair a{raised ? colours::kEdgeLight : colours::kEdgeShadow, bg};
+  const textkit::ColourPair c{raised ? colours::kEdgeShadow : colours::kEdgeLight, bg};
+  Put(b, row1, col1, a, Glyph(glyph::kBevelTopLeft));
+  Put(b, row1, col1 + 1, c, Repeat(glyph::kBevelTop, w) + Glyph(glyph::kBevelTopRight));
   for (int row = row1 + 1; row < row2; ++row) {
-    Put(b, row, col1, a, bg, Glyph(glyph::kBevelLeft));
-    Put(b, row, col1 + 1, c, bg, Repeat(32, w) + Glyph(glyph::kBevelRight));
+    Put(b, row, col1, a, Glyph(glyph::kBevelLeft));
+    Put(b, row, col1 + 1, c, Repeat(32, w) + Glyph(glyph::kBevelRight));
   }
-  Put(b, row2, col1, a, bg, Glyph(glyph::kBevelBottomLeft) + Repeat(glyph::kBevelBottom, w));
-  Put(b, row2, col2, c, bg, Glyph(glyph::kBevelBottomRight));
+  Put(b, row2, col1, a, Glyph(glyph::kBevelBottomLeft) + Repeat(glyph::kBevelBottom, w));
+  Put(b, row2, col2, c, Glyph(glyph::kBevelBottomRight));
 }
 
 void ShowStatus(Browser& b, std::string_view text) {
   const bool tall = b.run.egaMode;
   const int row = StatusRow(b);
-  const int fg = tall ? 14 : 0;
-  const int bg = tall ? 0 : 7;
+  const textkit::ColourPair status = colours::StatusLine(tall);
   // floor(36 - length / 2) blanks centre the text between columns 4 and 75.
   const int lead = std::max(0, (72 - static_cast<int>(text.size())) / 2);
   std::string s = std::string(static_cast<std::size_t>(lead), ' ');
   s.append(text);
   s.append(80, ' ');
   s.resize(77);
-  textkit::PrintAt(b.con, row, 4, fg, bg, s);
+  textkit::PrintAt(b.con, row, 4, status, s);
   const bool above = b.scr.topLine > 1;
   const bool below = b.scr.topLine + PageRows(b) < LineCount(b);
   const std::uint8_t up = tall ? glyph::kMoreAbove : std::uint8_t{24};
   const std::uint8_t down = tall ? glyph::kMoreBelow : std::uint8_t{25};
-  textkit::PrintAt(b.con, row, 2, fg, bg, Glyph(above ? up : std::uint8_t{32}));
-  textkit::PrintAt(b.con, row, 3, fg, bg, Glyph(below ? down : std::uint8_t{32}));
+  textkit::PrintAt(b.con, row, 2, status, Glyph(above ? up : std::uint8_t{32}));
+  textkit::PrintAt(b.con, row, 3, status, Glyph(below ? down : std::uint8_t{32}));
 }
 
 }  // namespace karvello

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "karvello/colours.hpp"
 #include "karvello/database.hpp"
 #include "karvello/gamelist.hpp"
 #include "karvello/layout.hpp"
@@ -89,32 +90,31 @@ bool ScrollText(Browser& b, const textkit::Key& key) {
 void DrawCheatHeader(Browser& b) {
   const bool tall = b.run.egaMode;
   const int sel = b.scr.selected;
-  const int fg = b.scr.focus == FocusOn::kText ? 15 : 0;
-  b.con.SetColour(fg, 2);
+  const textkit::ColourPair header =
+      b.scr.focus == FocusOn::kText ? colours::kPaneHeaderFocused : colours::kPaneHeader;
+  b.con.SetColour(header);
   b.con.ShowCursor(false);
   const std::uint16_t flags = GameFlags(b, sel);
   if (tall) {
-    textkit::PrintAt(b.con, 12, 3, fg, 2, GameName(b, sel));
+    textkit::PrintAt(b.con, 12, 3, header, GameName(b, sel));
     // Filled to 40, so that the shorter file name leaves no author behind.
-    textkit::PrintAt(b.con, 15, 3, fg, 2, dbfile::Pad(CheatAuthor(b, sel), 40));
+    textkit::PrintAt(b.con, 15, 3, header, dbfile::Pad(CheatAuthor(b, sel), 40));
   } else {
-    textkit::PrintAt(b.con, 4, 3, fg, 2, GameName(b, sel));
+    textkit::PrintAt(b.con, 4, 3, header, GameName(b, sel));
   }
   const std::string ok = (flags & dbfile::kOkFlag) != 0 ? "OK" : "  ";
   if (tall)
-    textkit::PrintAt(b.con, 15, 49, fg, 2, ok);
+    textkit::PrintAt(b.con, 15, 49, header, ok);
   else
-    textkit::PrintAt(b.con, 4, 48, fg, 2, ok);
+    textkit::PrintAt(b.con, 4, 48, header, ok);
 
-  int nameFg = 0;
-  int nameBg = 7;
+  textkit::ColourPair nameColour = colours::kTypeNameTall;
   if (tall) {
-    b.con.SetColour(0, 7);
+    b.con.SetColour(colours::kTypeBox);
     DrawBevelBox(b, 35, 55, 42, 80, true);
   } else {
-    textkit::DrawFrame(b.con, 20, 56, 23, 79, 1, 1, 2);
-    nameFg = 15;
-    nameBg = 1;
+    textkit::DrawFrame(b.con, 20, 56, 23, 79, colours::kTypeFrameShort, 2);
+    nameColour = colours::kTypeNameShort;
   }
   const int firstRow = tall ? 37 : 20;
   for (int bit = 0; bit < 13; ++bit) {
@@ -122,7 +122,7 @@ void DrawCheatHeader(Browser& b) {
     const std::string& name = b.db.computerNames[static_cast<std::size_t>(bit + 1)];
     const TypePlace place = kTypePlaces[bit];
     const int col = place.right ? 79 - static_cast<int>(name.size()) : 57;
-    textkit::PrintAt(b.con, firstRow + place.rowOffset, col, nameFg, nameBg, name);
+    textkit::PrintAt(b.con, firstRow + place.rowOffset, col, nameColour, name);
   }
 }
 
@@ -130,18 +130,18 @@ int PaneRow(const Browser& b) { return LayoutOf(b).paneFirstRow; }
 
 void PaintText(Browser& b) {
   const ScreenState& s = b.scr;
-  const int fg = b.run.egaMode ? 0 : 15;
+  const textkit::ColourPair text = b.run.egaMode ? colours::kPaneTextTall : colours::kPaneTextShort;
   for (int i = 0; i <= PageRows(b); ++i) {
     const int n = s.topLine + i;
     const std::string_view line = n <= LineCount(b) ? CheatLine(b, n) : std::string_view();
-    textkit::PrintAt(b.con, PaneRow(b) + i, 3, fg, 2,
+    textkit::PrintAt(b.con, PaneRow(b) + i, 3, text,
                      dbfile::Pad(line, static_cast<std::size_t>(kPaneWidth)));
   }
 }
 
 void DrawText(Browser& b) {
   ScreenState& s = b.scr;
-  b.con.SetColour(0, 2);
+  b.con.SetColour(colours::kPane);
   if (s.topLine != s.lastTop) {
     s.lastTop = s.topLine;
   } else if (s.selected != s.lastSelected) {

@@ -26,6 +26,7 @@
 #include "textkit/mprint.hpp"
 #include "textkit/regularfile.hpp"
 #include "textkit/terminal.hpp"
+#include "vantrel/colours.hpp"
 #include "vantrel/names.hpp"
 #include "vantrel/sheight.hpp"
 
@@ -86,7 +87,7 @@ void HoldNotice(Editor& ed) {
 void DrawBoxBottom(Editor& ed, const std::string& text = {}, int row = 13) {
   std::string rule(57, static_cast<char>(205));
   rule.replace(2, text.size(), text);
-  textkit::PrintAt(ed.con, row, 10, 15, 2,
+  textkit::PrintAt(ed.con, row, 10, colours::kBackupBox,
                    static_cast<char>(200) + rule.substr(0, 57) + static_cast<char>(188));
 }
 
@@ -96,10 +97,11 @@ void DrawBackupBox(Editor& ed) {
   EnsureStartScreen(ed.con, ed.startRows);
   const std::string rule(57, static_cast<char>(205));
   const char v = static_cast<char>(186);
-  textkit::PrintAt(con, 10, 10, 15, 2, static_cast<char>(201) + rule + static_cast<char>(187));
-  textkit::PrintAt(con, 11, 10, 15, 2,
+  textkit::PrintAt(con, 10, 10, colours::kBackupBox,
+                   static_cast<char>(201) + rule + static_cast<char>(187));
+  textkit::PrintAt(con, 11, 10, colours::kBackupBox,
                    v + std::string("  Creating Backup...") + std::string(37, ' ') + v);
-  textkit::PrintAt(con, 12, 10, 15, 2, v + std::string(57, ' ') + v);
+  textkit::PrintAt(con, 12, 10, colours::kBackupBox, v + std::string(57, ' ') + v);
   DrawBoxBottom(ed);
 }
 
@@ -108,7 +110,7 @@ void DrawBackupBox(Editor& ed) {
 // during a long copy and never the message. The box comes in the same
 // frame as the message.
 void ShowBoxLine(Editor& ed, const std::string& text) {
-  textkit::PrintAt(ed.con, 12, 15, 15, 2,
+  textkit::PrintAt(ed.con, 12, 15, colours::kBackupBox,
                    text + std::string(53 - std::min<std::size_t>(text.size(), 53), ' '));
   ed.con.Present();
 }
@@ -116,7 +118,7 @@ void ShowBoxLine(Editor& ed, const std::string& text) {
 // The title line's text after "Creating Backup...": 37 columns.
 void ShowTitleText(Editor& ed, std::string text) {
   text.resize(37, ' ');
-  textkit::PrintAt(ed.con, 11, 31, 15, 2, text);
+  textkit::PrintAt(ed.con, 11, 31, colours::kBackupBox, text);
 }
 
 // Shows what the backup needs and what is free; false, after the notice
@@ -533,9 +535,9 @@ std::vector<std::string> NameNote(BackupNameUse use, const std::string& backup) 
 void ShowNote(Editor& ed, const std::vector<std::string>& lines) {
   if (lines.size() > 1) {
     const char v = static_cast<char>(186);
-    textkit::PrintAt(ed.con, 13, 10, 15, 2, v + std::string(57, ' ') + v);
+    textkit::PrintAt(ed.con, 13, 10, colours::kBackupBox, v + std::string(57, ' ') + v);
     DrawBoxBottom(ed, {}, 14);
-    textkit::PrintAt(ed.con, 13, 15, 15, 2, lines[1].substr(0, 53));
+    textkit::PrintAt(ed.con, 13, 15, colours::kBackupBox, lines[1].substr(0, 53));
   }
   ShowBoxLine(ed, lines.front());
   HoldNotice(ed);

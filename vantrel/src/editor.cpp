@@ -12,6 +12,7 @@
 #include "textkit/mprint.hpp"
 #include "textkit/options.hpp"
 #include "textkit/terminal.hpp"
+#include "vantrel/colours.hpp"
 #include "vantrel/fatal.hpp"
 #include "vantrel/fileselect.hpp"
 #include "vantrel/gotodlg.hpp"
@@ -254,16 +255,16 @@ void StartUp(Editor& ed) {
 
 void DrawHeaderRows(Editor& ed) {
   DrawEditorHeader(ed);
-  textkit::PrintAt(ed.con, 8, 28, 0, 7, kMakerLine);
+  textkit::PrintAt(ed.con, 8, 28, colours::kMakerCredit, kMakerLine);
 }
 
 void DrawMainScreen(Editor& ed) {
   textkit::Console& con = ed.con;
   DrawHeaderRows(ed);
-  PanelBox(con, 13, 1, 41, 80, 1, 7);
-  PanelBox(con, 10, 1, 12, 80, 2, 7);
+  PanelBox(con, 13, 1, 41, 80, colours::kWindowBg, colours::kScreenBg);
+  PanelBox(con, 10, 1, 12, 80, colours::kFileName.bg, colours::kScreenBg);
   DrawStatusLine(ed);
-  textkit::PrintAt(con, 11, 3, 15, 2, ShownFileName(ed.state.fileName));
+  textkit::PrintAt(con, 11, 3, colours::kFileName, ShownFileName(ed.state.fileName));
 }
 
 bool RunPass(Editor& ed) {
@@ -424,7 +425,7 @@ void Shutdown(Editor& ed) {
   con.SetGraphicsMode(4);
   con.SetTextMode();
   con.SetTextRows(SelectableRows(ed.startRows));
-  con.SetColour(7, 0);
+  con.SetColour(colours::kClosingScreen);
   con.Clear();
   ShowExitScreen(ed);
   con.Locate(23, 1);

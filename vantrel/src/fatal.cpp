@@ -3,6 +3,7 @@
 
 #include "textkit/cp437text.hpp"
 #include "textkit/failure.hpp"
+#include "vantrel/colours.hpp"
 #include "vantrel/names.hpp"
 #include "vantrel/rescue.hpp"
 #include "vantrel/sheight.hpp"
@@ -53,7 +54,7 @@ void StandardScreen(Editor& ed) {
   con.SetGraphicsMode(4);
   con.SetTextMode();
   con.SetTextRows(SelectableRows(ed.startRows));
-  con.SetColour(15, 0);
+  con.SetColour(colours::kFatalScreen);
   con.Clear();
 }
 
@@ -124,7 +125,7 @@ void FatalExit(Editor& ed, const std::string& message) {
   }
   if (!con.Model().fullScreen) {
     // Still on the normal terminal: the message is a plain line, like the banner.
-    con.SetColour(15, 0);
+    con.SetColour(colours::kFatalScreen);
     con.PrintLine(message);
     throw textkit::ProgramEnd{kFatalExitCode};
   }

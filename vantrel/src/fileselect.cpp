@@ -26,6 +26,7 @@
 #include "textkit/katpsp.hpp"
 #include "textkit/mprint.hpp"
 #include "textkit/terminal.hpp"
+#include "vantrel/colours.hpp"
 #include "vantrel/fatal.hpp"
 #include "vantrel/filereq.hpp"
 #include "vantrel/jump.hpp"
@@ -43,13 +44,14 @@ bool OnlyDots(const std::string& s) {
 std::string SelectionScreen(Editor& ed) {
   textkit::Console& con = ed.con;
   EnsureStartScreen(ed.con, ed.startRows);
-  con.SetColour(15, 0);
+  con.SetColour(colours::kSelectScreen);
   con.Clear();
-  textkit::PrintAt(con, 3, 29, 15, 0, "Bitte das File wählen!"_cp);
-  textkit::PrintAt(con, 1, 1, 0, 7,
+  textkit::PrintAt(con, 3, 29, colours::kSelectScreen, "Bitte das File wählen!"_cp);
+  textkit::PrintAt(con, 1, 1, colours::kSelectHeader,
                    std::string(" Vantrel V") + kVersion + std::string(53, ' ') + "Fileauswahl! ");
-  textkit::DrawFrame(con, 5, 28, 21, 51, 9, 1, 1);
-  return FileRequest(con, ".", 6, 30, 15, 31, 63);
+  textkit::DrawFrame(con, 5, 28, 21, 51, colours::kFileListFrame, 1);
+  return FileRequest(con, ".", 6, 30, 15, textkit::MakeAttr(colours::kFileEntry),
+                     textkit::MakeAttr(colours::kFileBar));
 }
 
 // The path names the same file as the name the user gave; a "..", resolved
@@ -81,10 +83,12 @@ bool ViewLockedFile(Editor& ed) {
     cell.resize(57, ' ');
     return v + cell + v;
   };
-  textkit::PrintAt(con, 10, 10, 15, 4, static_cast<char>(201) + rule + static_cast<char>(187));
-  textkit::PrintAt(con, 11, 10, 15, 4, line(kLockedTitle));
-  textkit::PrintAt(con, 12, 10, 15, 4, line(kLockedChoice));
-  textkit::PrintAt(con, 13, 10, 15, 4, static_cast<char>(200) + rule + static_cast<char>(188));
+  textkit::PrintAt(con, 10, 10, colours::kLockedBox,
+                   static_cast<char>(201) + rule + static_cast<char>(187));
+  textkit::PrintAt(con, 11, 10, colours::kLockedBox, line(kLockedTitle));
+  textkit::PrintAt(con, 12, 10, colours::kLockedBox, line(kLockedChoice));
+  textkit::PrintAt(con, 13, 10, colours::kLockedBox,
+                   static_cast<char>(200) + rule + static_cast<char>(188));
   for (;;) {
     const textkit::Key key = con.WaitKey();
     if (key == textkit::keys::kEnter) return true;

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "textkit/mprint.hpp"
+#include "vantrel/colours.hpp"
 #include "vantrel/hexwin.hpp"
 #include "vantrel/inputfld.hpp"
 #include "vantrel/panel.hpp"
@@ -17,15 +18,15 @@ constexpr int kFieldRow = 23;
 constexpr int kFieldLength = 40;
 
 void DrawBox(textkit::Console& con) {
-  PanelBox(con, 19, 16, 25, 64, 3, 1);
-  textkit::PrintAt(con, 20, 19, 15, 3, "Gehe zu Offset:");
-  textkit::PrintAt(con, 21, 19, 0, 3, "$1F00 0x1F00 1F00h  7936  +100 -$10  50%");
-  DrawPanel3D(con, 22, 19, 24, 61, true, 0, 3);
+  PanelBox(con, 19, 16, 25, 64, colours::kDialogBg, colours::kWindowBg);
+  textkit::PrintAt(con, 20, 19, colours::kDialogLabel, "Gehe zu Offset:");
+  textkit::PrintAt(con, 21, 19, colours::kDialogText, "$1F00 0x1F00 1F00h  7936  +100 -$10  50%");
+  DrawPanel3D(con, 22, 19, 24, 61, true, colours::kInputField.bg, colours::kDialogBg);
 }
 
 void ShowMessage(textkit::Console& con, std::string text) {
   text.resize(80, ' ');
-  textkit::PrintAt(con, kStatusRow, 1, 14, 0, text);
+  textkit::PrintAt(con, kStatusRow, 1, colours::kStatusLine, text);
   con.Beep();
 }
 
@@ -53,7 +54,7 @@ void GoToDialog(Editor& ed) {
   layout.tabEnds = false;
   layout.initialIsOffer = true;
   for (;;) {
-    con.SetColour(15, 0);
+    con.SetColour(colours::kInputField);
     const FieldResult r = InputField(con, text, layout);
     if (r.exit == kExitEscape) return;
     if (r.exit != kExitEnter) continue;  // Up, Down and F1 lead nowhere here

@@ -7,6 +7,7 @@
 #include "textkit/failure.hpp"
 #include "textkit/mprint.hpp"
 #include "textkit/text.hpp"
+#include "vantrel/colours.hpp"
 #include "vantrel/fatal.hpp"
 #include "vantrel/history.hpp"
 #include "vantrel/writeback.hpp"
@@ -14,8 +15,7 @@
 namespace vantrel {
 namespace {
 
-constexpr std::uint8_t kBlankAttr = 0x10;  // blanks in colour 0 on 1
-constexpr int kPanelEdgeLeft = 183;        // left edge code of the window panel
+constexpr int kPanelEdgeLeft = 183;  // left edge code of the window panel
 constexpr int kWheelLines = 3;
 
 std::string HexDigits(std::uint64_t v, int minDigits) {
@@ -46,9 +46,9 @@ int OffsetDigits(std::int64_t lastOffset) {
 }
 
 void BlankLine(Editor& ed, int row, int left) {
-  ed.con.WriteAt(row, 2, kBlankAttr, std::string(78, ' '), 0);
+  ed.con.WriteAt(row, 2, textkit::MakeAttr(colours::kWindowBlank), std::string(78, ' '), 0);
   if (left == 1)
-    ed.con.WriteAt(row, 1, textkit::MakeAttr(8, 7),
+    ed.con.WriteAt(row, 1, textkit::MakeAttr(colours::kWindowEdge),
                    std::string(1, static_cast<char>(kPanelEdgeLeft)), 0);
 }
 
@@ -64,7 +64,7 @@ void DrawLine(Editor& ed, int line, int left) {
   const int n =
       static_cast<int>(std::min<std::int64_t>(kLineBytes, st.lastOffset - lineOffset + 1));
   const OffsetField field = LineOffsetText(lineOffset, st.lastOffset);
-  ed.con.WriteAt(row, field.column, textkit::MakeAttr(15, 1), field.text, 0);
+  ed.con.WriteAt(row, field.column, textkit::MakeAttr(colours::kWindowOffset), field.text, 0);
   const int hexFrom = field.column + static_cast<int>(field.text.size());  // 12, or 13 at 12 digits
   std::string hex(static_cast<std::size_t>(62 - hexFrom), ' ');
   std::string chars(17, ' ');
@@ -76,8 +76,8 @@ void DrawLine(Editor& ed, int line, int left) {
     chars[static_cast<std::size_t>(t.charColumn[static_cast<std::size_t>(j)] - 62)] =
         t.displayChar[b];
   }
-  ed.con.WriteAt(row, hexFrom, textkit::MakeAttr(14, 1), hex, 0);
-  ed.con.WriteAt(row, 62, textkit::MakeAttr(11, 1), chars, 0);
+  ed.con.WriteAt(row, hexFrom, textkit::MakeAttr(colours::kHexPair), hex, 0);
+  ed.con.WriteAt(row, 62, textkit::MakeAttr(colours::kCharColumn), chars, 0);
 }
 
 }  // namespace
@@ -116,7 +116,7 @@ OffsetField LineOffsetText(std::int64_t lineOffset, std::int64_t lastOffset) {
 
 void DrawWindow(Editor& ed) {
   EditorState& st = ed.state;
-  ed.con.SetColour(15, 1);
+  ed.con.SetColour(colours::kWindow);
   const int left = LineOffsetText(st.windowTop, st.lastOffset).column;
   const std::int64_t n = (st.windowTop - st.paintedTop) / kLineBytes;
   int first = 0;
@@ -124,7 +124,7 @@ void DrawWindow(Editor& ed) {
   if (n != 0 && n > -24 && n < 24) {
     const int lines = static_cast<int>(n);
     ed.con.ScrollWindow(kWindowFirstRow, std::min(left, 3), kWindowFirstRow + kWindowLines - 1, 79,
-                        lines, kBlankAttr);
+                        lines, textkit::MakeAttr(colours::kWindowBlank));
     if (lines > 0)
       first = kWindowLines - 1 - lines;
     else
@@ -151,7 +151,7 @@ void DrawCursor(Editor& ed) {
   st.cursorCharColumn = t.charColumn[j];
   const auto b = static_cast<std::size_t>(st.cursorByte);
   ed.con.ShowCursor(false);
-  const std::uint8_t inverse = textkit::MakeAttr(0, 7);
+  const std::uint8_t inverse = textkit::MakeAttr(colours::kCursorCell);
   ed.con.WriteAt(st.cursorRow, st.cursorHexColumn, inverse, t.hexPairText[b], 0);
   ed.con.WriteAt(st.cursorRow, st.cursorCharColumn, inverse, std::string(1, t.displayChar[b]), 0);
   int col = st.cursorCharColumn;
@@ -166,9 +166,9 @@ void EraseCursor(Editor& ed) {
   if (st.cursorRow == 0) return;
   const auto b = static_cast<std::size_t>(st.cursorByte);
   ed.con.ShowCursor(false);
-  ed.con.WriteAt(st.cursorRow, st.cursorHexColumn, textkit::MakeAttr(14, 1),
+  ed.con.WriteAt(st.cursorRow, st.cursorHexColumn, textkit::MakeAttr(colours::kHexPair),
                  ed.tables.hexPairText[b], 0);
-  ed.con.WriteAt(st.cursorRow, st.cursorCharColumn, textkit::MakeAttr(11, 1),
+  ed.con.WriteAt(st.cursorRow, st.cursorCharColumn, textkit::MakeAttr(colours::kCharColumn),
                  std::string(1, ed.tables.displayChar[b]), 0);
 }
 
@@ -223,7 +223,7 @@ void HighlightFound(Editor& ed) {
   const std::int64_t d = st.cursorOffset - st.windowTop;
   int row = static_cast<int>(d / kLineBytes);
   int j = static_cast<int>(d % kLineBytes);
-  const std::uint8_t red = textkit::MakeAttr(12, 1);
+  const std::uint8_t red = textkit::MakeAttr(colours::kSearchHit);
   for (int k = 0; k < st.foundLength && row < kWindowLines; ++k) {
     const std::int64_t at = CursorInBuffer(st) + std::int64_t{k};
     if (at < 0 || at >= kBufferSize || st.cursorOffset + k > st.lastOffset) break;
@@ -320,10 +320,11 @@ void DrawStatusLine(Editor& ed) {
     text = StatusLineText(ed.state.cursorOffset);
   else
     text.resize(80, ' ');
-  textkit::PrintAt(ed.con, kStatusRow, 1, 14, 0, text);
+  textkit::PrintAt(ed.con, kStatusRow, 1, colours::kStatusLine, text);
   // In the gap between segment and position, which even 48-bit offsets leave free.
   if (ed.state.readOnly && ed.state.statusNote.empty())
-    textkit::PrintAt(ed.con, kStatusRow, kReadOnlyMarkColumn, 15, 4, kReadOnlyMark);
+    textkit::PrintAt(ed.con, kStatusRow, kReadOnlyMarkColumn, colours::kReadOnlyMark,
+                     kReadOnlyMark);
 }
 
 }  // namespace vantrel

@@ -6,6 +6,7 @@
 #include "textkit/cp437text.hpp"
 #include "textkit/mprint.hpp"
 #include "textkit/terminal.hpp"
+#include "vantrel/colours.hpp"
 #include "vantrel/hexwin.hpp"
 #include "vantrel/panel.hpp"
 #include "vantrel/state.hpp"
@@ -45,21 +46,25 @@ void PutByte(Editor& ed, std::int64_t offset, std::uint8_t value) {
 
 bool AskToLeave(Editor& ed, std::size_t count) {
   textkit::Console& con = ed.con;
-  PanelBox(con, 16, 12, 29, 70, 3, 1);
+  PanelBox(con, 16, 12, 29, 70, colours::kDialogBg, colours::kWindowBg);
   con.ShowCursor(false);
-  textkit::PrintAt(con, 19, 16, 15, 3, "Ohne die Änderungen beenden?"_cp);
+  textkit::PrintAt(con, 19, 16, colours::kDialogLabel, "Ohne die Änderungen beenden?"_cp);
   if (count == 0) {
-    textkit::PrintAt(con, 21, 16, 0, 3, "In diesem Lauf wurde kein Byte getippt;");
-    textkit::PrintAt(con, 22, 16, 0, 3, "die Datei bleibt, wie sie ist.");
+    textkit::PrintAt(con, 21, 16, colours::kDialogText, "In diesem Lauf wurde kein Byte getippt;");
+    textkit::PrintAt(con, 22, 16, colours::kDialogText, "die Datei bleibt, wie sie ist.");
   } else if (count == 1) {
-    textkit::PrintAt(con, 21, 16, 0, 3, "Das eine in diesem Lauf getippte Byte bekommt");
-    textkit::PrintAt(con, 22, 16, 0, 3, "seinen alten Wert zurück, auch in der Datei."_cp);
+    textkit::PrintAt(con, 21, 16, colours::kDialogText,
+                     "Das eine in diesem Lauf getippte Byte bekommt");
+    textkit::PrintAt(con, 22, 16, colours::kDialogText,
+                     "seinen alten Wert zurück, auch in der Datei."_cp);
   } else {
-    textkit::PrintAt(con, 21, 16, 0, 3,
+    textkit::PrintAt(con, 21, 16, colours::kDialogText,
                      "Alle " + std::to_string(count) + " in diesem Lauf getippten Bytes bekommen");
-    textkit::PrintAt(con, 22, 16, 0, 3, "ihren alten Wert zurück, auch in der Datei."_cp);
+    textkit::PrintAt(con, 22, 16, colours::kDialogText,
+                     "ihren alten Wert zurück, auch in der Datei."_cp);
   }
-  textkit::PrintAt(con, 25, 16, 15, 3, "J - Ja, verwerfen und beenden    N - Nein, zurück"_cp);
+  textkit::PrintAt(con, 25, 16, colours::kDialogLabel,
+                   "J - Ja, verwerfen und beenden    N - Nein, zurück"_cp);
   for (int i = 0; i < 4096 && !textkit::TerminationRequested(); ++i)
     if (con.ReadKeyNoWait().empty()) break;
   for (;;) {

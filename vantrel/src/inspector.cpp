@@ -6,15 +6,12 @@
 #include <cstdio>
 
 #include "textkit/mprint.hpp"
+#include "vantrel/colours.hpp"
 #include "vantrel/editor.hpp"
 #include "vantrel/state.hpp"
 
 namespace vantrel {
 namespace {
-
-constexpr int kLabelFg = 1;  // blue labels
-constexpr int kValueFg = 0;  // black values
-constexpr int kBg = 7;       // on the header's grey
 
 // The columns drawn in the label colour: the names that begin the rows and
 // those of the top row. The short words between the values ("LE u", "s")
@@ -180,15 +177,17 @@ void DrawInspector(Editor& ed) {
     std::size_t from = 0;
     for (const LabelRun& label : labels) {
       if (label.from > from)
-        textkit::PrintAt(ed.con, static_cast<int>(r) + 1, static_cast<int>(from) + 1, kValueFg, kBg,
+        textkit::PrintAt(ed.con, static_cast<int>(r) + 1, static_cast<int>(from) + 1,
+                         colours::kInspectorValue,
                          std::string_view(rows[r]).substr(from, label.from - from));
-      textkit::PrintAt(ed.con, static_cast<int>(r) + 1, static_cast<int>(label.from) + 1, kLabelFg,
-                       kBg, std::string_view(rows[r]).substr(label.from, label.length));
+      textkit::PrintAt(ed.con, static_cast<int>(r) + 1, static_cast<int>(label.from) + 1,
+                       colours::kInspectorLabel,
+                       std::string_view(rows[r]).substr(label.from, label.length));
       from = label.from + label.length;
     }
     if (from < rows[r].size())
-      textkit::PrintAt(ed.con, static_cast<int>(r) + 1, static_cast<int>(from) + 1, kValueFg, kBg,
-                       std::string_view(rows[r]).substr(from));
+      textkit::PrintAt(ed.con, static_cast<int>(r) + 1, static_cast<int>(from) + 1,
+                       colours::kInspectorValue, std::string_view(rows[r]).substr(from));
   }
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "textkit/failure.hpp"
+#include "vantrel/colours.hpp"
 
 namespace vantrel {
 
@@ -12,17 +13,20 @@ void PanelBox(textkit::Console& con, int top, int left, int bottom, int right, i
   if (right - left < 2 || bottom <= top)
     textkit::Fail(textkit::FailCode::kInvalidArgument, "panel size");
   const auto w = static_cast<std::size_t>(right - left - 1);
-  const std::uint8_t leftAttr = textkit::MakeAttr(8, outerBg);
-  const std::uint8_t rightAttr = textkit::MakeAttr(15, outerBg);
+  const std::uint8_t leftAttr = textkit::MakeAttr(colours::kEdgeShadow, outerBg);
+  const std::uint8_t rightAttr = textkit::MakeAttr(colours::kEdgeLight, outerBg);
   con.ShowCursor(false);
   for (int y = top; y <= bottom; ++y) {
     con.WriteAt(y, left, leftAttr, std::string(1, kEdgeLeft), 0);
     if (y == top)
-      con.WriteAt(y, left + 1, textkit::MakeAttr(15, innerBg), std::string(w, kEdgeTop), 0);
+      con.WriteAt(y, left + 1, textkit::MakeAttr(colours::kEdgeLight, innerBg),
+                  std::string(w, kEdgeTop), 0);
     else if (y == bottom)
-      con.WriteAt(y, left + 1, textkit::MakeAttr(8, innerBg), std::string(w, kEdgeBottom), 0);
+      con.WriteAt(y, left + 1, textkit::MakeAttr(colours::kEdgeShadow, innerBg),
+                  std::string(w, kEdgeBottom), 0);
     else
-      con.WriteAt(y, left + 1, textkit::MakeAttr(15, innerBg), std::string(w, ' '), 0);
+      con.WriteAt(y, left + 1, textkit::MakeAttr(colours::kEdgeLight, innerBg), std::string(w, ' '),
+                  0);
     con.WriteAt(y, right, rightAttr, std::string(1, kEdgeRight), 0);
   }
 }

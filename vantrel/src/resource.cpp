@@ -11,6 +11,7 @@
 #include "textkit/failure.hpp"
 #include "textkit/katpsp.hpp"
 #include "textkit/mprint.hpp"
+#include "vantrel/colours.hpp"
 #include "vantrel/fatal.hpp"
 #include "vantrel/glyphs.hpp"
 #include "vantrel/hexwin.hpp"
@@ -97,7 +98,7 @@ void SetupScreen(Editor& ed) {
   // Glyph 255 stays the display's own.
   ed.con.LoadCharShapes(font.data(), 0, 255, 8);
   ed.con.SetGlyphSubstitutes(EditorGlyphSubstitutes());
-  ed.con.SetColour(15, 7);
+  ed.con.SetColour(colours::kMainBackdrop);
   ed.con.SetBorder(7);
   ed.con.Clear();
 }
@@ -107,10 +108,11 @@ void DrawEditorHeader(Editor& ed) {
   ed.con.WriteCells(1, 1, cells.data(), static_cast<int>(cells.size() / 2), 0);
   ed.con.ShowCursor(false);
   const std::string version = kVersion;
-  textkit::PrintAt(ed.con, 2, 79 - static_cast<int>(version.size()), 8, 7, "V" + version);
-  textkit::PrintAt(ed.con, 2, 1, 8, 7, " F1 - Hilfe");
-  textkit::PrintAt(ed.con, 3, 1, 8, 7, " F2 - Suchen");
-  textkit::PrintAt(ed.con, 4, 1, 8, 7, " F3 - Weiter");
+  textkit::PrintAt(ed.con, 2, 79 - static_cast<int>(version.size()), colours::kHeaderNote,
+                   "V" + version);
+  textkit::PrintAt(ed.con, 2, 1, colours::kHeaderNote, " F1 - Hilfe");
+  textkit::PrintAt(ed.con, 3, 1, colours::kHeaderNote, " F2 - Suchen");
+  textkit::PrintAt(ed.con, 4, 1, colours::kHeaderNote, " F3 - Weiter");
 }
 
 void ShowExitScreen(Editor& ed) {
@@ -132,11 +134,12 @@ void ShowEditorHelp(Editor& ed, int page) {
     if (lineText(i).find_first_not_of(std::string(" \0", 2)) != std::string::npos) last = i;
   const int top = 25 - last / 2;
   const int bottom = last + top + 1;
-  PanelBox(ed.con, top, 6, bottom, 73, 7, 1);
-  for (int i = 1; i <= last; ++i) textkit::PrintAt(ed.con, top + i, 8, 0, 7, lineText(i));
+  PanelBox(ed.con, top, 6, bottom, 73, colours::kHelpText.bg, colours::kWindowBg);
+  for (int i = 1; i <= last; ++i)
+    textkit::PrintAt(ed.con, top + i, 8, colours::kHelpText, lineText(i));
   ed.con.WaitKey();
   for (int row = top; row <= bottom; ++row)
-    textkit::PrintAt(ed.con, row, 6, 15, 1, std::string(68, ' '));
+    textkit::PrintAt(ed.con, row, 6, colours::kWindow, std::string(68, ' '));
   DrawWindow(ed);
 }
 

@@ -6,6 +6,7 @@
 #include "textkit/cp437text.hpp"
 #include "textkit/mprint.hpp"
 #include "textkit/terminal.hpp"
+#include "vantrel/colours.hpp"
 #include "vantrel/hexwin.hpp"
 #include "vantrel/infile.hpp"
 #include "vantrel/panel.hpp"
@@ -21,9 +22,9 @@ using Clock = std::chrono::steady_clock;
 // Shows the box and waits for one key that typed-ahead keys do not answer.
 void NotFoundBox(Editor& ed) {
   textkit::Console& con = ed.con;
-  PanelBox(con, 16, 12, 29, 70, 3, 1);
+  PanelBox(con, 16, 12, 29, 70, colours::kDialogBg, colours::kWindowBg);
   con.ShowCursor(false);
-  textkit::PrintAt(con, 22, 28, 15, 3, kNotFoundText);
+  textkit::PrintAt(con, 22, 28, colours::kDialogLabel, kNotFoundText);
   for (int i = 0; i < 4096 && !textkit::TerminationRequested(); ++i)
     if (con.ReadKeyNoWait().empty()) break;
   con.WaitKey();
@@ -66,7 +67,7 @@ void Search(Editor& ed, const std::string& pattern, bool backward) {
     const std::int64_t done = backward ? from - reached : reached - from;
     const auto percent = static_cast<int>(std::clamp<std::int64_t>(done * 100 / rest, 0, 99));
     ed.con.ShowCursor(false);
-    textkit::PrintAt(ed.con, kStatusRow, 1, 14, 0, SearchProgressText(percent));
+    textkit::PrintAt(ed.con, kStatusRow, 1, colours::kStatusLine, SearchProgressText(percent));
     // Reading the keys shows the screen as well.
     for (textkit::Key k; !(k = ed.con.ReadKeyNoWait()).empty();)
       if (k == textkit::keys::kEscape) return false;

@@ -3,6 +3,7 @@
 
 #include "textkit/mprint.hpp"
 #include "textkit/text.hpp"
+#include "vantrel/colours.hpp"
 #include "vantrel/convert.hpp"
 #include "vantrel/inputfld.hpp"
 #include "vantrel/panel.hpp"
@@ -37,7 +38,9 @@ std::string WithoutBlanks(const std::string& s) {
 }
 
 void DrawPanels(textkit::Console& con) {
-  for (int i = 0; i < 4; ++i) DrawPanel3D(con, 17 + 3 * i, 29, 19 + 3 * i, 67, true, 0, 3);
+  for (int i = 0; i < 4; ++i)
+    DrawPanel3D(con, 17 + 3 * i, 29, 19 + 3 * i, 67, true, colours::kInputField.bg,
+                colours::kDialogBg);
 }
 
 // The frame's top edge names the byte order while it is big-endian; for
@@ -47,18 +50,20 @@ void DrawOrderLabel(textkit::Console& con, ByteOrder order) {
   constexpr int kEdgeCells = 70 - 12 - 1;
   const int col = 13 + (kEdgeCells - static_cast<int>(label.size())) / 2;
   if (order == ByteOrder::kBig)
-    con.WriteAt(16, col, textkit::MakeAttr(0, 3), label, 0);
+    con.WriteAt(16, col, textkit::MakeAttr(colours::kOrderLabel), label, 0);
   else
-    con.WriteAt(16, col, textkit::MakeAttr(15, 3), std::string(label.size(), kEdgeTop), 0);
+    con.WriteAt(16, col, textkit::MakeAttr(colours::kDialogTopEdge),
+                std::string(label.size(), kEdgeTop), 0);
 }
 
 void DrawDialog(textkit::Console& con, ByteOrder order) {
-  PanelBox(con, 16, 12, 29, 70, 3, 1);
+  PanelBox(con, 16, 12, 29, 70, colours::kDialogBg, colours::kWindowBg);
   if (order == ByteOrder::kBig) DrawOrderLabel(con, order);
   for (int i = 0; i < 4; ++i)
-    textkit::PrintAt(con, FieldRow(i), 15, 15, 3, kLabels[static_cast<std::size_t>(i)]);
+    textkit::PrintAt(con, FieldRow(i), 15, colours::kDialogLabel,
+                     kLabels[static_cast<std::size_t>(i)]);
   DrawPanels(con);
-  con.SetColour(15, 0);
+  con.SetColour(colours::kInputField);
 }
 
 void ToggleOrder(Editor& ed) {
@@ -69,7 +74,7 @@ void ToggleOrder(Editor& ed) {
 void ShowTexts(textkit::Console& con, const std::array<std::string, 4>& texts) {
   DrawPanels(con);
   for (int i = 0; i < 4; ++i)
-    textkit::PrintAt(con, FieldRow(i), kFieldColumn, 15, 0,
+    textkit::PrintAt(con, FieldRow(i), kFieldColumn, colours::kInputField,
                      texts[static_cast<std::size_t>(i)].substr(0, kFieldLength));
 }
 
@@ -111,7 +116,7 @@ Pass RunFields(Editor& ed) {
         // It covers the whole status line, so no figure of the position is left.
         std::string message(kDecimalRangeText);
         message.resize(80, ' ');
-        textkit::PrintAt(con, kStatusRow, 1, 14, 0, message);
+        textkit::PrintAt(con, kStatusRow, 1, colours::kStatusLine, message);
         con.Beep();
         retry = r.text;
         continue;
@@ -131,7 +136,7 @@ Pass RunFields(Editor& ed) {
       leave = true;  // Escape
     }
     ShowTexts(con, texts);
-    con.SetColour(15, 0);
+    con.SetColour(colours::kInputField);
     if (leave) return pass;
   }
 }
@@ -140,8 +145,8 @@ Pass RunFields(Editor& ed) {
 
 void DrawPanel3D(textkit::Console& con, int top, int left, int bottom, int right, bool raised,
                  int innerBg, int edgeBg) {
-  const int a = raised ? 15 : 8;
-  const int b = raised ? 8 : 15;
+  const int a = raised ? colours::kEdgeLight : colours::kEdgeShadow;
+  const int b = raised ? colours::kEdgeShadow : colours::kEdgeLight;
   const auto n = static_cast<std::size_t>(right - left - 1);
   const auto ch = [](int code, std::size_t count = 1) {
     return std::string(count, static_cast<char>(code));
@@ -231,7 +236,7 @@ void SearchDialog(Editor& ed) {
           ConfirmField(pass.field, pass.text, ed.tables.displayChar, ed.numberOrder);
       ed.state.searchString = v.searchString;
       ShowTexts(ed.con, v.texts);
-      ed.con.SetColour(15, 0);
+      ed.con.SetColour(colours::kInputField);
     }
   }
   SearchNext(ed, ed.state.searchString);

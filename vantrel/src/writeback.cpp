@@ -9,6 +9,7 @@
 #include "textkit/failure.hpp"
 #include "textkit/mprint.hpp"
 #include "textkit/terminal.hpp"
+#include "vantrel/colours.hpp"
 #include "vantrel/panel.hpp"
 
 namespace vantrel {
@@ -107,24 +108,24 @@ void CheckLength(Editor& ed, HeldBytes& set) {
 // answers Escape.
 bool AskRetry(Editor& ed, std::size_t count, bool atEnd) {
   textkit::Console& con = ed.con;
-  PanelBox(con, 17, 8, 28, 73, 4, 1);
+  PanelBox(con, 17, 8, 28, 73, colours::kDiskFullText.bg, colours::kWindowBg);
   con.ShowCursor(false);
-  const auto line = [&](int row, int fg, std::string_view text) {
-    textkit::PrintAt(con, row, 11, fg, 4, text);
+  const auto line = [&](int row, textkit::ColourPair colour, std::string_view text) {
+    textkit::PrintAt(con, row, 11, colour, text);
   };
-  line(19, 15, "Die Platte ist voll (oder das Kontingent aufgebraucht):");
-  line(20, 15,
+  line(19, colours::kDiskFullText, "Die Platte ist voll (oder das Kontingent aufgebraucht):");
+  line(20, colours::kDiskFullText,
        std::to_string(count) + (count == 1 ? " getipptes Byte konnte" : " getippte Bytes konnten") +
            " nicht geschrieben werden.");
-  line(22, 15, "Platz schaffen (etwa in einer anderen Konsole) und nochmal");
+  line(22, colours::kDiskFullText, "Platz schaffen (etwa in einer anderen Konsole) und nochmal");
   if (atEnd) {
-    line(23, 15, "versuchen, oder die Bytes in eine Rettungsliste schreiben");
-    line(24, 15, "und beenden.");
+    line(23, colours::kDiskFullText, "versuchen, oder die Bytes in eine Rettungsliste schreiben");
+    line(24, colours::kDiskFullText, "und beenden.");
   } else {
-    line(23, 15, "versuchen, oder weiterarbeiten: die Bytes bleiben getippt");
-    line(24, 15, "und werden beim nächsten Zurückschreiben versucht."_cp);
+    line(23, colours::kDiskFullText, "versuchen, oder weiterarbeiten: die Bytes bleiben getippt");
+    line(24, colours::kDiskFullText, "und werden beim nächsten Zurückschreiben versucht."_cp);
   }
-  line(26, 14,
+  line(26, colours::kDiskFullKeys,
        atEnd ? "W - nochmal versuchen    Esc - Rettungsliste und beenden"
              : "W - nochmal versuchen    Esc - weiterarbeiten");
   ed.state.repaintPending = true;

@@ -33,6 +33,7 @@ enum class FieldEdit {
 FieldEdit EditField(LineField& f, const textkit::Key& key);
 
 // Draws the window of the field at (row, col) and puts the cursor in it.
-void DrawField(textkit::Console& con, const LineField& f, int row, int col, int fg, int bg);
+void DrawField(textkit::Console& con, const LineField& f, int row, int col,
+               textkit::ColourPair colour);
 
 }  // namespace karvello

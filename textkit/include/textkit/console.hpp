@@ -88,8 +88,16 @@ inline const Key kInsert = ExtKey(82);
 inline const Key kDelete = ExtKey(83);
 }  // namespace keys
 
+// A foreground and background colour that belong together: what a program
+// names a colour role by (its colours.hpp), so a role is changed in one place.
+struct ColourPair {
+  int fg = 7;  // 0-15
+  int bg = 0;  // 0-7
+};
+
 // Attribute byte = foreground (0-15) + 16 x background (0-7).
 std::uint8_t MakeAttr(int fg, int bg);
+inline std::uint8_t MakeAttr(ColourPair c) { return MakeAttr(c.fg, c.bg); }
 inline int AttrFg(std::uint8_t attr) { return attr & 0x0F; }
 inline int AttrBg(std::uint8_t attr) { return (attr >> 4) & 0x07; }
 
@@ -211,6 +219,7 @@ class Console {
 
   // Colours, cursor, text at the cursor.
   void SetColour(int fg, int bg);
+  void SetColour(ColourPair c) { SetColour(c.fg, c.bg); }
   void SetBorder(int colour);
   void Locate(int row, int col);
   std::pair<int, int> GetCursor() const;  // (row, col)
