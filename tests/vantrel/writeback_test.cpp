@@ -194,7 +194,7 @@ TEST(WriteBack, ARemovedOrReplacedFileEndsWithTheRescueList) {
 TEST(RescueList, FormatReadBackAndBadLines) {
   const vantrel::HeldBytes held = {
       {5, {0x01, 0xAA}}, {6, {0x02, 0xBB}}, {100, {0x00, 0xFF}}, {(std::int64_t{1} << 40), {9, 8}}};
-  const auto ranges = vantrel::RangesOf(held);
+  const auto ranges = vantrel::RangesOf(held, vantrel::kRescueRangeBytes);
   ASSERT_EQ(ranges.size(), 3u);
   const std::string text = vantrel::FormatRescueList(ranges, "/x/f\nname", "Grund");
   EXPECT_NE(text.find("# Datei: /x/f?name\n"), std::string::npos);

@@ -189,10 +189,19 @@ std::string TempName(const std::string& backup, std::mt19937_64& rng) {
   return name;
 }
 
-std::mt19937_64 Seeded() {
+// Tries fresh temporary names beside the backup until make takes one
+// (true) or fails for another reason than the name being taken. The name
+// made, or "" with errno telling why.
+template <typename Make>
+std::string OnFreshTempName(const std::string& backup, Make make) {
   std::random_device rd;
-  return std::mt19937_64((std::uint64_t{rd()} << 32) ^ rd() ^
-                         static_cast<std::uint64_t>(::getpid()));
+  std::mt19937_64 rng((std::uint64_t{rd()} << 32) ^ rd() ^ static_cast<std::uint64_t>(::getpid()));
+  for (int tries = 0; tries < 100; ++tries) {
+    std::string name = TempName(backup, rng);
+    if (make(name)) return name;
+    if (errno != EEXIST) break;
+  }
+  return {};
 }
 
 NewBackup CreateBackup(const std::string& backup, mode_t mode) {
@@ -204,12 +213,11 @@ NewBackup CreateBackup(const std::string& backup, mode_t mode) {
     b.fd.reset(::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
     b.unnamed = static_cast<bool>(b.fd);
   }
-  std::mt19937_64 rng = Seeded();
-  for (int tries = 0; !b.fd && tries < 100; ++tries) {
-    b.temp = TempName(backup, rng);
-    b.fd.reset(::open(b.temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-    if (!b.fd && errno != EEXIST) break;
-  }
+  if (!b.fd)
+    b.temp = OnFreshTempName(backup, [&](const std::string& name) {
+      b.fd.reset(::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+      return static_cast<bool>(b.fd);
+    });
   if (!b.fd) textkit::FailFromErrno(errno, backup);
   // Held for the run: another editor leaves a backup alone while it is locked.
   struct flock lock {};
@@ -237,15 +245,10 @@ void KeepBackup(NewBackup& b) {
   };
   if (b.unnamed) {
     const std::string self = "/proc/self/fd/" + std::to_string(b.fd.get());
-    std::mt19937_64 rng = Seeded();
-    for (int tries = 0;; ++tries) {
-      const std::string temp = TempName(b.name, rng);
-      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-        b.temp = temp;
-        break;
-      }
-      if (errno != EEXIST || tries >= 100) fail(errno);
-    }
+    b.temp = OnFreshTempName(b.name, [&](const std::string& name) {
+      return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    });
+    if (b.temp.empty()) fail(errno);
   }
   if (::fsync(b.fd.get()) != 0 && errno != EINVAL && errno != EROFS) fail(errno);
   if (::rename(b.temp.c_str(), b.name.c_str()) != 0) fail(errno);

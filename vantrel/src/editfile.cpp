@@ -189,17 +189,7 @@ void EditFile::WriteAt(std::int64_t offset, const std::uint8_t* src, std::size_t
     if (static_cast<std::int64_t>(st.st_size) != length_)
       textkit::Fail(textkit::FailCode::kPathFileAccess, path_ + " changed its length");
   }
-  std::size_t done = 0;
-  while (done < n) {
-    const ssize_t put = ::pwrite(fd_, src + done, n - done,
-                                 static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      textkit::FailFromErrno(errno, path_);
-    }
-    if (put == 0) textkit::Fail(textkit::FailCode::kDiskFull, path_ + ": nothing written");
-    done += static_cast<std::size_t>(put);
-  }
+  if (const int err = TryWriteAt(offset, src, n); err != 0) textkit::FailFromErrno(err, path_);
 }
 
 int EditFile::TryWriteAt(std::int64_t offset, const std::uint8_t* src, std::size_t n) const {

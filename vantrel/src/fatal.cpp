@@ -72,14 +72,6 @@ std::string ShellWord(const std::string& name) {
   return out + "'";
 }
 
-// Writes the list of every typed byte not in the file; its path, "" when
-// none was written or nothing is missing.
-std::string WriteListOf(const Editor& ed, const HeldBytes& bytes, const std::string& reason) {
-  if (bytes.empty()) return {};
-  return WriteRescueList(ed.state.fileName,
-                         FormatRescueList(RangesOf(bytes), ed.state.fileName, reason));
-}
-
 // The lines on a cleared standard screen, each from column 1.
 void ShowLines(Editor& ed, const std::vector<std::string>& lines) {
   StandardScreen(ed);
@@ -88,15 +80,19 @@ void ShowLines(Editor& ed, const std::vector<std::string>& lines) {
 
 }  // namespace
 
-std::vector<std::string> RescueLines(const Editor& ed, std::int64_t count,
-                                     const std::string& list) {
+std::vector<std::string> KeepInRescueList(const Editor& ed, const std::string& reason) {
+  const HeldBytes bytes = UnwrittenBytes(ed);
+  if (bytes.empty()) return {};
+  const std::vector<RescueRange> ranges = RangesOf(bytes, kRescueRangeBytes);
+  const std::string list =
+      WriteRescueList(ed.state.fileName, FormatRescueList(ranges, ed.state.fileName, reason));
+  const auto count = static_cast<std::int64_t>(bytes.size());
   std::vector<std::string> lines;
-  if (count == 0) return lines;
   if (list.empty()) {
     lines.push_back(
         Bytes(count, " getipptes Byte ist", " getippte Bytes sind") +
         std::string(" nicht in der Datei, und keine Rettungsliste ließ sich schreiben:"_cp));
-    for (const RescueRange& r : RangesOf(UnwrittenBytes(ed))) lines.push_back("  " + RescueLine(r));
+    for (const RescueRange& r : ranges) lines.push_back("  " + RescueLine(r));
     return lines;
   }
   lines.push_back(Bytes(count, " getipptes Byte ist", " getippte Bytes sind") +
@@ -113,13 +109,9 @@ void FatalExit(Editor& ed, const std::string& message) {
   con.SetBeforeSuspend({});  // nothing is written back, not at a suspend either
   ed.file.Abandon();         // closed unflushed
   // Typed bytes are not written into a file that just failed, but kept.
-  const HeldBytes unwritten = UnwrittenBytes(ed);
-  if (!unwritten.empty()) {
-    const std::string list = WriteListOf(ed, unwritten, message);
+  if (const std::vector<std::string> kept = KeepInRescueList(ed, message); !kept.empty()) {
     std::vector<std::string> lines{message, ""};
-    for (const std::string& line :
-         RescueLines(ed, static_cast<std::int64_t>(unwritten.size()), list))
-      lines.push_back(line);
+    lines.insert(lines.end(), kept.begin(), kept.end());
     ShowLines(ed, lines);
     throw textkit::ProgramEnd{kFatalExitCode};
   }
@@ -168,11 +160,8 @@ void LengthChangedExit(Editor& ed) {
   const std::string closeFailure = CloseAfterWrites(ed);
   std::vector<std::string> lines = LengthChangedLines(ed.lengthChange);
   if (!closeFailure.empty()) lines.push_back(closeFailure);
-  const HeldBytes unwritten = UnwrittenBytes(ed);
-  const std::string list =
-      WriteListOf(ed, unwritten, std::string("Die Länge der Datei hat sich geändert."_cp));
   const std::vector<std::string> more =
-      RescueLines(ed, static_cast<std::int64_t>(unwritten.size()), list);
+      KeepInRescueList(ed, std::string("Die Länge der Datei hat sich geändert."_cp));
   if (!more.empty()) lines.emplace_back("");
   lines.insert(lines.end(), more.begin(), more.end());
   ShowLines(ed, lines);
@@ -183,12 +172,9 @@ void RescueExit(Editor& ed) {
   ed.con.SetBeforeSuspend({});
   const std::string closeFailure = CloseAfterWrites(ed);
   const std::string reason = WriteTroubleText(ed.writeFailure);
-  const HeldBytes unwritten = UnwrittenBytes(ed);
-  const std::string list = WriteListOf(ed, unwritten, reason);
   std::vector<std::string> lines{"Getippte Bytes konnten nicht in die Datei geschrieben werden.",
                                  reason, ""};
-  const std::vector<std::string> more =
-      RescueLines(ed, static_cast<std::int64_t>(unwritten.size()), list);
+  const std::vector<std::string> more = KeepInRescueList(ed, reason);
   lines.insert(lines.end(), more.begin(), more.end());
   if (!closeFailure.empty()) lines.push_back(closeFailure);
   ShowLines(ed, lines);

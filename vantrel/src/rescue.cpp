@@ -148,12 +148,12 @@ std::string Ranges(std::size_t n) {
 
 }  // namespace
 
-std::vector<RescueRange> RangesOf(const HeldBytes& held) {
+std::vector<RescueRange> RangesOf(const HeldBytes& held, std::size_t maxBytes) {
   std::vector<RescueRange> out;
   for (const auto& [offset, b] : held) {
     if (out.empty() ||
         out.back().offset + static_cast<std::int64_t>(out.back().now.size()) != offset ||
-        out.back().now.size() >= kRescueRangeBytes)
+        out.back().now.size() >= maxBytes)
       out.push_back(RescueRange{offset, {}, {}});
     out.back().old.push_back(b.old);
     out.back().now.push_back(b.now);

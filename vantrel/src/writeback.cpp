@@ -40,7 +40,8 @@ bool MayPass(int err) { return err == ENOSPC || err == EDQUOT; }
 // the errno of the first range that did not.
 int WriteSet(Editor& ed, HeldBytes& set) {
   EditorState& st = ed.state;
-  for (const RescueRange& r : RangesOf(set)) {
+  // Each run of neighbouring bytes in one write.
+  for (const RescueRange& r : RangesOf(set, kBufferSize)) {
     if (const int err = ed.file.TryWriteAt(r.offset, r.now.data(), r.now.size()); err != 0)
       return err;
     for (std::size_t k = 0; k < r.now.size(); ++k) {

@@ -33,9 +33,10 @@ std::vector<std::string> LengthChangedLines(const LengthChange& change);
 // the rescue list.
 [[noreturn]] void LengthChangedExit(Editor& ed);
 
-// The lines that tell why typed bytes did not reach the file and where
-// they are: the rescue list written (its path, "" when none could be).
-std::vector<std::string> RescueLines(const Editor& ed, std::int64_t count, const std::string& list);
+// Writes every typed byte that is not in the file into the rescue list
+// (the reason in its comment) and gives the lines that tell how many and
+// where they are; none when every typed byte is in the file.
+std::vector<std::string> KeepInRescueList(const Editor& ed, const std::string& reason);
 // Writes the rescue list of ed.held, shows why and where like a fatal
 // message and ends the program with kRescueExitCode.
 [[noreturn]] void RescueExit(Editor& ed);

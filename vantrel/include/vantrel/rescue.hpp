@@ -27,8 +27,9 @@ struct RescueRange {
   bool operator==(const RescueRange&) const = default;
 };
 
-// Neighbouring held bytes as one range, at most kRescueRangeBytes each.
-std::vector<RescueRange> RangesOf(const HeldBytes& held);
+// Neighbouring held bytes as one range, at most maxBytes each (a write
+// takes a run whole; a list line holds kRescueRangeBytes).
+std::vector<RescueRange> RangesOf(const HeldBytes& held, std::size_t maxBytes);
 inline constexpr std::size_t kRescueRangeBytes = 64;
 // The longest range a list may hold, and the largest list read.
 inline constexpr std::size_t kRescueLineBytes = 65536;
