@@ -85,8 +85,8 @@ std::vector<int> SgrNumbers(const std::string& params, const char* separators) {
   std::vector<int> p;
   for (std::size_t at = 0; at <= params.size();) {
     const std::size_t sep = params.find_first_of(separators, at);
-    const std::string part = params.substr(at, sep == std::string::npos ? sep : sep - at);
-    p.push_back(part.empty() ? 0 : std::stoi(part));
+    const std::string number = params.substr(at, sep == std::string::npos ? sep : sep - at);
+    p.push_back(number.empty() ? 0 : std::stoi(number));
     if (sep == std::string::npos) break;
     at = sep + 1;
   }

@@ -171,7 +171,7 @@ bool CopyStopAsked(Editor& ed, CopyWatch& w, Clock::time_point now) {
 // directory where the file system has them, else one under a temporary name
 // beside it. Only once it is whole does it get a temporary name and then
 // the backup name, in one rename over whatever held it: nothing (not even
-// SIGKILL) leaves a part of a backup that would pass for a good one, and an
+// SIGKILL) leaves a partial backup that would pass for a good one, and an
 // older backup stays until then.
 struct NewBackup {
   textkit::UniqueFd fd;
@@ -570,7 +570,7 @@ BackupResult CopyToBackup(Editor& ed, const std::string& path, const std::string
     }
     KeepBackup(dst);
   } catch (...) {
-    // No part of a new backup stays behind a failure.
+    // Nothing of a new backup stays behind a failure.
     DiscardBackup(dst);
     throw;
   }

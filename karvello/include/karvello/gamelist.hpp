@@ -8,7 +8,7 @@
 namespace karvello {
 
 // The list's pseudo keys, which no keyboard sends: the character 255 only
-// redraws the list, the header and the status line (a key another part has
+// redraws the list, the header and the status line (a key another module has
 // used up becomes it); "INIT" draws the list the first time.
 inline const textkit::Key kRefreshKey(1, '\xFF');
 inline const textkit::Key kInitKey("INIT");

@@ -1,4 +1,4 @@
-// layout: where the main screen's parts stand in the two layouts, the
+// layout: where the main screen's areas stand in the two layouts, the
 // 43-row one and the 25-row one (-CGA). Rows and columns are 1-based.
 #pragma once
 

@@ -49,7 +49,7 @@ struct BackupResult {
 // until the new one is whole, which then takes its name in one rename; the
 // new one stays open and locked in ed.backup for the run. Escape during the
 // copy skips the backup; a termination signal ends the program
-// (ProgramEnd). Either way no part of a new backup is left and the old one
+// (ProgramEnd). Either way nothing of a new backup is left and the old one
 // is as it was. A backup that cannot be made for any other reason (a
 // directory that cannot be written, a name too long, a copy error) is a
 // note in the box, and editing goes on without one.
