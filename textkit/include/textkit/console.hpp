@@ -34,7 +34,16 @@ using Key = std::string;
 // The key code of an extended key: byte 0 followed by the scan code.
 Key ExtKey(int scan);
 
+// Whether a key is one typed character, and its code page 437 code (0 for
+// any other key).
+inline bool IsCharKey(const Key& k) { return k.size() == 1; }
+inline std::uint8_t KeyChar(const Key& k) {
+  return IsCharKey(k) ? static_cast<std::uint8_t>(k[0]) : 0;
+}
+
 namespace keys {
+// The key of one typed character, by its code page 437 code.
+inline Key Char(char c) { return Key(1, c); }
 inline const Key kEscape{"\x1b"};
 inline const Key kEnter{"\r"};
 inline const Key kTab{"\t"};
