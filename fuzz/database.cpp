@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   textkit::HeadlessDevice& dev = *hc.device;
   dev.Keys({k::kDown, k::kEnd, k::kTab, k::kEnd, k::kTab, k::kHome});
   dev.Type("SHOWFILE");
-  dev.Keys({k::kEnter, k::kF5, k::kF7, k::kTab, "e", "d", k::kTab});
+  dev.Keys({k::kEnter, k::kF5, k::kF7, k::kTab, k::Char('e'), k::Char('d'), k::kTab});
   dev.Type("MAKELIST");
   dev.Keys({k::kEnter});
   dev.Type("CREDITS");

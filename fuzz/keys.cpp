@@ -6,7 +6,8 @@
 // bytes must decode back to their keys. The answers are also read as the
 // inside of a bracketed paste, and the input as the rest of a mouse report,
 // both ways.
-#include <set>
+#include <algorithm>
+#include <vector>
 
 #include "fuzz_support.hpp"
 #include "textkit/cp437.hpp"
@@ -22,22 +23,24 @@ using textkit::TermInput;
 // Every PC key the decoder may give: one character, 0 and a known scan code,
 // or a mouse key.
 bool ValidKey(const Key& key) {
-  static const std::set<Key> extended = [] {
-    std::set<Key> s;
+  static const std::vector<Key> extended = [] {
+    std::vector<Key> s;
     for (int k = 0; k < textkit::kTermKeyCount; ++k)
       if (const Key& pc = textkit::PcKeyOf(static_cast<textkit::TermKey>(k)); !pc.empty())
-        s.insert(pc);
-    s.insert(k::kAltF11);
-    s.insert(k::kAltF12);
-    s.insert(k::kAltQ);
+        s.push_back(pc);
+    s.push_back(k::kAltF11);
+    s.push_back(k::kAltF12);
+    s.push_back(k::kAltQ);
     return s;
   }();
-  return key.size() == 1 || extended.count(key) == 1 || textkit::IsMouseKey(key);
+  return textkit::IsCharKey(key) ||
+         std::find(extended.begin(), extended.end(), key) != extended.end() ||
+         textkit::IsMouseKey(key);
 }
 
 std::string Show(const Key& key) {
   std::string out;
-  for (const char c : key) out += std::to_string(static_cast<unsigned char>(c)) + " ";
+  for (const char c : key.Bytes()) out += std::to_string(static_cast<unsigned char>(c)) + " ";
   return out;
 }
 
@@ -119,7 +122,7 @@ void CursesAnswers(std::string_view text) {
         want = {k::kAltF11};
       else if (alone == std::vector<Key>{f12})
         want = {k::kAltF12};
-      else if (alone == std::vector<Key>{"q"} || alone == std::vector<Key>{"Q"})
+      else if (alone == std::vector<Key>{k::Char('q')} || alone == std::vector<Key>{k::Char('Q')})
         want = {k::kAltQ};
       else
         want.insert(want.begin(), k::kEscape);
@@ -134,8 +137,8 @@ void PastedAnswers(std::string_view text) {
   for (const TermInput& in : Answers(text)) {
     const Key key = textkit::PastedKey(in);
     if (key.empty()) continue;
-    KV_REQUIRE(key.size() == 1, Show(key));
-    const auto c = static_cast<unsigned char>(key[0]);
+    KV_REQUIRE(textkit::IsCharKey(key), Show(key));
+    const std::uint8_t c = textkit::KeyChar(key);
     KV_REQUIRE(c >= 32 && c != 127, "control character pasted: " + Show(key));
   }
 }
@@ -186,14 +189,14 @@ void Tokens(std::string_view text) {
     if (b == 27) continue;
     if (b < 128) {
       bytes.push_back(ch);
-      want.push_back(b == 127 || b == 8 ? k::kBackspace : Key(1, ch));
+      want.push_back(b == 127 || b == 8 ? k::kBackspace : k::Char(ch));
     } else if (b - 128u < sequences.size()) {
       const textkit::KeySequence& s = sequences[b - 128u];
       bytes += s.bytes;
       want.push_back(textkit::PcKeyOf(s.key));
     } else {
       textkit::AppendUtf8(bytes, textkit::Cp437ToUnicode(b));
-      want.push_back(Key(1, ch));
+      want.push_back(k::Char(ch));
     }
   }
   std::vector<Key> got;

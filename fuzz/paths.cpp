@@ -184,8 +184,8 @@ void CheckFileExists(const std::string& dir, const std::vector<Made>& made, std:
 
 void CheckRequester(const std::string& dir, const std::vector<Made>& made,
                     const std::string& keyBytes) {
-  static const textkit::Key kKeys[] = {k::kUp,    k::kDown, k::kPgUp, k::kPgDn,
-                                       k::kEnter, " ",      k::kEnd,  "x"};
+  static const textkit::Key kKeys[] = {k::kUp,    k::kDown,     k::kPgUp, k::kPgDn,
+                                       k::kEnter, k::Char(' '), k::kEnd,  k::Char('x')};
   auto hc = textkit::MakeHeadless({}, 50);
   hc.device->keepPicture = false;  // nobody reads the last screen here
   std::vector<textkit::Key> keys;

@@ -102,7 +102,7 @@ void BM_TypeAheadKey(benchmark::State& state) {
   int i = 0;
   for (auto _ : state) {
     b.scr.searchMode = false;
-    Press(b, textkit::Key(1, static_cast<char>('a' + i++ % 26)));
+    Press(b, textkit::keys::Char(static_cast<char>('a' + i++ % 26)));
   }
 }
 

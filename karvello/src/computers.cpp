@@ -129,7 +129,7 @@ void SelectComputers(Browser& b) {
       c = Step(b, c, -1);
     else if (key == k::kDown)
       c = Step(b, c, +1);
-    else if (key == " ")
+    else if (key == textkit::keys::Char(' '))
       b.run.computerMask = static_cast<std::uint16_t>(b.run.computerMask ^ (1u << (c - 1)));
   } while (key != k::kEscape && key != k::kEnter);
   if (key == k::kEscape) b.run.computerMask = entryMask;

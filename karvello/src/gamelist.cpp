@@ -149,9 +149,9 @@ void ActOnKey(Browser& b, textkit::Key& key) {
   if (key == textkit::keys::kTab) {
     s.focus = FocusOn::kText;
     key.clear();
-  } else if (key.size() == 1 && static_cast<std::uint8_t>(key[0]) >= 32 &&
-             static_cast<std::uint8_t>(key[0]) <= 165) {
-    TypeCharacter(s, key[0]);
+  } else if (textkit::IsCharKey(key) && textkit::KeyChar(key) >= 32 &&
+             textkit::KeyChar(key) <= 165) {
+    TypeCharacter(s, static_cast<char>(textkit::KeyChar(key)));
     s.searchMode = true;
   } else if (const std::optional<textkit::MouseEvent> m = textkit::AsMouse(key)) {
     ListMouse(b, *m);

@@ -213,17 +213,19 @@ void StartUp(Browser& b) {
   DrawLayout(b);
   BuildIndex(b);
   FillCache(b);
-  textkit::Key init = kInitKey;
-  ListKey(b, init);
+  RefreshListSide(b);
   con.SetColour(colours::kAfterStart);
 }
 
 bool RunPass(Browser& b) {
   textkit::Console& con = b.con;
   RunState& r = b.run;
-  if (!r.pendingKeys.empty()) {
-    r.currentKey = textkit::Key(1, r.pendingKeys.front());
-    r.pendingKeys.erase(0, 1);
+  // A pass that refreshes the screen acts on no key.
+  const bool refresh = TakeRefresh(r);
+  if (refresh) {
+    r.currentKey.clear();
+  } else if (!r.pendingKeys.empty()) {
+    r.currentKey = TakePendingKey(r);
   } else {
     // A pass without a key finishes what the last key left to paint (the
     // text pane follows the selection one pass later); after one such pass
@@ -237,14 +239,19 @@ bool RunPass(Browser& b) {
   for (int n = 0; n < kDrainLimit; ++n) {
     const textkit::Key k = con.ReadKeyNoWait();
     if (k.empty()) break;
-    if (k.size() == 1)
-      r.pendingKeys += k;
-    else if (r.currentKey.empty())
+    if (textkit::IsCharKey(k))
+      r.pendingKeys.push_back(k);
+    else if (r.currentKey.empty() && !refresh)
       r.currentKey = k;
   }
-  r.idle = r.currentKey.empty() && r.pendingKeys.empty();
-  TextKey(b, r.currentKey);
-  ListKey(b, r.currentKey);
+  r.idle = !refresh && r.currentKey.empty() && r.pendingKeys.empty();
+  if (refresh) {
+    RefreshPaneSide(b);
+    RefreshListSide(b);
+  } else {
+    TextKey(b, r.currentKey);
+    ListKey(b, r.currentKey);
+  }
   con.ShowCursor(b.scr.focus == FocusOn::kList);
   for (const LoopCommand& c : kLoopCommands)
     if (c.action != nullptr && r.currentKey == c.key) c.action(b);

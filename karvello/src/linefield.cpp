@@ -9,8 +9,8 @@ namespace karvello {
 namespace {
 
 bool Typed(const textkit::Key& key) {
-  if (key.size() != 1) return false;
-  const auto c = static_cast<std::uint8_t>(key[0]);
+  if (!textkit::IsCharKey(key)) return false;
+  const std::uint8_t c = textkit::KeyChar(key);
   return c >= 32 && c <= 254 && c != 127;
 }
 
@@ -40,7 +40,7 @@ FieldEdit EditField(LineField& f, const textkit::Key& key) {
       f.cursor = 0;
     }
     if (static_cast<int>(f.text.size()) < f.maxLength) {
-      f.text.insert(At(f.cursor), 1, key[0]);
+      f.text.insert(At(f.cursor), 1, static_cast<char>(textkit::KeyChar(key)));
       ++f.cursor;
       result = FieldEdit::kChanged;
     } else if (f.replaceOnType) {

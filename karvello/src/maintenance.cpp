@@ -65,7 +65,7 @@ void RepaintAfterCommand(Browser& b) {
   DrawList(b);
   b.scr.fullRedraw = true;
   DrawText(b);
-  b.run.pendingKeys += kRefreshKey;
+  QueueRefresh(b.run);
 }
 
 void RunMaintenanceCommand(Browser& b, std::string_view word) {

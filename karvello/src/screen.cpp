@@ -123,12 +123,25 @@ std::string Number(int n) {
 
 int StatusRow(const Browser& b) { return LayoutOf(b).statusRow; }
 
-textkit::Key NextKey(Browser& b) {
-  std::string& ahead = b.run.pendingKeys;
-  if (ahead.empty()) return b.con.WaitKey();
-  textkit::Key key(1, ahead.front());
-  ahead.erase(0, 1);
+textkit::Key TakePendingKey(RunState& r) {
+  if (r.pendingKeys.empty()) return {};
+  const textkit::Key key = r.pendingKeys.front();
+  r.pendingKeys.pop_front();
+  if (r.refreshAfterKeys > 0) --r.refreshAfterKeys;
   return key;
+}
+
+void QueueRefresh(RunState& r) { r.refreshAfterKeys = static_cast<int>(r.pendingKeys.size()); }
+
+bool TakeRefresh(RunState& r) {
+  if (r.refreshAfterKeys != 0) return false;
+  r.refreshAfterKeys = -1;
+  return true;
+}
+
+textkit::Key NextKey(Browser& b) {
+  if (b.run.pendingKeys.empty()) return b.con.WaitKey();
+  return TakePendingKey(b.run);
 }
 
 void ShowHeldStatus(Browser& b) {

@@ -178,14 +178,14 @@ void TextKey(Browser& b, textkit::Key& key) {
         key.clear();
         DrawList(b);
       }
-    } else if (key == "e" || key == "E") {
+    } else if (textkit::IsCharOf(key, "eE")) {
       ExportCheat(b);
-    } else if (key == "d" || key == "D") {
+    } else if (textkit::IsCharOf(key, "dD")) {
       PrintCheat(b);
     } else {
       ScrollText(b, key);
     }
-    const bool output = key == "e" || key == "E" || key == "d" || key == "D";
+    const bool output = textkit::IsCharOf(key, "eEdD");
     if (!output) ShowLineCounter(b);
     if (s.focus == FocusOn::kList) {
       if (mouseForList.empty())

@@ -82,7 +82,7 @@ TEST(ComputerDialog, TheCursorSkipsTypesWithoutANameAndGoesRound) {
       {"console: Up from 1 to 8", true, {keys::kUp}, 8},
       {"console: Down through all 8 and round", true, std::vector<Key>(8, keys::kDown), 1},
       {"console: Down to 5", true, std::vector<Key>(4, keys::kDown), 5},
-      {"other keys do nothing", false, {Key("x"), keys::kTab, keys::kPgDn}, 1},
+      {"other keys do nothing", false, {keys::Char('x'), keys::kTab, keys::kPgDn}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -120,13 +120,23 @@ TEST(ComputerDialog, SpaceEnterAndEscapeDecideTheSavedMask) {
     int games;  // in the list afterwards
   };
   const std::vector<Case> cases = {
-      {"Space twice changes nothing", false, 3, {Key(" "), Key(" "), keys::kEnter}, 3, 35},
-      {"Space on type 2 takes it out", false, 3, {keys::kDown, Key(" "), keys::kEnter}, 1, 20},
-      {"Escape restores the mask", false, 3, {keys::kDown, Key(" "), keys::kEscape}, 3, 35},
+      {"Space twice changes nothing",
+       false,
+       3,
+       {keys::Char(' '), keys::Char(' '), keys::kEnter},
+       3,
+       35},
+      {"Space on type 2 takes it out",
+       false,
+       3,
+       {keys::kDown, keys::Char(' '), keys::kEnter},
+       1,
+       20},
+      {"Escape restores the mask", false, 3, {keys::kDown, keys::Char(' '), keys::kEscape}, 3, 35},
       {"console: types 9 to 13 stay as they were",
        true,
        0x1F01,
-       {keys::kDown, Key(" "), keys::kEnter},
+       {keys::kDown, keys::Char(' '), keys::kEnter},
        0x1F03,
        20},
   };
@@ -156,8 +166,8 @@ TEST(ComputerDialog, KeysTypedAheadReachTheDialogAndTheHelpInOrder) {
   };
   const std::vector<Case> cases = {
       {"F2 and Escape close the dialog, the browser goes on", {keys::kF2, keys::kEscape}, 3},
-      {"F2, Space and Enter take type 1 out", {keys::kF2, Key(" "), keys::kEnter}, 2},
-      {"F1 and x close the help, x is typed nowhere", {keys::kF1, Key("x")}, 3},
+      {"F2, Space and Enter take type 1 out", {keys::kF2, keys::Char(' '), keys::kEnter}, 2},
+      {"F1 and x close the help, x is typed nowhere", {keys::kF1, keys::Char('x')}, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -183,10 +193,11 @@ TEST(ComputerDialog, TooFewGamesFallBackToAllTypes) {
   // Type 3 has 3 games: the notice, a key, then every game.
   const auto few = RunWithMask(MixedGames(), 255, [](auto& d) {
     // Types 1, 2, 4 to 8 out: only type 3 stays.
-    d.Keys({keys::kF2, Key(" "), keys::kDown, Key(" "), keys::kDown, keys::kDown, Key(" "),
-            keys::kDown, Key(" "), keys::kDown, Key(" "), keys::kEnter});
+    d.Keys({keys::kF2, keys::Char(' '), keys::kDown, keys::Char(' '), keys::kDown, keys::kDown,
+            keys::Char(' '), keys::kDown, keys::Char(' '), keys::kDown, keys::Char(' '),
+            keys::kEnter});
     d.Snap();
-    d.Keys({Key("q")});
+    d.Keys({keys::Char('q')});
     d.Snap();
   });
   const auto& m = few.run->snap(0).model;
@@ -201,7 +212,7 @@ TEST(ComputerDialog, TooFewGamesFallBackToAllTypes) {
 
   // No type at all: all games, silently.
   const auto none = RunWithMask(MixedGames(), 1, [](auto& d) {
-    d.Keys({keys::kF2, Key(" "), keys::kEnter});
+    d.Keys({keys::kF2, keys::Char(' '), keys::kEnter});
     d.Snap();
   });
   EXPECT_EQ(kvtest::StatusText(none.run->snap(0).model), "Cheat 1 von 38");
@@ -212,7 +223,7 @@ TEST(ComputerDialog, TooFewGamesFallBackToAllTypes) {
 TEST(ComputerDialog, F2FromTheTextPaneLeavesEverythingOnTheFirstGameWithTheListActive) {
   const auto o = RunWithMask(MixedGames(), 255, [](auto& d) {
     d.Keys({keys::kDown, keys::kDown, keys::kTab, keys::kDown, keys::kDown});
-    d.Keys({keys::kF2, keys::kDown, keys::kDown, Key(" "), keys::kEnter});  // type 3 out
+    d.Keys({keys::kF2, keys::kDown, keys::kDown, keys::Char(' '), keys::kEnter});  // type 3 out
     d.Snap();
   });
   const auto& m = o.run->snap(0).model;
@@ -238,8 +249,9 @@ TEST(ComputerDialog, The25RowLayoutUsesThePaneRows6To22) {
                     d.Keys({keys::kF2, keys::kDown});
                     d.Snap();
                     // Types 1, 2, 4, 6 and 7 out: type 3 has only 3 games.
-                    d.Keys({keys::kUp, Key(" "), keys::kDown, Key(" "), keys::kDown, keys::kDown,
-                            Key(" "), keys::kDown, Key(" "), keys::kDown, Key(" "), keys::kEnter});
+                    d.Keys({keys::kUp, keys::Char(' '), keys::kDown, keys::Char(' '), keys::kDown,
+                            keys::kDown, keys::Char(' '), keys::kDown, keys::Char(' '), keys::kDown,
+                            keys::Char(' '), keys::kEnter});
                     d.Snap();
                   },
                   {"-CGA"});
@@ -344,9 +356,9 @@ TEST(HelpPages, TheBoxFitsTheLastLineAndPage0StaysUntouched) {
 
 TEST(HelpPages, Page3ShowsTheDialogBehindTheBoxAndTheDialogGoesOnUnchanged) {
   const auto o = RunWithMask(HelpGames(), 255, [](auto& d) {
-    d.Keys({keys::kF2, keys::kDown, keys::kDown, Key(" "), keys::kF1});
+    d.Keys({keys::kF2, keys::kDown, keys::kDown, keys::Char(' '), keys::kF1});
     d.Snap();
-    d.Keys({Key("x")});
+    d.Keys({keys::Char('x')});
     d.Snap();
     d.Keys({keys::kEscape});
   });

@@ -151,7 +151,7 @@ TEST(Find, TheNextFindStartsWithTheLastTextAndShiftF3SearchesBackwards) {
     d.Snap();  // from the pane's last line backwards: the match on line 60
     d.Keys({keys::kEscape});
     d.Snap();
-    d.Keys({keys::kF3, Key("z")});
+    d.Keys({keys::kF3, keys::Char('z')});
     d.Snap();  // a typed character replaces the text of before
   });
   EXPECT_EQ(FindField(r->snap(1)), "arger");
@@ -329,7 +329,7 @@ TEST(Filter, TheComputerDialogKeepsTheFilterOnItsNewSelection) {
       d.Type(c.typed);
       d.Keys({keys::kEnter});
       d.Snap();
-      d.Keys({keys::kF2, Key(" "), keys::kEnter});
+      d.Keys({keys::kF2, keys::Char(' '), keys::kEnter});
       d.Snap();
     });
     EXPECT_EQ(Header(r->snap(1)), c.header);

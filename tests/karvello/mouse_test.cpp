@@ -151,10 +151,10 @@ TEST(MouseKeyBuffer, AMouseEventIsOneExtendedKey) {
        "Spiel 0002",
        "Spiel 0002"},
       {"a letter behind a click waits for the next pass",
-       {Click(22, 60), Key("s")},
+       {Click(22, 60), keys::Char('s')},
        "Spiel 0001",
        "s"},
-      {"a click behind a letter is dropped", {Key("s"), Click(22, 60)}, "Spiel 0001", "s"},
+      {"a click behind a letter is dropped", {keys::Char('s'), Click(22, 60)}, "Spiel 0001", "s"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -92,9 +92,9 @@ TEST(Export, TheFileByteForByteWithTheCentredTitleAndSeparators) {
   for (const std::string info : {"Cheats 1996", "Cheats 1996!"}) {
     SCOPED_TRACE(info);
     const auto r = RunOn(kvtest::Build(ThreeGames(info)), [](auto& d) {
-      d.Keys({keys::kF5, keys::kDown, keys::kF5, keys::kDown, keys::kTab, Key("e")});
+      d.Keys({keys::kF5, keys::kDown, keys::kF5, keys::kDown, keys::kTab, keys::Char('e')});
       d.Snap();
-      d.Keys({Key("E")});
+      d.Keys({keys::Char('E')});
     });
     const std::string title = "***      Karvello V8.40 - [" + info + "]      ***";
     const std::string between = kCrLf + kSeparator + kCrLf + kCrLf;
@@ -142,7 +142,7 @@ TEST(Print, TheSpoolFileHoldsTheTitleOnceAndGoesToThePrinterAtTheEnd) {
     r->run = kvtest::RunBrowser(
         r->dir.Slashed(),
         [](auto& d) {
-          d.Keys({keys::kF7, keys::kDown, keys::kDown, keys::kTab, Key("d")});
+          d.Keys({keys::kF7, keys::kDown, keys::kDown, keys::kTab, keys::Char('d')});
           d.Snap();
         },
         options);
@@ -249,7 +249,7 @@ TEST(Output, AFileThatCannotBeWrittenIsReportedAndTheBrowserGoesOn) {
        "Fehler: EXPORT.TXT kann nicht geschrieben werden!"},
       {"export onto a full disk",
        [](auto&, const std::string&) {},
-       {keys::kTab, Key("e")},
+       {keys::kTab, keys::Char('e')},
        "Fehler: EXPORT.TXT kann nicht geschrieben werden!",
        true},
       {"print onto a full disk",
@@ -263,8 +263,8 @@ TEST(Output, AFileThatCannotBeWrittenIsReportedAndTheBrowserGoesOn) {
        std::string("Fehler: full ist ein Gerät, keine Datei - nichts geschrieben."_cp)},
       {"list into a missing directory",
        [](auto& s, const std::string& dir) { s.listFile = dir + "fehlt/KARVELLO.LST"; },
-       {Key("M"), Key("A"), Key("K"), Key("E"), Key("L"), Key("I"), Key("S"), Key("T"),
-        keys::kEnter},
+       {keys::Char('M'), keys::Char('A'), keys::Char('K'), keys::Char('E'), keys::Char('L'),
+        keys::Char('I'), keys::Char('S'), keys::Char('T'), keys::kEnter},
        "Fehler: KARVELLO.LST kann nicht geschrieben werden!"},
   };
   for (const Case& c : cases) {
@@ -395,11 +395,11 @@ TEST(Output, ALinkFifoDirectoryOrHardLinkAtAnOutputNameIsLeftAloneAndTheBrowserG
   };
   const std::vector<Output> outputs = {
       {"EXPORT.TXT", {keys::kF5}},
-      {"EXPORT.TXT", {keys::kTab, Key("e")}},
+      {"EXPORT.TXT", {keys::kTab, keys::Char('e')}},
       {"karvello.prt", {keys::kF7}},
       {"KARVELLO.LST",
-       {Key("M"), Key("A"), Key("K"), Key("E"), Key("L"), Key("I"), Key("S"), Key("T"),
-        keys::kEnter}},
+       {keys::Char('M'), keys::Char('A'), keys::Char('K'), keys::Char('E'), keys::Char('L'),
+        keys::Char('I'), keys::Char('S'), keys::Char('T'), keys::kEnter}},
   };
   for (const Output& o : outputs) {
     for (const Planted& p : PlantedThings()) {

@@ -73,19 +73,19 @@ TEST(TypeAhead, EditingTheFieldWithBackspaceLeftAndRight) {
     std::string field;
     int cursorCol;
   };
-  const Key k0 = Key(1, 'x');
+  const Key k0 = keys::Char('x');
   std::vector<Key> twentyOne;
-  for (char ch = 'a'; ch <= 'u'; ++ch) twentyOne.push_back(Key(1, ch));
+  for (char ch = 'a'; ch <= 'u'; ++ch) twentyOne.push_back(keys::Char(ch));
   std::vector<Key> leftToStart(25, keys::kLeft);
   const std::vector<Case> cases = {
       {"21 characters: the 21st pushes the 20th to the end", twentyOne, "abcdefghijklmnopqrsut",
        77},
       {"Left stops at 1, then typing inserts",
-       {Key("a"), Key("b"), keys::kLeft, keys::kLeft, keys::kLeft, k0},
+       {keys::Char('a'), keys::Char('b'), keys::kLeft, keys::kLeft, keys::kLeft, k0},
        "xab",
        59},
       {"Backspace removes the character left of the cursor",
-       {Key("a"), Key("b"), Key("c"), keys::kLeft, keys::kBackspace},
+       {keys::Char('a'), keys::Char('b'), keys::Char('c'), keys::kLeft, keys::kBackspace},
        "ac",
        59},
       {"Right stops at 20", std::vector<Key>(25, keys::kRight), "Aladdin", 77},
@@ -164,7 +164,7 @@ TEST(GameList, MovementKeysStayWithinTheList) {
        1,
        1},
       {"Home", {keys::kEnd, keys::kHome}, 1, 1},
-      {"Ctrl+F", {keys::kEnd, Key("\x06")}, 1, 1},
+      {"Ctrl+F", {keys::kEnd, keys::Char('\x06')}, 1, 1},
       {"Down at the end", {keys::kEnd, keys::kDown}, 40, 27},
   };
   for (const Case& c : cases) {
@@ -434,15 +434,15 @@ TEST(KeyBuffer, TypedCharactersAreKeptAndOnlyTheFirstExtendedKeyOfAPassCounts) {
        "Alone in the Dark",
        "Alone in the Dark"},
       {"three letters in one pass, none lost",
-       {Key("b"), Key("u"), Key("b")},
+       {keys::Char('b'), keys::Char('u'), keys::Char('b')},
        "Bubble Bobble",
        "bub"},
       {"an extended key behind a letter in the same pass is dropped",
-       {Key("z"), keys::kUp},
+       {keys::Char('z'), keys::kUp},
        "Zak McKracken",
        "z"},
       {"a letter behind an extended key waits for the next pass",
-       {keys::kEnd, Key("a")},
+       {keys::kEnd, keys::Char('a')},
        "Aladdin",
        "a"},
   };
@@ -462,11 +462,11 @@ TEST(KeyBuffer, TypedCharactersAreKeptAndOnlyTheFirstExtendedKeyOfAPassCounts) {
 TEST(KeyBuffer, KeysWithoutAnActionChangeNothing) {
   const auto run = RunOn(SixGames(), [](auto& d) {
     d.Snap();
-    d.Keys({keys::kF9, keys::kF6, keys::kInsert, Key("\xFF")});
+    d.Keys({keys::kF9, keys::kF6, keys::kInsert, keys::Char('\xFF')});
     d.Snap();
     d.Keys({keys::kTab});
     d.Snap();
-    d.Keys({keys::kF10, Key("x"), keys::kDelete, keys::kF8});
+    d.Keys({keys::kF10, keys::Char('x'), keys::kDelete, keys::kF8});
     d.Snap();
   });
   EXPECT_EQ(run->snap(1).text, run->snap(0).text);
@@ -480,9 +480,9 @@ TEST(EmptyList, EveryKeyIsSafeAndTheScreenShowsNoGame) {
   kvtest::WriteBytes(dir / "KARVELLO.CFG", {0, 0});
   const auto run = kvtest::RunBrowser(dir.Slashed(), [](auto& d) {
     d.Snap();
-    d.Keys({keys::kDown, keys::kUp, keys::kPgDn, keys::kPgUp, keys::kEnd, keys::kHome, Key("a"),
-            keys::kBackspace, keys::kLeft, keys::kRight, keys::kEnter, keys::kTab, keys::kDown,
-            keys::kPgDn, keys::kEnd, keys::kHome, keys::kTab, Key("\x06")});
+    d.Keys({keys::kDown, keys::kUp, keys::kPgDn, keys::kPgUp, keys::kEnd, keys::kHome,
+            keys::Char('a'), keys::kBackspace, keys::kLeft, keys::kRight, keys::kEnter, keys::kTab,
+            keys::kDown, keys::kPgDn, keys::kEnd, keys::kHome, keys::kTab, keys::Char('\x06')});
     d.Snap();
   });
   EXPECT_EQ(run->exitCode, 0);
@@ -505,7 +505,7 @@ TEST(EmptyList, ExportPrintAndTheMaintenanceKeysWriteAndRunNothing) {
   const auto run = kvtest::RunBrowser(dir.Slashed(), [](auto& d) {
     d.Keys({keys::kF5});
     d.Snap();
-    d.Keys({keys::kTab, Key("d"), keys::kTab, keys::kF7, keys::kAltF12, keys::kAltF11});
+    d.Keys({keys::kTab, keys::Char('d'), keys::kTab, keys::kF7, keys::kAltF12, keys::kAltF11});
     d.Snap();
   });
   EXPECT_EQ(run->exitCode, 0);

@@ -366,7 +366,7 @@ TEST_P(ProbeCursorShape, ShownAsTheTerminalCanAndGivenBackAtTheEnd) {
     SCOPED_TRACE(step.key);
     const std::size_t from = s->Output().size();
     s->Send(step.key);
-    ASSERT_TRUE(WaitEcho(*s, probe::KeyHex(step.key)));
+    ASSERT_TRUE(WaitEcho(*s, probe::KeyHex(textkit::keys::Char(*step.key))));
     // The style may follow the echo in a later piece of the output.
     if (styles) {
       EXPECT_TRUE(s->WaitFor(

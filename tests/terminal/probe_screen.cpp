@@ -27,7 +27,7 @@ textkit::GlyphSubstitutes ProbeSubstitutes() {
 
 std::string KeyHex(const textkit::Key& key) {
   std::string out;
-  for (char ch : key) {
+  for (char ch : key.Bytes()) {
     const auto c = static_cast<unsigned char>(ch);
     char hex[4];
     std::snprintf(hex, sizeof hex, "%02X", c);

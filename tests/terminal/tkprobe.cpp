@@ -84,12 +84,13 @@ int ProbeMain(std::vector<std::string> args) {
     state.lastKey = key;
     probe::DrawEcho(*con, state);
     if (key == textkit::keys::kEscape) break;
-    if (key.size() != 1) continue;
-    switch (key[0]) {
+    if (!textkit::IsCharKey(key)) continue;
+    const auto typed = static_cast<char>(textkit::KeyChar(key));
+    switch (typed) {
       case '2':
       case '4':
       case '5':
-        con->SetTextRows(key[0] == '2' ? 25 : key[0] == '4' ? 43 : 50);
+        con->SetTextRows(typed == '2' ? 25 : typed == '4' ? 43 : 50);
         probe::DrawProbeScreen(*con, state);
         break;
       case 'p': {

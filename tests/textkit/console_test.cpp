@@ -240,21 +240,21 @@ TEST(HeadlessDevice, BurstsSnapshotsAndTheEndOfTheScript) {
   auto h = MakeHeadless();
   Console& con = *h.console;
   HeadlessDevice& dev = *h.device;
-  dev.Burst({keys::kDown, "a"});
+  dev.Burst({keys::kDown, keys::Char('a')});
   dev.Snap();
-  dev.Burst({"b"});
+  dev.Burst({keys::Char('b')});
   con.SetTextRows(25);
   EXPECT_EQ(con.ReadKeyNoWait(), keys::kDown);
-  EXPECT_EQ(con.ReadKeyNoWait(), "a");
-  EXPECT_EQ(con.ReadKeyNoWait(), "");  // the burst is over for this pass
+  EXPECT_EQ(con.ReadKeyNoWait(), keys::Char('a'));
+  EXPECT_EQ(con.ReadKeyNoWait(), Key{});  // the burst is over for this pass
   con.WriteAt(1, 1, 7, "seen", 0);
   Key k;
   while ((k = con.ReadKeyNoWait()).empty()) {
   }
-  EXPECT_EQ(k, "b");
+  EXPECT_EQ(k, keys::Char('b'));
   ASSERT_EQ(dev.snapshots.size(), 1u);
   EXPECT_EQ(dev.snapshots[0].text[0].substr(0, 4), "seen");
-  EXPECT_EQ(con.ReadKeyNoWait(), "");
+  EXPECT_EQ(con.ReadKeyNoWait(), Key{});
   EXPECT_EQ(con.WaitKey(), keys::kEscape);  // the end of the script leaves the program
   EXPECT_TRUE(dev.ScriptDone());
 }

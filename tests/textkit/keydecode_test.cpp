@@ -50,10 +50,10 @@ TEST(KeyDecode, NcursesAnswersBecomePcKeys) {
       {"Alt+Q as Escape then q or Q",
        {Ch(27), Ch('q'), Ch(27), Ch('Q')},
        {keys::kAltQ, keys::kAltQ}},
-      {"q alone", {Ch('q')}, {"q"}},
+      {"q alone", {Ch('q')}, {keys::Char('q')}},
       {"Escape then Shift+F3", {Ch(27), Code(KEY_F(15))}, {keys::kEscape, keys::kShiftF3}},
       {"lone Escape", {Ch(27), kNothing}, {keys::kEscape}},
-      {"Escape then a letter", {Ch(27), Ch('a')}, {keys::kEscape, "a"}},
+      {"Escape then a letter", {Ch(27), Ch('a')}, {keys::kEscape, keys::Char('a')}},
       {"Escape then F1", {Ch(27), Code(KEY_F(1))}, {keys::kEscape, keys::kF1}},
       {"two Escapes", {Ch(27), Ch(27), kNothing}, {keys::kEscape, keys::kEscape}},
       {"Escape then an unknown code", {Ch(27), Code(KEY_MOUSE)}, {keys::kEscape}},
@@ -67,11 +67,14 @@ TEST(KeyDecode, NcursesAnswersBecomePcKeys) {
       {"Backspace: DEL, Ctrl+H, KEY_BACKSPACE",
        {Ch(0x7F), Ch(8), Code(KEY_BACKSPACE)},
        {keys::kBackspace, keys::kBackspace, keys::kBackspace}},
-      {"Tab and Ctrl+letters", {Ch(9), Ch(1), Ch(6), Ch(26)}, {"\t", "\x01", "\x06", "\x1a"}},
+      {"Tab and Ctrl+letters",
+       {Ch(9), Ch(1), Ch(6), Ch(26)},
+       {keys::Char('\t'), keys::Char('\x01'), keys::Char('\x06'), keys::Char('\x1a')}},
       {"UTF-8 typing into CP437",
        {Ch(U'ä'), Ch(U'ü'), Ch(U'ñ'), Ch(U'ß')},
-       {std::string("ä"_cp), std::string("ü"_cp), std::string("ñ"_cp), std::string("ß"_cp)}},
-      {"a character CP437 lacks is dropped", {Ch(U'€'), Ch(U'x')}, {"x"}},
+       {keys::Char("ä"_cp[0]), keys::Char("ü"_cp[0]), keys::Char("ñ"_cp[0]),
+        keys::Char("ß"_cp[0])}},
+      {"a character CP437 lacks is dropped", {Ch(U'€'), Ch(U'x')}, {keys::Char('x')}},
       {"an unknown key code is dropped", {Code(KEY_MOUSE)}, {}},
   };
   for (const Case& c : cases) {
@@ -135,21 +138,21 @@ TEST(KeyDecode, PastedAnswers) {
     TermInput in;
     Key out;
   };
-  for (const Case& c : std::vector<Case>{{Ch('4'), "4"},
-                                         {Ch(U'\u00e4'), std::string("ä"_cp)},
-                                         {Ch(' '), " "},
-                                         {Ch('\t'), " "},
-                                         {Ch('\r'), ""},
-                                         {Ch('\n'), ""},
-                                         {Ch(27), ""},
-                                         {Ch(3), ""},
-                                         {Ch(0x7F), ""},
-                                         {Ch(0x85), ""},
-                                         {Ch(U'\u20ac'), ""},
-                                         {Ch(U'\u263a'), ""},  // CP437 code 1
-                                         {Ch(U'\u2302'), ""},  // CP437 code 127
-                                         {Code(KEY_UP), ""},
-                                         {kNothing, ""}})
+  for (const Case& c : std::vector<Case>{{Ch('4'), keys::Char('4')},
+                                         {Ch(U'\u00e4'), keys::Char("ä"_cp[0])},
+                                         {Ch(' '), keys::Char(' ')},
+                                         {Ch('\t'), keys::Char(' ')},
+                                         {Ch('\r'), Key{}},
+                                         {Ch('\n'), Key{}},
+                                         {Ch(27), Key{}},
+                                         {Ch(3), Key{}},
+                                         {Ch(0x7F), Key{}},
+                                         {Ch(0x85), Key{}},
+                                         {Ch(U'\u20ac'), Key{}},
+                                         {Ch(U'\u263a'), Key{}},  // CP437 code 1
+                                         {Ch(U'\u2302'), Key{}},  // CP437 code 127
+                                         {Code(KEY_UP), Key{}},
+                                         {kNothing, Key{}}})
     EXPECT_EQ(PastedKey(c.in), c.out) << c.in.value;
 }
 
@@ -185,16 +188,16 @@ TEST(KeyDecode, RawBytesBeforeTheFullScreen) {
       {"\x1b\x1b[23~", {keys::kAltF11}},
       {"\x1b\x1b[A", {keys::kEscape, keys::kUp}},
       {"\x1b[1~\x1b[4~\x1b[H\x1bOF", {keys::kHome, keys::kEnd, keys::kHome, keys::kEnd}},
-      {"\x1b[Z\t\r\x7f", {keys::kShiftTab, "\t", "\r", keys::kBackspace}},
+      {"\x1b[Z\t\r\x7f", {keys::kShiftTab, keys::Char('\t'), keys::Char('\r'), keys::kBackspace}},
       {"\x1b", {keys::kEscape}},
-      {"\x1bx", {keys::kEscape, "x"}},
+      {"\x1bx", {keys::kEscape, keys::Char('x')}},
       {"\x1b[1;2P\x1b[1;2R\x1b[1;2S\x1b[15;2~\x1b[21;2~\x1b[23;2~\x1b[24;2~",
        {keys::kShiftF1, keys::kShiftF3, keys::kShiftF4, keys::kShiftF5, keys::kShiftF10,
         keys::kShiftF11, keys::kShiftF12}},
       {"\x1bOR\x1b[1;2R", {keys::kF3, keys::kShiftF3}},
-      {"\x1bq\x1bQq", {keys::kAltQ, keys::kAltQ, "q"}},
-      {"\x1b[99;9Xa", {"a"}},  // an unknown sequence is skipped whole
-      {"\xc3\xa4\xe2\x82\xac\xc3\xb1", {std::string("ä"_cp), std::string("ñ"_cp)}},
+      {"\x1bq\x1bQq", {keys::kAltQ, keys::kAltQ, keys::Char('q')}},
+      {"\x1b[99;9Xa", {keys::Char('a')}},  // an unknown sequence is skipped whole
+      {"\xc3\xa4\xe2\x82\xac\xc3\xb1", {keys::Char("ä"_cp[0]), keys::Char("ñ"_cp[0])}},
   };
   for (const Case& c : cases) {
     std::vector<Key> got;
@@ -265,7 +268,7 @@ TEST(KeyDecode, MouseReports) {
       {"too many digits", "\x1b[<0;0000001;5M", {}},
       {"far beyond X10's reach", "\x1b[<0;300;250M", {Click(250, 300)}},
       {"too few and too many fields", "\x1b[<0;5M\x1b[<0;1;2;3M\x1b[<;1;1M", {}},
-      {"keys around a report", "a\x1b[<0;1;2Mb", {"a", Click(2, 1), "b"}},
+      {"keys around a report", "a\x1b[<0;1;2Mb", {keys::Char('a'), Click(2, 1), keys::Char('b')}},
       {"X10 press", x10(0, 10, 5), {Click(5, 10)}},
       {"X10 release and move", x10(3, 10, 5) + x10(32, 10, 5), {}},
       {"X10 with a byte out of range, then a wheel turn",  // a fuzz finding's input
@@ -310,8 +313,8 @@ TEST(KeyDecode, MouseReportCutShort) {
   };
   const std::vector<Case> cases = {
       {"a key code", {Code(kMouseSgrCode), Ch('1'), Code(KEY_UP)}, {keys::kUp}},
-      {"a letter", {Code(kMouseSgrCode), Ch('1'), Ch(';'), Ch('x')}, {"x"}},
-      {"the wait ran out", {Code(kMouseSgrCode), Ch('1'), kNothing, Ch('2')}, {"2"}},
+      {"a letter", {Code(kMouseSgrCode), Ch('1'), Ch(';'), Ch('x')}, {keys::Char('x')}},
+      {"the wait ran out", {Code(kMouseSgrCode), Ch('1'), kNothing, Ch('2')}, {keys::Char('2')}},
       {"an endless report", std::vector<TermInput>(30, Ch('1')), {}},
       {"Escape first",
        {Ch(27), Code(kMouseSgrCode), Ch('0'), Ch(';'), Ch('3'), Ch(';'), Ch('4'), Ch('M')},
@@ -323,7 +326,7 @@ TEST(KeyDecode, MouseReportCutShort) {
       c.in.insert(c.in.begin(), Code(kMouseSgrCode));
       c.in.push_back(Ch('M'));
       c.in.push_back(Ch('z'));
-      c.out = {"z"};  // read to its end, and dropped
+      c.out = {keys::Char('z')};  // read to its end, and dropped
     }
     KeyDecoder d = Standard();
     std::vector<Key> got;
@@ -361,13 +364,14 @@ TEST(MouseKeys, KeyFormKeepsTheEventAndIsNoOtherKey) {
   };
   for (const MouseEvent& e : events) {
     const Key k = MouseKey(e);
-    EXPECT_EQ(k[0], '\0');
-    EXPECT_GT(k.size(), 2u);  // never one typed character
+    EXPECT_FALSE(IsCharKey(k));  // never one typed character
+    EXPECT_FALSE(k.IsExtended());
     ASSERT_TRUE(AsMouse(k).has_value());
     EXPECT_EQ(*AsMouse(k), e);
   }
-  for (const Key& k : {Key{}, Key("a"), keys::kUp, ExtKey(kMouseScan), Key(10, '\0'),
-                       Key("\0\xF0\x01\x01\x00\x01\x00\x00\x00\x01", 10)})  // row 0
+  // Nor is an event that no screen can have a mouse key.
+  for (const Key& k : {Key{}, keys::Char('a'), keys::kUp, ExtKey(kMouseScan), MouseKey({.row = 0}),
+                       MouseKey({.col = 10000}), MouseKey({.clicks = 3})})
     EXPECT_FALSE(AsMouse(k).has_value()) << testing::PrintToString(k);
 }
 

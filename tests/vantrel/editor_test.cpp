@@ -361,7 +361,7 @@ TEST(KeyLoop, APasteIsTakenWhole) {
   r.Dev().Paste("41 42 43 44");
   r.Dev().Keys({keys::kTab});
   r.Dev().Paste("ABCD");
-  r.Dev().Burst({"Z", "Y"});
+  r.Dev().Burst({keys::Char('Z'), keys::Char('Y')});
   r.Dev().Snap();
   ASSERT_EQ(r.session.Run(), 0);
   EXPECT_EQ(StatusOffset(r.Dev().snapshots.at(0)), 10);
@@ -383,11 +383,27 @@ TEST(KeyLoop, KeysTypedAheadThatTypeABytesAreKept) {
     std::int64_t cursor;
   };
   const Case cases[] = {
-      {"two digits in one read", {{"A", "A"}}, 0, {0xAA}, 1},
-      {"four digits", {{"1", "2", "3", "4"}}, 0, {0x12, 0x34}, 2},
-      {"a movement key among them is dropped", {{"A", keys::kRight, "B"}}, 0, {0xAB}, 1},
-      {"characters after Tab", {{keys::kTab}, {"x", "y", keys::kF1, "z"}}, 0, {'x', 'y', 'z'}, 3},
-      {"behind a held-down movement key", {{keys::kDown, keys::kDown, "C", "D"}}, 16, {0xCD}, 17},
+      {"two digits in one read", {{keys::Char('A'), keys::Char('A')}}, 0, {0xAA}, 1},
+      {"four digits",
+       {{keys::Char('1'), keys::Char('2'), keys::Char('3'), keys::Char('4')}},
+       0,
+       {0x12, 0x34},
+       2},
+      {"a movement key among them is dropped",
+       {{keys::Char('A'), keys::kRight, keys::Char('B')}},
+       0,
+       {0xAB},
+       1},
+      {"characters after Tab",
+       {{keys::kTab}, {keys::Char('x'), keys::Char('y'), keys::kF1, keys::Char('z')}},
+       0,
+       {'x', 'y', 'z'},
+       3},
+      {"behind a held-down movement key",
+       {{keys::kDown, keys::kDown, keys::Char('C'), keys::Char('D')}},
+       16,
+       {0xCD},
+       17},
   };
   for (const Case& c : cases) {
     FileRun r(vtest::Pattern(100));
@@ -412,28 +428,38 @@ struct EditCase {
 
 TEST(KeyLoop, TypedDigitsAndCharactersOverwriteBytes) {
   const EditCase cases[] = {
-      {"a then 5 on 3C", {0x3C, 0x00}, {"a", "5"}, {0xA5, 0x00}, 1, 16},
-      {"g changes nothing", {0x3C, 0x00}, {"g", "G", " ", "\r", "\x08"}, {0x3C, 0x00}, 0, 13},
+      {"a then 5 on 3C", {0x3C, 0x00}, {keys::Char('a'), keys::Char('5')}, {0xA5, 0x00}, 1, 16},
+      {"g changes nothing",
+       {0x3C, 0x00},
+       {keys::Char('g'), keys::Char('G'), keys::Char(' '), keys::Char('\r'), keys::Char('\x08')},
+       {0x3C, 0x00},
+       0,
+       13},
       {"low digit alone keeps the high one",
        {0x3C, 0x00},
-       {keys::kRight, "F"},
+       {keys::kRight, keys::Char('F')},
        {0x3F, 0x00},
        1,
        16},
-      {"upper-case hex", {0x00}, {"B", "E"}, {0xBE}, 0, 13},
+      {"upper-case hex", {0x00}, {keys::Char('B'), keys::Char('E')}, {0xBE}, 0, 13},
       {"character entry on the last byte",
        {1, 2, 3},
-       {keys::kTab, keys::kEnd, "A"},
+       {keys::kTab, keys::kEnd, keys::Char('A')},
        {1, 2, 0x41},
        2,
        64},
       {"character entry takes 255 but not control codes",
        {1, 2, 3},
-       {keys::kTab, "\xFF", "\x07", "\x1f"},
+       {keys::kTab, keys::Char('\xFF'), keys::Char('\x07'), keys::Char('\x1f')},
        {0xFF, 2, 3},
        1,
        63},
-      {"a hex digit in character entry is a character", {0, 0}, {keys::kTab, "7"}, {'7', 0}, 1, 63},
+      {"a hex digit in character entry is a character",
+       {0, 0},
+       {keys::kTab, keys::Char('7')},
+       {'7', 0},
+       1,
+       63},
   };
   for (const auto& c : cases) {
     FileRun r(c.before);
@@ -452,7 +478,8 @@ TEST(KeyLoop, EmptyFileShowsACursorAndIsNeverWritten) {
   std::filesystem::last_write_time(
       r.path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 365));
   const auto before = std::filesystem::last_write_time(r.path);
-  r.Dev().Keys({"4", "1", keys::kTab, "x", keys::kDown, keys::kEnd});
+  r.Dev().Keys(
+      {keys::Char('4'), keys::Char('1'), keys::kTab, keys::Char('x'), keys::kDown, keys::kEnd});
   r.Dev().Snap();
   ASSERT_EQ(r.session.Run(), 0);
   const auto& snap = r.Dev().snapshots.at(0);
@@ -474,7 +501,7 @@ TEST(KeyLoop, BufferSizedFilesAreWrittenBackWhole) {
   for (const std::size_t size : {16383u, 16384u, 16385u}) {
     auto bytes = vtest::Pattern(size, static_cast<std::uint32_t>(size));
     FileRun r(bytes);
-    r.Dev().Keys({"1", "2", keys::kEnd, "3", "4"});
+    r.Dev().Keys({keys::Char('1'), keys::Char('2'), keys::kEnd, keys::Char('3'), keys::Char('4')});
     ASSERT_EQ(r.session.Run(), 0);
     bytes.front() = 0x12;
     bytes.back() = 0x34;
@@ -505,12 +532,12 @@ TEST(KeyLoop, BrowsingNeverWritesTheFile) {
 TEST(KeyLoop, OnlyTypedBytesAreWrittenBack) {
   const auto bytes = vtest::Pattern(100000);
   Driver d(bytes);
-  d.Pass("a");
-  d.Pass("b");  // offset 0 typed
+  d.Pass(keys::Char('a'));
+  d.Pass(keys::Char('b'));  // offset 0 typed
   d.Pass(keys::kRight);
   d.Pass(keys::kRight);
-  d.Pass("c");
-  d.Pass("d");  // offset 2 typed, offset 1 not
+  d.Pass(keys::Char('c'));
+  d.Pass(keys::Char('d'));  // offset 2 typed, offset 1 not
   vtest::PokeByte(d.Path(), 1, 0x5A);
   vtest::PokeByte(d.Path(), 3, 0x5B);
   d.Pass(keys::kEnd);  // the buffer moves: the typed bytes go back
@@ -520,7 +547,7 @@ TEST(KeyLoop, OnlyTypedBytesAreWrittenBack) {
   want[2] = 0xCD;
   want[3] = 0x5B;
   EXPECT_EQ(d.File(), want);
-  d.Pass("1");
+  d.Pass(keys::Char('1'));
   vtest::PokeByte(d.Path(), 99998, 0x77);
   d.session.Dev().Keys({keys::kEscape});
   EXPECT_FALSE(vantrel::RunPass(*d.ed));
@@ -548,8 +575,8 @@ TEST(TypedRanges, NeighboursMergeAndCountsFromAnIndex) {
 TEST(KeyLoop, ABufferSwitchWritesTheEditsBeforeReadingOn) {
   const auto bytes = vtest::Pattern(100000);
   Driver d(bytes);
-  d.Pass("e");
-  d.Pass("e");
+  d.Pass(keys::Char('e'));
+  d.Pass(keys::Char('e'));
   d.Pass(keys::kPgDn);  // still inside the buffer: nothing written yet
   EXPECT_EQ(d.File(), bytes);
   d.Pass(keys::kEnd);  // the buffer moves
@@ -557,8 +584,8 @@ TEST(KeyLoop, ABufferSwitchWritesTheEditsBeforeReadingOn) {
   want[0] = 0xEE;
   EXPECT_EQ(d.File(), want);
   EXPECT_EQ(d.ed->state.bufferStart, 100000 - 16384);
-  d.Pass("0");
-  d.Pass("1");
+  d.Pass(keys::Char('0'));
+  d.Pass(keys::Char('1'));
   // The buffer is pinned to the file's end: the keys there move no buffer
   // and write nothing back.
   EXPECT_EQ(d.File(), want);
@@ -575,9 +602,11 @@ TEST(KeyLoop, ABufferSwitchWritesTheEditsBeforeReadingOn) {
 // are written, the rest are counted, the file keeps the length it got.
 TEST(KeyLoop, AFileShortenedMeanwhileIsNotGrownBack) {
   Driver d(vtest::Pattern(1000));
-  for (const Key& k : {Key("f"), Key("f"), Key(keys::kEnd), Key("1"), Key(keys::kLeft)}) d.Pass(k);
+  for (const Key& k :
+       {keys::Char('f'), keys::Char('f'), Key(keys::kEnd), keys::Char('1'), Key(keys::kLeft)})
+    d.Pass(k);
   d.Pass(keys::kLeft);
-  d.Pass("2");  // offsets 0, 998 and 999 typed
+  d.Pass(keys::Char('2'));  // offsets 0, 998 and 999 typed
   ASSERT_EQ(truncate(d.Path().c_str(), 500), 0);
   d.session.Dev().Keys({keys::kEscape});
   EXPECT_FALSE(vantrel::RunPass(*d.ed));
@@ -766,9 +795,9 @@ TEST(ReadOnly, ViewedWhenAskedForOrWhenTheFileCannotBeWritten) {
     std::optional<kvtest::ReadOnlyFile> mode;
     if (c.readOnlyMode) mode.emplace(path);
     s.Dev().Snap();
-    s.Dev().Keys({"4", "1"});
+    s.Dev().Keys({keys::Char('4'), keys::Char('1')});
     s.Dev().Snap();
-    s.Dev().Keys({keys::kTab, "x", keys::kEnd});
+    s.Dev().Keys({keys::kTab, keys::Char('x'), keys::kEnd});
     s.Dev().Snap();
     const int code = s.Run();
     mode.reset();
@@ -799,7 +828,7 @@ TEST(ReadOnly, AnImmutableFileIsViewedUnchanged) {
     close(fd);
     GTEST_SKIP() << "cannot make a file immutable here";
   }
-  r.Dev().Keys({"7"});
+  r.Dev().Keys({keys::Char('7')});
   const int code = r.session.Run();
   flags &= ~FS_IMMUTABLE_FL;
   ioctl(fd, FS_IOC_SETFLAGS, &flags);
@@ -815,8 +844,8 @@ TEST(ReadOnly, AnImmutableFileIsViewedUnchanged) {
 TEST(Lock, ASecondEditorIsToldAndNeverTouchesTheFileOrTheBackup) {
   const auto bytes = vtest::Pattern(100000);
   Driver first(bytes);
-  first.Pass("1");
-  first.Pass("2");
+  first.Pass(keys::Char('1'));
+  first.Pass(keys::Char('2'));
   first.Pass(keys::kEnd);  // offset 0 written back at the buffer move
   auto want = bytes;
   want[0] = 0x12;
@@ -829,9 +858,9 @@ TEST(Lock, ASecondEditorIsToldAndNeverTouchesTheFileOrTheBackup) {
     SCOPED_TRACE(view ? "view" : "leave");
     vtest::Session second({first.Path()});
     second.Dev().Snap();
-    second.Dev().Keys({"x", view ? keys::kEnter : keys::kEscape});
+    second.Dev().Keys({keys::Char('x'), view ? keys::kEnter : keys::kEscape});
     second.Dev().Snap();
-    second.Dev().Keys({keys::kPgDn, "5", "5"});
+    second.Dev().Keys({keys::kPgDn, keys::Char('5'), keys::Char('5')});
     ASSERT_EQ(second.Run(), 0);
     const auto& box = second.Dev().snapshots.at(0);
     const std::string title = vantrel::kLockedTitle;
@@ -854,8 +883,8 @@ TEST(Lock, ASecondEditorIsToldAndNeverTouchesTheFileOrTheBackup) {
   }
 
   // The first one goes on and ends with all its bytes in the file.
-  first.Pass("3");
-  first.Pass("4");
+  first.Pass(keys::Char('3'));
+  first.Pass(keys::Char('4'));
   first.session.Dev().Keys({keys::kEscape});
   EXPECT_FALSE(vantrel::RunPass(*first.ed));
   vantrel::Shutdown(*first.ed);
@@ -863,7 +892,7 @@ TEST(Lock, ASecondEditorIsToldAndNeverTouchesTheFileOrTheBackup) {
   EXPECT_EQ(first.File(), want);
   // Its lock went with it: the next editor edits again.
   vtest::Session next({first.Path()});
-  next.Dev().Keys({"9"});
+  next.Dev().Keys({keys::Char('9')});
   ASSERT_EQ(next.Run(), 0);
   EXPECT_EQ(next.Dev().beeps, 0);
   EXPECT_EQ(kvtest::ReadBytes(first.Path())[0], 0x92);

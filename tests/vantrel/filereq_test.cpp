@@ -141,21 +141,23 @@ TEST(FileRequest, ChoosingFilesAndEnteringDirectories) {
   // Listing: . .. OLD.DIR PROGRAMS.OLD SUB Zeta a.txt b.bin link-to-a
   const Case cases[] = {
       {"Enter on a file",
-       {keys::kDown, keys::kDown, keys::kDown, keys::kDown, keys::kDown, "\r"},
+       {keys::kDown, keys::kDown, keys::kDown, keys::kDown, keys::kDown, keys::Char('\r')},
        "Zeta"},
-      {"Space chooses like Enter", {keys::kPgDn, keys::kUp, " "}, "b.bin"},
-      {"a link to a file opens by its own name", {keys::kPgDn, "\r"}, "link-to-a"},
+      {"Space chooses like Enter", {keys::kPgDn, keys::kUp, keys::Char(' ')}, "b.bin"},
+      {"a link to a file opens by its own name", {keys::kPgDn, keys::Char('\r')}, "link-to-a"},
       {"into SUB",
-       {keys::kDown, keys::kDown, keys::kDown, keys::kDown, "\r", keys::kDown, keys::kDown, "\r"},
+       {keys::kDown, keys::kDown, keys::kDown, keys::kDown, keys::Char('\r'), keys::kDown,
+        keys::kDown, keys::Char('\r')},
        "SUB/inner.dat"},
       {"into a twelve-character directory",
-       {keys::kDown, keys::kDown, keys::kDown, "\r", keys::kDown, keys::kDown, "\r"},
+       {keys::kDown, keys::kDown, keys::kDown, keys::Char('\r'), keys::kDown, keys::kDown,
+        keys::Char('\r')},
        "PROGRAMS.OLD/run.exe"},
       {"dot stays, dot-dot and back down",
-       {"\r", keys::kDown, "\r", keys::kDown, keys::kDown},
+       {keys::Char('\r'), keys::kDown, keys::Char('\r'), keys::kDown, keys::kDown},
        "-"},
       {"Up on the first entry does nothing",
-       {keys::kUp, keys::kUp, "\r", keys::kPgDn, "\r"},
+       {keys::kUp, keys::kUp, keys::Char('\r'), keys::kPgDn, keys::Char('\r')},
        "link-to-a"},
       {"Escape", {keys::kDown, keys::kEscape}, "-"},
   };
@@ -171,8 +173,9 @@ TEST(FileRequest, DotDotThenAFileInTheParent) {
   Tree t;
   Request r;
   // From SUB: ".." is entry 2; in the parent choose Zeta (entry 6).
-  r.hc.device->Keys({keys::kDown, "\r"});
-  r.hc.device->Keys({keys::kDown, keys::kDown, keys::kDown, keys::kDown, keys::kDown, "\r"});
+  r.hc.device->Keys({keys::kDown, keys::Char('\r')});
+  r.hc.device->Keys(
+      {keys::kDown, keys::kDown, keys::kDown, keys::kDown, keys::kDown, keys::Char('\r')});
   EXPECT_EQ(r.Run(t.dir / "SUB"), t.dir / "Zeta");
   EXPECT_EQ(r.cwdAfter, t.dir / "SUB");
 }
@@ -225,9 +228,9 @@ TEST(FileRequest, MouseClicksAndDoubleClicks) {
     if (!c.bar.empty()) {
       r.hc.device->Snap();
       // Enter on the bar: a directory is entered, then its first file chosen.
-      r.hc.device->Keys({"\r"});
-      if (c.bar == "PROGRAMS.OLD") r.hc.device->Keys({keys::kDown, keys::kDown, "\r"});
-      if (c.bar == "SUB") r.hc.device->Keys({keys::kDown, keys::kDown, "\r"});
+      r.hc.device->Keys({keys::Char('\r')});
+      if (c.bar == "PROGRAMS.OLD") r.hc.device->Keys({keys::kDown, keys::kDown, keys::Char('\r')});
+      if (c.bar == "SUB") r.hc.device->Keys({keys::kDown, keys::kDown, keys::Char('\r')});
       if (c.bar == ".") r.hc.device->Keys({keys::kEscape});
     }
     const std::string got = r.Run(t.dir.Path());

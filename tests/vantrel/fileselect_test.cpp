@@ -319,7 +319,7 @@ TEST(Backup, NeverDeletesTheEditedFile) {
     kvtest::WriteBytes(r.dir / "OLD.BAK", vtest::Pattern(500));
     kvtest::WriteBytes(r.dir / "LINKED.BAK", vtest::Pattern(500));
     fs::create_symlink("LINKED.BAK", r.dir / "LINKED.DAT");
-    r.session.Dev().Keys({"4", "2"});
+    r.session.Dev().Keys({textkit::keys::Char('4'), textkit::keys::Char('2')});
     ASSERT_EQ(r.Run(), 0) << c.what;
     std::string row;
     const std::string msg(vantrel::kSelfBackupMessage);
@@ -518,7 +518,7 @@ TEST(Backup, ALongCopyShowsItsProgressAndEscapeSkipsIt) {
   // stops it, "1" ends the held notice (else it would be typed into the
   // file), and the editor shows the file.
   r.session.Dev().Snap();
-  r.session.Dev().Keys({keys::kEscape, Key("1")});
+  r.session.Dev().Keys({keys::kEscape, keys::Char('1')});
   r.session.Dev().Snap();
   ASSERT_EQ(r.Run(), 0);
   ASSERT_EQ(r.session.Dev().snapshots.size(), 3u);
@@ -618,7 +618,7 @@ TEST(Backup, ANoSpaceNoticeIsHeldUntilAKey) {
   ChoiceRun held({"TEST.DAT"});
   held.session.settings.freeSpace = 10;
   held.session.settings.backupNoticeHold = std::chrono::hours(1);
-  held.session.Dev().Keys({Key("1")});
+  held.session.Dev().Keys({keys::Char('1')});
   ASSERT_EQ(held.Run(), 0);
   const std::string noSpace(vantrel::kNoSpaceMessage);
   EXPECT_EQ(held.BoxRow(12).substr(5, noSpace.size()), noSpace);
@@ -691,7 +691,7 @@ TEST(Backup, NeverCostsAnotherFile) {
     const auto before = fs::is_directory(r.dir / "TEST.BAK")
                             ? std::vector<std::uint8_t>{}
                             : kvtest::ReadBytes(r.dir / "TEST.BAK");
-    r.session.Dev().Keys({"4", "2"});
+    r.session.Dev().Keys({textkit::keys::Char('4'), textkit::keys::Char('2')});
     ASSERT_EQ(r.Run(), 0) << c.what;
     EXPECT_EQ(BoxText(r.box, 12, c.line1.size()), c.line1) << c.what;
     EXPECT_EQ(BoxText(r.box, 13, c.line2.size()), c.line2) << c.what;
@@ -799,7 +799,7 @@ TEST(Backup, ABackupThatCannotBeMadeIsANote) {
     if (root && (setgid(nobody) != 0 || setuid(nobody) != 0)) return "skip: cannot become nobody";
     textkit::ScreenModel box;
     s.settings.afterFileChoice = [&](const std::string&) { box = s.Con().Model(); };
-    s.Dev().Keys({"4", "2"});
+    s.Dev().Keys({textkit::keys::Char('4'), textkit::keys::Char('2')});
     VTEST_CHECK(s.Run() == 0);
     VTEST_CHECK(BoxText(box, 12, 48) == "   ...kein Backup: in das Verzeichnis darf nicht");
     VTEST_CHECK(BoxText(box, 13, 21) == "   geschrieben werden");
@@ -814,7 +814,7 @@ TEST(Backup, ABackupThatCannotBeMadeIsANote) {
   const std::string longName = d2 / std::string(253, 'n');
   kvtest::WriteBytes(longName, vtest::Pattern(10));
   ChoiceRun r({longName});
-  r.session.Dev().Keys({"4", "2"});
+  r.session.Dev().Keys({textkit::keys::Char('4'), textkit::keys::Char('2')});
   ASSERT_EQ(r.Run(), 0);
   EXPECT_EQ(BoxText(r.box, 12, 51), "   ...kein Backup: der Name des Backups ist zu lang");
   EXPECT_EQ(kvtest::ReadBytes(longName).at(0), 0x42);

@@ -152,7 +152,7 @@ std::string InChild(const std::function<std::string()>& body) {
 
 std::vector<textkit::Key> Chars(const std::string& s) {
   std::vector<textkit::Key> out;
-  for (const char c : s) out.emplace_back(1, c);
+  for (const char c : s) out.push_back(textkit::keys::Char(c));
   return out;
 }
 

@@ -118,11 +118,11 @@ TEST(Leave, AfterSeveralBufferMovesTheFileIsAsAtTheStart) {
                      GoTo("250000"),
                      {keys::kShiftF10}}));
   r.Dev().Snap();
-  r.Dev().Keys({Key("n")});
+  r.Dev().Keys({keys::Char('n')});
   r.Dev().Snap();
   r.Dev().Keys({keys::kAltQ});
   r.Dev().Snap();
-  r.Dev().Keys({Key("j")});
+  r.Dev().Keys({keys::Char('j')});
   ASSERT_EQ(r.session.Run(), 0);
   const auto& ask = r.Snap(0);
   EXPECT_EQ(kvtest::Cells(ask, 19, 16, 28), "Ohne die Änderungen beenden?"_cp);
@@ -140,7 +140,7 @@ TEST(Leave, WithNothingTypedItSaysSoAndWritesNothing) {
   FileRun r(vtest::Pattern(100));
   r.Dev().Keys({keys::kShiftF10});
   r.Dev().Snap();
-  r.Dev().Keys({Key("J")});
+  r.Dev().Keys({keys::Char('J')});
   ASSERT_EQ(r.session.Run(), 0);
   EXPECT_EQ(kvtest::Cells(r.Snap(0), 21, 16, 39), "In diesem Lauf wurde kein Byte getippt;");
   EXPECT_EQ(kvtest::ReadBytes(r.path), vtest::Pattern(100));

@@ -114,7 +114,8 @@ TEST(InputField, EditingKeysAndTheirEdgeCases) {
        "ab",
        31,
        0},
-      {"character 11 is never typed", "ab", Join({{Key(1, '\x0b')}, {keys::kEnter}}), "ab", 30, 0},
+      {"character 11 is never typed", "ab", Join({{keys::Char('\x0b')}, {keys::kEnter}}), "ab", 30,
+       0},
       {"blanks at both ends are dropped", "  ab  ", {keys::kEnter}, "ab", 30, 0},
   };
   for (const auto& c : cases) {

@@ -114,13 +114,13 @@ TEST(MouseHexWindow, ClicksPutTheCursorOnTheByteAndTheWheelMovesByThreeLines) {
 // land in the byte under the cursor.
 TEST(MouseHexWindow, TypedBytesLandWhereTheMouseLeftTheCursor) {
   FileRun r(vtest::Pattern(100000));
-  r.Dev().Keys({Click(16, 29), Key("7")});  // low digit of byte 37
-  r.Dev().Keys({Click(15, 72), Key("Q")});  // the character of byte 25
-  r.Dev().Keys({Click(14, 13)});            // back to hex entry, on byte 0
-  r.Dev().Keys(Times(400, kWheelDown));     // 19200 bytes on
-  r.Dev().Keys({Key("c"), Key("d")});
+  r.Dev().Keys({Click(16, 29), keys::Char('7')});  // low digit of byte 37
+  r.Dev().Keys({Click(15, 72), keys::Char('Q')});  // the character of byte 25
+  r.Dev().Keys({Click(14, 13)});                   // back to hex entry, on byte 0
+  r.Dev().Keys(Times(400, kWheelDown));            // 19200 bytes on
+  r.Dev().Keys({keys::Char('c'), keys::Char('d')});
   r.Dev().Keys(Times(100, kWheelUp));  // 4800 back
-  r.Dev().Keys({keys::kTab, Key("e")});
+  r.Dev().Keys({keys::kTab, keys::Char('e')});
   r.Dev().Snap();
   ASSERT_EQ(r.session.Run(), 0);
   auto want = vtest::Pattern(100000);
@@ -136,7 +136,7 @@ TEST(MouseHexWindow, TypedBytesLandWhereTheMouseLeftTheCursor) {
 // one key. A digit behind them still types its byte.
 TEST(MouseHexWindow, MouseEventsTypedAheadAreDroppedAsKeys) {
   FileRun r(vtest::Pattern(100000));
-  r.Dev().Burst({kWheelDown, kWheelDown, Click(14, 13), Key("1")});
+  r.Dev().Burst({kWheelDown, kWheelDown, Click(14, 13), keys::Char('1')});
   r.Dev().Snap();
   ASSERT_EQ(r.session.Run(), 0);
   EXPECT_EQ(StatusOffset(r.Dev().snapshots.at(0)), 48);

@@ -23,8 +23,8 @@ struct Model {
   void Apply(const Key& key) {
     const std::int64_t last = static_cast<std::int64_t>(bytes.size()) - 1;
     Key k = key;
-    if (k.size() == 1) {
-      const auto c = static_cast<unsigned char>(k[0]);
+    if (textkit::IsCharKey(k)) {
+      const std::uint8_t c = textkit::KeyChar(k);
       int value = -1;
       if (!characters) {
         if (c >= '0' && c <= '9') value = c - '0';
@@ -96,10 +96,11 @@ Key RandomKey(std::mt19937& rng, bool bigJumps) {
     return k;
   }
   if (kind < 80)
-    return Key(1, "0123456789abcdefABCDEF"[std::uniform_int_distribution<int>(0, 21)(rng)]);
+    return textkit::keys::Char(
+        "0123456789abcdefABCDEF"[std::uniform_int_distribution<int>(0, 21)(rng)]);
   int c = std::uniform_int_distribution<int>(1, 255)(rng);
   if (c == 27) c = 'x';  // Escape would end the run
-  return Key(1, static_cast<char>(c));
+  return textkit::keys::Char(static_cast<char>(c));
 }
 
 TEST(Property, RandomKeysLeaveTheFileAsTheModelSays) {
@@ -129,8 +130,7 @@ TEST(Property, RandomKeysLeaveTheFileAsTheModelSays) {
         s.Dev().Burst(keys);
         model.Apply(keys.front());
         for (std::size_t b = 1; b < keys.size(); ++b)
-          if (keys[b].size() == 1 && static_cast<unsigned char>(keys[b][0]) >= 32)
-            model.Apply(keys[b]);
+          if (textkit::IsCharKey(keys[b]) && textkit::KeyChar(keys[b]) >= 32) model.Apply(keys[b]);
         if (i % 50 == 49) {
           s.Dev().Snap();
           cursors.push_back(model.cursor);

@@ -248,7 +248,7 @@ TEST(Search, F3WalksThroughOverlappingMatchesUpToTheBox) {
   r.Dev().Snap();
   r.Dev().Keys({keys::kF3});
   r.Dev().Snap();
-  r.Dev().Keys({Key("x")});  // closes the box
+  r.Dev().Keys({keys::Char('x')});  // closes the box
   r.Dev().Snap();
   ASSERT_EQ(r.session.Run(), 0);
   EXPECT_EQ(StatusOffset(r.Snap(0)), 1);
@@ -326,7 +326,7 @@ TEST(Search, EmptySearchStringMovesOneByteAndLaterF3OpensTheDialog) {
   r.Dev().Snap();
   r.Dev().Keys(Join({{keys::kEnd}, empty}));
   r.Dev().Snap();
-  r.Dev().Keys({Key("x"), keys::kF3});
+  r.Dev().Keys({keys::Char('x'), keys::kF3});
   r.Dev().Snap();
   ASSERT_EQ(r.session.Run(), 0);
   const auto& s = r.Snap(0);
@@ -352,7 +352,7 @@ TEST(Search, EscapeStopsALongSearchWhereItWasAndAMissEndsItsProgressLine) {
   // A long search to the end: the box comes under the position, not the progress.
   s.Dev().Keys({keys::kF3});
   s.Dev().Snap();
-  s.Dev().Keys({Key("x")});
+  s.Dev().Keys({keys::Char('x')});
   s.Dev().idlePollsForSnap = 1000;  // more than the search's polls: the box is waiting
   ASSERT_EQ(s.Run(), 0);
   const auto& missed = s.Dev().snapshots.at(2);
@@ -394,7 +394,7 @@ TEST(SearchDialog, FieldsPanelsConversionsAndTheSecondEnter) {
   r.Dev().Snap();
   r.Dev().Keys(Join({Chars("1234"), {keys::kEnter}}));
   r.Dev().Snap();
-  r.Dev().Keys({Key("x"), keys::kEscape});  // waits for Enter or Escape only
+  r.Dev().Keys({keys::Char('x'), keys::kEscape});  // waits for Enter or Escape only
   r.Dev().Snap();
   ASSERT_EQ(r.session.Run(), 0);
   const auto& open = r.Snap(0);
@@ -452,7 +452,7 @@ TEST(SearchDialog, FieldChangesHelpAndCancel) {
   // F1: help page 2, then the dialog starts over in field 1.
   r.Dev().Keys({keys::kF1});
   r.Dev().Snap();
-  r.Dev().Keys({Key("x")});
+  r.Dev().Keys({keys::Char('x')});
   r.Dev().Snap();
   // Enter in an empty hex field searches for a zero byte.
   r.Dev().Keys({keys::kEnter, keys::kEnter});

@@ -57,8 +57,8 @@ TEST(WriteBack, TypedRangesMergeOnlyNeighbours) {
 
   vtest::Driver d(vtest::Pattern(100));
   d.Pass(keys::kTab);
-  for (const Key& k : {Key("a"), Key(keys::kRight), Key(keys::kRight), Key("d"), Key(keys::kLeft),
-                       Key(keys::kLeft), Key(keys::kLeft), Key("b")})
+  for (const Key& k : {keys::Char('a'), Key(keys::kRight), Key(keys::kRight), keys::Char('d'),
+                       Key(keys::kLeft), Key(keys::kLeft), Key(keys::kLeft), keys::Char('b')})
     d.Pass(k);
   vtest::PokeByte(d.Path(), 2, 0xEE);  // another program, meanwhile
   d.session.Dev().Keys({keys::kEscape});
@@ -82,11 +82,13 @@ TEST(WriteBack, UndoneBytesThatMatchTheFileAreNotWritten) {
     bool fileChanges;
   };
   const Case cases[] = {
-      {"typed and undone", {Key("4"), Key("2"), keys::kF5}, false},
+      {"typed and undone", {keys::Char('4'), keys::Char('2'), keys::kF5}, false},
       {"undone and redone and undone",
-       {Key("4"), Key("2"), keys::kF5, keys::kF6, keys::kF5},
+       {keys::Char('4'), keys::Char('2'), keys::kF5, keys::kF6, keys::kF5},
        false},
-      {"typed twice back to its value", {Key("4"), Key("2"), keys::kLeft, keys::kLeft}, true},
+      {"typed twice back to its value",
+       {keys::Char('4'), keys::Char('2'), keys::kLeft, keys::kLeft},
+       true},
   };
   for (const Case& c : cases) {
     vtest::FileRun r(vtest::Pattern(100000));
@@ -107,7 +109,7 @@ TEST(WriteBack, UndoneBytesThatMatchTheFileAreNotWritten) {
   }
   // Typed, written back by a buffer move, then undone: the file gets its old byte.
   vtest::FileRun r(vtest::Pattern(100000));
-  r.Dev().Keys({Key("4"), Key("2"), keys::kEnd, keys::kF5});
+  r.Dev().Keys({keys::Char('4'), keys::Char('2'), keys::kEnd, keys::kF5});
   ASSERT_EQ(r.session.Run(), 0);
   EXPECT_EQ(kvtest::ReadBytes(r.path), vtest::Pattern(100000));
 }
@@ -116,7 +118,7 @@ TEST(WriteBack, UndoneBytesThatMatchTheFileAreNotWritten) {
 // and is written; the end tells of the change.
 TEST(WriteBack, AFileGrownMeanwhileGetsItsTypedBytes) {
   vtest::FileRun r(vtest::Pattern(1000));
-  r.Dev().Keys({Key("a"), Key("b"), keys::kEnd, Key("c"), Key("d")});
+  r.Dev().Keys({keys::Char('a'), keys::Char('b'), keys::kEnd, keys::Char('c'), keys::Char('d')});
   r.Dev().Do(
       [&] { std::ofstream(r.path, std::ios::binary | std::ios::app) << std::string(24, 'x'); });
   EXPECT_EQ(r.session.Run(), vantrel::kLengthChangedExitCode);
@@ -152,7 +154,8 @@ TEST(WriteBack, ARemovedOrReplacedFileEndsWithTheRescueList) {
   for (const Case& c : cases) {
     vtest::FileRun r(vtest::Pattern(5000));
     const std::string list = r.path + ".rettung";
-    r.Dev().Keys({Key("a"), Key("b"), Key("c"), keys::kPgDn, keys::kTab, Key("Z")});
+    r.Dev().Keys({keys::Char('a'), keys::Char('b'), keys::Char('c'), keys::kPgDn, keys::kTab,
+                  keys::Char('Z')});
     r.Dev().Do([&] { c.change(r.path); });
     EXPECT_EQ(r.session.Run(), vantrel::kRescueExitCode) << c.what;
     const auto& pic = r.Dev().picture;
@@ -312,8 +315,8 @@ TEST(RescueList, TheApplyOptionRunsWithoutAScreen) {
 // A fatal failure with typed bytes in the buffer keeps them in the list too.
 TEST(RescueList, AFatalEndKeepsTheTypedBytes) {
   vtest::Driver d(vtest::Pattern(100));
-  d.Pass("1");
-  d.Pass("2");
+  d.Pass(keys::Char('1'));
+  d.Pass(keys::Char('2'));
   try {
     vantrel::FatalExit(*d.ed, vantrel::FailureMessage(57));
   } catch (const textkit::ProgramEnd& e) {
@@ -403,7 +406,7 @@ TEST(WriteBack, AFullDiskAsksAndNothingTypedIsLost) {
       FillUp(filler);
       vtest::Session s({file});
       s.Dev().Keys(vtest::GoTo("$80000"));
-      s.Dev().Keys({Key("4")});
+      s.Dev().Keys({keys::Char('4')});
       s.Dev().Snap();
       VTEST_CHECK(s.Run() == 0);
       VTEST_CHECK(s.Dev().beeps == 1);
@@ -416,12 +419,12 @@ TEST(WriteBack, AFullDiskAsksAndNothingTypedIsLost) {
     // 2. At the end: the box, space freed, W.
     {
       vtest::Session s({file});
-      s.Dev().Keys({Key("a"), Key("b")});
+      s.Dev().Keys({keys::Char('a'), keys::Char('b')});
       s.Dev().Do([&] { PunchAndFill(file, filler); });
       s.Dev().Keys({keys::kEscape});
       s.Dev().Snap();
       s.Dev().Do([&] { fs::remove(filler); });
-      s.Dev().Keys({Key("w")});
+      s.Dev().Keys({keys::Char('w')});
       VTEST_CHECK(s.Run() == 0);
       const auto& box = s.Dev().snapshots.at(0);
       VTEST_CHECK(Shows(box, 19, 11, "Die Platte ist voll (oder das Kontingent aufgebraucht):"));
@@ -435,7 +438,7 @@ TEST(WriteBack, AFullDiskAsksAndNothingTypedIsLost) {
     {
       kvtest::WriteBytes(file, pattern);
       vtest::Session s({file});
-      s.Dev().Keys({Key("c"), Key("d")});
+      s.Dev().Keys({keys::Char('c'), keys::Char('d')});
       s.Dev().Do([&] { PunchAndFill(file, filler); });
       s.Dev().Keys({keys::kEscape, keys::kEscape});
       VTEST_CHECK(s.Run() == vantrel::kRescueExitCode);
@@ -460,7 +463,7 @@ TEST(WriteBack, AFullDiskAsksAndNothingTypedIsLost) {
       kvtest::WriteBytes(file, pattern);
       VTEST_CHECK(truncate(file.c_str(), 1 << 20) == 0);
       vtest::Session s({file});
-      s.Dev().Keys({Key("e"), Key("f")});
+      s.Dev().Keys({keys::Char('e'), keys::Char('f')});
       s.Dev().Do([&] { PunchAndFill(file, filler); });
       s.Dev().Keys({keys::kEnd});
       s.Dev().Snap();
@@ -485,7 +488,7 @@ TEST(WriteBack, AFullDiskAsksAndNothingTypedIsLost) {
       vtest::Session s({file});  // its free-space figure is made up: the copy runs
       textkit::ScreenModel box;
       s.settings.afterFileChoice = [&](const std::string&) { box = s.Con().Model(); };
-      s.Dev().Keys({Key("1"), Key("2")});
+      s.Dev().Keys({keys::Char('1'), keys::Char('2')});
       VTEST_CHECK(s.Run() == 0);
       std::string note;
       for (int c = 15; c < 15 + 47; ++c) note += static_cast<char>(box.At(0, 12, c).ch);

@@ -12,12 +12,6 @@
 
 namespace textkit {
 
-Key ExtKey(int scan) {
-  Key k(1, '\0');
-  k.push_back(static_cast<char>(static_cast<unsigned char>(scan)));
-  return k;
-}
-
 std::uint8_t MakeAttr(int fg, int bg) {
   return static_cast<std::uint8_t>((fg & 0x0F) | ((bg & 0x07) << 4));
 }

@@ -20,12 +20,12 @@ void HeadlessDevice::Keys(const std::vector<Key>& keys) {
 }
 
 void HeadlessDevice::Type(std::string_view cp437) {
-  for (char c : cp437) Burst({Key(1, c)});
+  for (char c : cp437) Burst({keys::Char(c)});
 }
 
 void HeadlessDevice::Paste(std::string_view cp437) {
   std::vector<Key> keys;
-  for (char c : cp437) keys.push_back(Key(1, c));
+  for (char c : cp437) keys.push_back(keys::Char(c));
   script_.push_back(Step{false, std::move(keys), true, {}});
 }
 

@@ -122,15 +122,15 @@ const std::array<Key, kTermKeyCount>& PcKeys() {
 // The PC key of a typed character; empty when CP437 lacks it.
 Key CharKey(char32_t c) {
   if (c == 0x7F || c == 8) return keys::kBackspace;  // the Backspace key sends DEL
-  if (c < 0x80) return Key(1, static_cast<char>(c));
+  if (c < 0x80) return Key::Char(static_cast<std::uint8_t>(c));
   const int code = UnicodeToCp437(c);
   if (code < 0) return {};
-  return Key(1, static_cast<char>(static_cast<unsigned char>(code)));
+  return Key::Char(static_cast<std::uint8_t>(code));
 }
 
 // Alt+Q comes as Escape then q from terminals whose Alt key sends the Meta
 // prefix; it is the only Alt+letter a program asks for.
-bool IsQ(const Key& key) { return key == "q" || key == "Q"; }
+bool IsQ(const Key& key) { return key == keys::Char('q') || key == keys::Char('Q'); }
 
 // The characters after a mouse report's lead-in. The key it completes, none
 // while it goes on, or nullopt when the answer cannot belong to it: the
@@ -203,11 +203,11 @@ std::span<const KeySequence> PasteSequences() {
 
 Key PastedKey(const TermInput& in) {
   if (in.kind != TermInput::Kind::kChar) return {};
-  if (in.value == '\t') return Key(1, ' ');
+  if (in.value == '\t') return keys::Char(' ');
   if (in.value < 0x20 || in.value == 0x7F || (in.value >= 0x80 && in.value < 0xA0)) return {};
   // Glyphs such as ☺ stand for CP437 control codes: no text either.
   Key key = CharKey(static_cast<char32_t>(in.value));
-  if (key.size() == 1 && (static_cast<unsigned char>(key[0]) < 0x20 || key[0] == 0x7F)) return {};
+  if (IsCharKey(key) && (KeyChar(key) < 0x20 || KeyChar(key) == 0x7F)) return {};
   return key;
 }
 
@@ -304,7 +304,7 @@ Key DecodeBytes(std::string_view text, std::size_t& pos) {
         return next == keys::kF11 ? keys::kAltF11 : keys::kAltF12;
       }
     }
-    if (pos + 1 < text.size() && IsQ(Key(1, text[pos + 1]))) {
+    if (pos + 1 < text.size() && IsQ(keys::Char(text[pos + 1]))) {
       pos += 2;
       return keys::kAltQ;
     }

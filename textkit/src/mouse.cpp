@@ -1,15 +1,10 @@
-// The mouse as keys: the key form of an event, the terminal's two report
-// forms, double clicks.
+// The mouse: the terminal's two report forms, double clicks.
 #include "textkit/mouse.hpp"
 
 #include <array>
 
 namespace textkit {
 namespace {
-
-// The layout of a mouse key after byte 0 and the scan code.
-constexpr std::size_t kMouseKeySize = 10;
-enum Mods : std::uint8_t { kShift = 1, kAlt = 2, kCtrl = 4 };
 
 // The button byte that both forms share (xterm's encoding): the low two bits
 // the button (3: released, X10 only), 4 Shift, 8 Meta, 16 Ctrl, 32 a move,
@@ -36,41 +31,6 @@ std::optional<MouseEvent> FromButtonByte(std::uint32_t b, std::uint32_t x, std::
 }
 
 }  // namespace
-
-Key MouseKey(const MouseEvent& e) {
-  Key k(kMouseKeySize, '\0');
-  k[1] = static_cast<char>(kMouseScan);
-  k[2] = static_cast<char>(e.action);
-  k[3] = static_cast<char>(e.button);
-  k[4] = static_cast<char>((e.shift ? kShift : 0) | (e.alt ? kAlt : 0) | (e.ctrl ? kCtrl : 0));
-  k[5] = static_cast<char>(e.clicks);
-  k[6] = static_cast<char>(e.row >> 8);
-  k[7] = static_cast<char>(e.row & 0xFF);
-  k[8] = static_cast<char>(e.col >> 8);
-  k[9] = static_cast<char>(e.col & 0xFF);
-  return k;
-}
-
-std::optional<MouseEvent> AsMouse(const Key& key) {
-  if (key.size() != kMouseKeySize || key[0] != '\0' ||
-      static_cast<unsigned char>(key[1]) != kMouseScan)
-    return std::nullopt;
-  std::array<int, kMouseKeySize> b{};
-  for (std::size_t i = 0; i < kMouseKeySize; ++i) b[i] = static_cast<unsigned char>(key[i]);
-  if (b[2] < 1 || b[2] > 3 || b[3] > 3 || b[4] > 7 || b[5] < 1 || b[5] > 2) return std::nullopt;
-  MouseEvent e;
-  e.action = static_cast<MouseEvent::Action>(b[2]);
-  e.button = b[3];
-  e.shift = (b[4] & kShift) != 0;
-  e.alt = (b[4] & kAlt) != 0;
-  e.ctrl = (b[4] & kCtrl) != 0;
-  e.clicks = b[5];
-  e.row = b[6] << 8 | b[7];
-  e.col = b[8] << 8 | b[9];
-  if (e.row < 1 || e.col < 1 || e.row > kMouseMaxCoordinate || e.col > kMouseMaxCoordinate)
-    return std::nullopt;
-  return e;
-}
 
 std::optional<MouseEvent> DecodeSgrMouse(std::string_view params, char final) {
   if (final != 'M' && final != 'm') return std::nullopt;

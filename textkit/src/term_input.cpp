@@ -26,9 +26,9 @@ constexpr auto kMetaWait = std::chrono::milliseconds(10);  // on top of it, for 
 // after it must act as keys again.
 constexpr int kPasteSilenceMs = 1000;
 
-const Key kCtrlC{"\x03"};
-const Key kCtrlL{"\x0c"};
-const Key kCtrlZ{"\x1a"};
+constexpr Key kCtrlC = keys::Char('\x03');
+constexpr Key kCtrlL = keys::Char('\x0c');
+constexpr Key kCtrlZ = keys::Char('\x1a');
 
 // The codes the key table gives the paste's brackets and the mouse's
 // lead-ins, beyond every code of ncurses' own.

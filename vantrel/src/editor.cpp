@@ -283,7 +283,7 @@ bool RunPass(Editor& ed) {
   textkit::Key key;
   if (!st.keysAhead.empty()) {
     // Keys that came ahead, before anything typed after them.
-    key = textkit::Key(1, st.keysAhead.front());
+    key = textkit::keys::Char(st.keysAhead.front());
     st.keysAhead.erase(0, 1);
   } else {
     key = ed.con.WaitKey();
@@ -295,10 +295,10 @@ bool RunPass(Editor& ed) {
     for (int i = 0; i < kDrainLimit && !textkit::TerminationRequested(); ++i) {
       const textkit::Key ahead = ed.con.ReadKeyNoWait();
       if (ahead.empty()) break;
-      const bool kept =
-          ahead.size() == 1 &&
-          (ed.con.LastKeyPasted() || (!st.readOnly && static_cast<unsigned char>(ahead[0]) >= 32));
-      if (kept && st.keysAhead.size() < kDrainLimit) st.keysAhead += ahead;
+      const bool kept = textkit::IsCharKey(ahead) &&
+                        (ed.con.LastKeyPasted() || (!st.readOnly && textkit::KeyChar(ahead) >= 32));
+      if (kept && st.keysAhead.size() < kDrainLimit)
+        st.keysAhead += static_cast<char>(textkit::KeyChar(ahead));
     }
   }
   ApplyKey(ed, key);
@@ -410,7 +410,7 @@ void ApplyKey(Editor& ed, textkit::Key key) {
   EditorState& st = ed.state;
   st.statusNote.clear();  // a note stays on view until the next key
   // A typed byte becomes Right, so that the cursor moves on.
-  if (key.size() == 1) EnterTypedKey(ed, key);
+  if (textkit::IsCharKey(key)) EnterTypedKey(ed, key);
   for (const KeyCommand& c : KeyTable())
     if (key == c.key) c.action(ed);
   if (const std::optional<textkit::MouseEvent> m = textkit::AsMouse(key)) WindowMouse(ed, *m);

@@ -170,7 +170,8 @@ bool ApplyRequestKey(const textkit::Key& key, const RequestLook& look, RequestBa
   bar.cursor = std::max(bar.cursor, 1);
   if (bar.cursor >= bar.top + look.rows) bar.top = bar.cursor - look.rows + 1;
   if (bar.top > bar.cursor) bar.top = bar.cursor;
-  if ((key == textkit::keys::kEnter || key == " ") && bar.count > 0) chosen = bar.cursor;
+  if ((key == textkit::keys::kEnter || key == textkit::keys::Char(' ')) && bar.count > 0)
+    chosen = bar.cursor;
   return redraw;
 }
 

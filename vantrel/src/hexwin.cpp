@@ -178,8 +178,8 @@ void SetBufferByte(Editor& ed, std::int64_t offset, std::uint8_t value) {
 
 void EnterTypedKey(Editor& ed, textkit::Key& key) {
   EditorState& st = ed.state;
-  if (key.size() != 1) return;
-  const auto code = static_cast<unsigned char>(key[0]);
+  if (!textkit::IsCharKey(key)) return;
+  const std::uint8_t code = textkit::KeyChar(key);
   int value = -1;
   if (st.asciiMode == EntryMode::kHex) {
     const auto m = ed.tables.hexDigitSet.find(textkit::UpperAscii(static_cast<char>(code)));

@@ -69,8 +69,8 @@ bool AskToLeave(Editor& ed, std::size_t count) {
     if (con.ReadKeyNoWait().empty()) break;
   for (;;) {
     const textkit::Key k = con.WaitKey();
-    if (k == "j" || k == "J" || k == "y" || k == "Y") return true;
-    if (k == "n" || k == "N" || k == textkit::keys::kEscape) return false;
+    if (textkit::IsCharOf(k, "jJyY")) return true;
+    if (textkit::IsCharOf(k, "nN") || k == textkit::keys::kEscape) return false;
   }
 }
 

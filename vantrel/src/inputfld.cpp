@@ -106,7 +106,7 @@ FieldResult InputField(textkit::Console& con, const std::string& initial,
     Draw(con, layout, f);
     const textkit::Key key = con.WaitKey();
     const bool offered = std::exchange(offer, false);
-    if (key.size() == 2 && key[0] == '\0') {
+    if (key.IsExtended()) {
       if (key == keys::kF1) return Leave(con, shape, {}, kExitHelp);
       if (key == keys::kShiftTab || key == keys::kUp)
         return Leave(con, shape, f.text, kExitPrevious);
@@ -124,8 +124,8 @@ FieldResult InputField(textkit::Console& con, const std::string& initial,
       if (key == keys::kInsert) f.insert = !f.insert;
       if (key == keys::kDelete && f.cursor <= layout.maxLength) RemoveAt(f, f.cursor);
       if (layout.otherKey && !FieldKey(key)) layout.otherKey(key);
-    } else if (key.size() == 1) {
-      const char c = key[0];
+    } else if (textkit::IsCharKey(key)) {
+      const auto c = static_cast<char>(textkit::KeyChar(key));
       if (key == keys::kEscape) return Leave(con, shape, {}, kExitEscape);
       if (key == keys::kTab) {
         if (layout.tabEnds) return Leave(con, shape, f.text, kExitNext);

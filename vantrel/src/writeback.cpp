@@ -132,7 +132,7 @@ bool AskRetry(Editor& ed, std::size_t count, bool atEnd) {
   ed.state.repaintPending = true;
   for (;;) {
     const textkit::Key k = con.WaitKey();
-    if (k == "w" || k == "W") return true;
+    if (textkit::IsCharOf(k, "wW")) return true;
     if (k == textkit::keys::kEscape) return false;
   }
 }

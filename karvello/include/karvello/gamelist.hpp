@@ -7,12 +7,6 @@
 
 namespace karvello {
 
-// The list's pseudo keys, which no keyboard sends: the character 255 only
-// redraws the list, the header and the status line (a key another module has
-// used up becomes it); "INIT" draws the list the first time.
-inline const textkit::Key kRefreshKey(1, '\xFF');
-inline const textkit::Key kInitKey("INIT");
-
 // Paints the search field, the list rows and the scroll bar, then loads the
 // selected game's text and paints its header.
 void DrawList(Browser& b);
@@ -23,11 +17,11 @@ void DrawList(Browser& b);
 void RefreshList(Browser& b);
 
 // One key while the list has the keys; may clear the key. A key that
-// matches no row of the table, such as kInitKey or kRefreshKey, only
-// refreshes the field, the list and the status line.
+// matches no row of the table only refreshes the field, the list and the
+// status line.
 void ListKey(Browser& b, textkit::Key& key);
 // The list side refreshed with nothing to act on: field, list, status line
-// and the field's cursor (what kInitKey and kRefreshKey do in ListKey).
+// and the field's cursor (also the list's first drawing at start).
 void RefreshListSide(Browser& b);
 
 // The scroll thumb's offset in eighths of a row, 0..120.

@@ -55,6 +55,14 @@ void ShowHeldStatus(Browser& b);
 // reach the list only after the screen closed (an Escape would end the
 // browser).
 textkit::Key NextKey(Browser& b);
+// The oldest key typed ahead, taken from the queue; no key when none is.
+textkit::Key TakePendingKey(RunState& r);
+// A refresh of both sides of the screen, due once the keys typed ahead
+// until now have been taken (a screen that another program or a dialog
+// has drawn over asks for it); TakeRefresh says whether it is due now, and
+// takes it.
+void QueueRefresh(RunState& r);
+bool TakeRefresh(RunState& r);
 
 // The status line's row: 43 or 25.
 int StatusRow(const Browser& b);

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -47,14 +48,17 @@ Settings DefaultSettings();
 
 // Start-up and key loop.
 struct RunState {
-  int startRows = 25;                // text rows shown when the program started
-  bool egaMode = true;               // true: 43-row layout with the database font
-  std::uint16_t computerMask = 255;  // bit k-1 set: computer type k is listed
-  std::string pendingKeys;           // one-byte keys typed ahead, oldest first
-  textkit::Key currentKey;           // the key of this pass (may be empty)
-  bool idle = false;                 // the last pass had no key and nothing typed ahead
-  bool printPending = false;         // the spool file holds text for the printer
-  bool utf8Files = false;            // --utf8: output files in UTF-8 with LF line ends
+  int startRows = 25;                    // text rows shown when the program started
+  bool egaMode = true;                   // true: 43-row layout with the database font
+  std::uint16_t computerMask = 255;      // bit k-1 set: computer type k is listed
+  std::deque<textkit::Key> pendingKeys;  // typed characters kept for later passes, oldest first
+  // The pass after this many of pendingKeys have been taken only refreshes
+  // both sides of the screen; -1: no refresh is due.
+  int refreshAfterKeys = -1;
+  textkit::Key currentKey;    // the key of this pass (may be empty)
+  bool idle = false;          // the last pass had no key and nothing typed ahead
+  bool printPending = false;  // the spool file holds text for the printer
+  bool utf8Files = false;     // --utf8: output files in UTF-8 with LF line ends
 };
 
 // Paths beside the executable.

@@ -21,81 +21,14 @@
 #include <utility>
 #include <vector>
 
+#include "textkit/key.hpp"
+
 namespace textkit {
 
 inline constexpr int kColumns = 80;
 // Keys a program's key loop reads at most in one pass beyond the one it
 // handles (what it keeps of them for later passes is its own rule).
 inline constexpr int kKeysAheadPerPass = 256;
-
-// A key: empty (no key), one character, or byte 0 followed by a scan code.
-using Key = std::string;
-
-// The key code of an extended key: byte 0 followed by the scan code.
-Key ExtKey(int scan);
-
-// Whether a key is one typed character, and its code page 437 code (0 for
-// any other key).
-inline bool IsCharKey(const Key& k) { return k.size() == 1; }
-inline std::uint8_t KeyChar(const Key& k) {
-  return IsCharKey(k) ? static_cast<std::uint8_t>(k[0]) : 0;
-}
-
-namespace keys {
-// The key of one typed character, by its code page 437 code.
-inline Key Char(char c) { return Key(1, c); }
-inline const Key kEscape{"\x1b"};
-inline const Key kEnter{"\r"};
-inline const Key kTab{"\t"};
-inline const Key kBackspace{"\b"};
-inline const Key kCtrlF{"\x06"};
-inline const Key kF1 = ExtKey(59);
-inline const Key kF2 = ExtKey(60);
-inline const Key kF3 = ExtKey(61);
-inline const Key kF4 = ExtKey(62);
-inline const Key kF5 = ExtKey(63);
-inline const Key kF6 = ExtKey(64);
-inline const Key kF7 = ExtKey(65);
-inline const Key kF8 = ExtKey(66);
-inline const Key kF9 = ExtKey(67);
-inline const Key kF10 = ExtKey(68);
-// F11 and F12 are scan codes 133 and 134, with Alt 139 and 140.
-inline const Key kF11 = ExtKey(133);
-inline const Key kF12 = ExtKey(134);
-inline const Key kAltF11 = ExtKey(139);
-inline const Key kAltF12 = ExtKey(140);
-// Shift+F1-F10 are scan codes 84-93, Shift+F11 and Shift+F12 135 and 136.
-inline const Key kShiftF1 = ExtKey(84);
-inline const Key kShiftF2 = ExtKey(85);
-inline const Key kShiftF3 = ExtKey(86);
-inline const Key kShiftF4 = ExtKey(87);
-inline const Key kShiftF5 = ExtKey(88);
-inline const Key kShiftF6 = ExtKey(89);
-inline const Key kShiftF7 = ExtKey(90);
-inline const Key kShiftF8 = ExtKey(91);
-inline const Key kShiftF9 = ExtKey(92);
-inline const Key kShiftF10 = ExtKey(93);
-inline const Key kShiftF11 = ExtKey(135);
-inline const Key kShiftF12 = ExtKey(136);
-// The function keys by number, F1 first: the scan codes above as one table.
-inline const std::array<Key, 12> kFunction = {kF1, kF2, kF3, kF4,  kF5,  kF6,
-                                              kF7, kF8, kF9, kF10, kF11, kF12};
-inline const std::array<Key, 12> kShiftFunction = {kShiftF1, kShiftF2,  kShiftF3,  kShiftF4,
-                                                   kShiftF5, kShiftF6,  kShiftF7,  kShiftF8,
-                                                   kShiftF9, kShiftF10, kShiftF11, kShiftF12};
-inline const Key kAltQ = ExtKey(16);
-inline const Key kHome = ExtKey(71);
-inline const Key kUp = ExtKey(72);
-inline const Key kPgUp = ExtKey(73);
-inline const Key kLeft = ExtKey(75);
-inline const Key kRight = ExtKey(77);
-inline const Key kEnd = ExtKey(79);
-inline const Key kDown = ExtKey(80);
-inline const Key kPgDn = ExtKey(81);
-inline const Key kShiftTab = ExtKey(15);
-inline const Key kInsert = ExtKey(82);
-inline const Key kDelete = ExtKey(83);
-}  // namespace keys
 
 // A foreground and background colour that belong together: what a program
 // names a colour role by (its colours.hpp), so a role is changed in one place.

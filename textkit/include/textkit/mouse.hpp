@@ -1,10 +1,7 @@
-// The mouse as keys. A terminal's mouse report becomes a key of its own:
-// byte 0, a scan code that no PC key has, then the event. A screen that does
-// not handle the mouse passes it over as any unknown extended key, and since
-// it is longer than one byte no screen takes it for a typed character.
-//
-// Only presses and wheel turns become keys: releases, drags and moves are
-// dropped where they are decoded, so that a click is one key.
+// The mouse as keys. A terminal's mouse report becomes a key of its own
+// (Key::Mouse), which a screen that does not handle the mouse passes over as
+// any unknown key. This file decodes the terminal's two report forms and
+// counts double clicks.
 #pragma once
 
 #include <chrono>
@@ -16,28 +13,14 @@
 
 namespace textkit {
 
-struct MouseEvent {
-  enum class Action : std::uint8_t { kPress = 1, kWheelUp = 2, kWheelDown = 3 };
-  Action action = Action::kPress;
-  int button = 1;  // a press: 1 left, 2 middle, 3 right
-  int row = 1;     // the screen cell, 1-based
-  int col = 1;
-  bool shift = false;
-  bool alt = false;
-  bool ctrl = false;
-  int clicks = 1;  // 2: the second press of a double click
-  bool operator==(const MouseEvent&) const = default;
-};
-
-// The scan code of a mouse key; beyond every PC key's.
-inline constexpr int kMouseScan = 0xF0;
-// Rows and columns beyond this are no cells of any screen: such reports are dropped.
-inline constexpr int kMouseMaxCoordinate = 9999;
-
-Key MouseKey(const MouseEvent& e);
+// The key of a mouse event (no key for an event no screen can have).
+inline Key MouseKey(const MouseEvent& e) { return Key::Mouse(e); }
 // The event of a mouse key; nullopt for every other key.
-std::optional<MouseEvent> AsMouse(const Key& key);
-inline bool IsMouseKey(const Key& key) { return AsMouse(key).has_value(); }
+inline std::optional<MouseEvent> AsMouse(const Key& key) {
+  if (!key.IsMouse()) return std::nullopt;
+  return key.Event();
+}
+inline bool IsMouseKey(const Key& key) { return key.IsMouse(); }
 inline bool IsMouseWheel(const MouseEvent& e) { return e.action != MouseEvent::Action::kPress; }
 
 // One report in xterm's SGR form, ESC [ < b ; x ; y and the final 'M'
