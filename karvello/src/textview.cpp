@@ -225,10 +225,10 @@ void TextKey(Browser& b, textkit::Key& key) {
       // list does not act on it too; a mouse event is the list's to handle.
       textkit::Key handedOn = key;
       key.clear();
-      if (textkit::IsMouseKey(handedOn))
-        ListKey(b, handedOn);
-      else
+      if (!textkit::IsMouseKey(handedOn))
         RefreshListSide(b);
+      else
+        ListKey(b, handedOn);
     }
   }
   DrawText(b);
