@@ -3,6 +3,7 @@
 #include "karvello/computers.hpp"
 
 #include <algorithm>
+#include <vector>
 
 #include "karvello/colours.hpp"
 #include "karvello/database.hpp"
@@ -89,6 +90,47 @@ void Reindex(Browser& b) {
   b.con.WaitKey();
 }
 
+// The dialog's keys beside Enter and Escape, which close it: one row a key,
+// each giving the item the cursor is on next.
+struct ChoiceCommand {
+  textkit::Key key;
+  int (*action)(Browser&, int item);
+};
+
+int ShowChoiceHelp(Browser& b, int item) {
+  ShowHelp(b, 3);
+  return item;
+}
+
+int SwitchItem(Browser& b, int item) {
+  b.run.computerMask = static_cast<std::uint16_t>(b.run.computerMask ^ (1u << (item - 1)));
+  return item;
+}
+
+const std::vector<ChoiceCommand>& ChoiceCommands() {
+  namespace k = textkit::keys;
+  static const std::vector<ChoiceCommand> table = {
+      {k::kF1, ShowChoiceHelp},
+      {k::kUp, [](Browser& b, int item) { return Step(b, item, -1); }},
+      {k::kDown, [](Browser& b, int item) { return Step(b, item, +1); }},
+      {k::Char(' '), SwitchItem},
+  };
+  return table;
+}
+
+// The dialog's key loop, the cursor on item 1 first; the key that closed it.
+textkit::Key ChooseComputers(Browser& b) {
+  namespace k = textkit::keys;
+  int item = 1;
+  for (;;) {
+    DrawComputerChoice(b, item);
+    const textkit::Key key = NextKey(b);
+    if (key == k::kEscape || key == k::kEnter) return key;
+    for (const ChoiceCommand& c : ChoiceCommands())
+      if (key == c.key) item = c.action(b, item);
+  }
+}
+
 }  // namespace
 
 void DrawComputerChoice(Browser& b, int cursor) {
@@ -113,26 +155,12 @@ void SelectComputers(Browser& b) {
   b.con.SetColour(colours::kPane);
   b.con.ShowCursor(false);
   ClearPane(b);
-  int c = 1;
   // No scroll marks in the status line while the dialog is open.
   b.scr.topLine = 1;
   if (b.db.lines.size() > 1) b.db.lines.erase(b.db.lines.begin() + 1, b.db.lines.end());
   ShowStatus(b, "  CURSOR: Wählen   SPACE: An/Abwählen   ENTER: Übernehmen   ESC: Abbruch"_cp);
   const std::uint16_t entryMask = b.run.computerMask;
-  textkit::Key key;
-  do {
-    DrawComputerChoice(b, c);
-    key = NextKey(b);
-    if (key == k::kF1)
-      ShowHelp(b, 3);
-    else if (key == k::kUp)
-      c = Step(b, c, -1);
-    else if (key == k::kDown)
-      c = Step(b, c, +1);
-    else if (key == textkit::keys::Char(' '))
-      b.run.computerMask = static_cast<std::uint16_t>(b.run.computerMask ^ (1u << (c - 1)));
-  } while (key != k::kEscape && key != k::kEnter);
-  if (key == k::kEscape) b.run.computerMask = entryMask;
+  if (ChooseComputers(b) == k::kEscape) b.run.computerMask = entryMask;
   Reindex(b);
   const bool filterKept = ReapplyFilter(b);
 

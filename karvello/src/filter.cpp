@@ -262,8 +262,46 @@ textkit::Key TakeKey(Browser& b, std::deque<textkit::Key>& queue) {
   return key;
 }
 
-bool Ends(const textkit::Key& key) {
-  return key == k::kEscape || key == k::kEnter || key == k::kF4;
+// The keys that close the field: one row a key, each telling whether the
+// filter goes off (Escape: always; F4: when the field holds no word; Enter:
+// never). A filter whose applied text holds no word goes off by any.
+struct ClosingKey {
+  textkit::Key key;
+  bool (*turnsOff)(const LineField& field);
+};
+
+const std::vector<ClosingKey>& ClosingKeys() {
+  static const std::vector<ClosingKey> table = {
+      {k::kEscape, [](const LineField&) { return true; }},
+      {k::kEnter, [](const LineField&) { return false; }},
+      {k::kF4, [](const LineField& field) { return FilterWords(field.text).empty(); }},
+  };
+  return table;
+}
+
+// The row of a key that closes the field; null for any other key.
+const ClosingKey* Closing(const textkit::Key& key) {
+  for (const ClosingKey& c : ClosingKeys())
+    if (key == c.key) return &c;
+  return nullptr;
+}
+
+// Keys that came together (typed fast, pasted) change the field first, so
+// that the list follows once for all of them; changed tells whether any
+// did. The row of the key that closed the field, null when none came.
+const ClosingKey* EditByKeys(Browser& b, LineField& field, std::deque<textkit::Key>& queue,
+                             bool& changed) {
+  do {
+    const textkit::Key key = TakeKey(b, queue);
+    if (const ClosingKey* closing = Closing(key)) return closing;
+    changed = EditField(field, key) == FieldEdit::kChanged || changed;
+    while (queue.size() < kKeysAtOnce) {
+      textkit::Key more = b.con.ReadKeyNoWait();
+      if (more.empty()) break;
+      queue.push_back(std::move(more));
+    }
+  } while (!b.run.pendingKeys.empty() || !queue.empty());
+  return nullptr;
 }
 
 // After the field: the list, its header and the status line as the keys'
@@ -336,35 +374,22 @@ void RunFilter(Browser& b) {
   LineField field = MakeLineField(f.words, kMaxText, kFieldWidth);
   std::deque<textkit::Key> queue;  // keys that arrived together, taken before the list follows
   bool noMatch = false;
-  textkit::Key key;
-  for (;;) {
+  const ClosingKey* closing = nullptr;
+  while (closing == nullptr) {
     RefreshList(b);
     DrawText(b);
     ShowStatus(b, noMatch ? "Kein Spiel enthält alle Wörter."_cp
                           : "Wörter eingeben   ENTER: Übernehmen   ESC: Filter aus"_cp);
     DrawField(b.con, field, SearchRow(b), kFieldColumn, colours::kEditField);
-    // Keys that came together (typed fast, pasted) change the field first;
-    // the list follows once for all of them.
     bool changed = false;
-    do {
-      key = TakeKey(b, queue);
-      if (Ends(key)) break;
-      changed = EditField(field, key) == FieldEdit::kChanged || changed;
-      while (queue.size() < kKeysAtOnce) {
-        textkit::Key more = b.con.ReadKeyNoWait();
-        if (more.empty()) break;
-        queue.push_back(std::move(more));
-      }
-    } while (!b.run.pendingKeys.empty() || !queue.empty());
+    closing = EditByKeys(b, field, queue, changed);
     if (changed) {
       noMatch = !ApplyText(b, field.text, applied);
       if (noMatch) b.con.Beep();
     }
-    if (Ends(key)) break;
   }
   f.editing = false;
-  const bool emptyF4 = key == k::kF4 && FilterWords(field.text).empty();
-  if (key == k::kEscape || emptyF4 || FilterWords(applied).empty()) {
+  if (closing->turnsOff(field) || FilterWords(applied).empty()) {
     EndFilter(b);
   } else {
     f.applied = true;

@@ -4,6 +4,7 @@
 #include "karvello/find.hpp"
 
 #include <algorithm>
+#include <vector>
 
 #include "karvello/colours.hpp"
 #include "karvello/database.hpp"
@@ -152,6 +153,42 @@ void DrawFind(Browser& b, const Find& f) {
   DrawField(b.con, f.field, row, kFieldColumn, colours::kEditField);
 }
 
+// The find's keys beside Escape, which ends it, and the field's own keys:
+// one row a key.
+struct FindCommand {
+  textkit::Key key;
+  void (*action)(Browser&, Find&, const textkit::Key&);
+};
+
+void StepOn(Browser& b, Find& f, const textkit::Key&) { Step(b, f, false); }
+void StepBack(Browser& b, Find& f, const textkit::Key&) { Step(b, f, true); }
+void Scroll(Browser& b, Find&, const textkit::Key& key) { ScrollText(b, key); }
+
+const std::vector<FindCommand>& FindCommands() {
+  static const std::vector<FindCommand> table = {
+      {k::kF3, StepOn},
+      {k::kEnter, StepOn},
+      {k::kShiftF3, StepBack},
+      // The pane scrolls by these; Home and End are the field's.
+      {k::kUp, Scroll},
+      {k::kDown, Scroll},
+      {k::kPgUp, Scroll},
+      {k::kPgDn, Scroll},
+  };
+  return table;
+}
+
+// A row of the table, else an editing key of the field: a new text searches
+// again from the pane's first line.
+void ActOnFindKey(Browser& b, Find& f, const textkit::Key& key) {
+  for (const FindCommand& c : FindCommands())
+    if (key == c.key) {
+      c.action(b, f, key);
+      return;
+    }
+  if (EditField(f.field, key) == FieldEdit::kChanged) Research(b, f, false);
+}
+
 }  // namespace
 
 std::vector<TextMatch> FindInText(const Browser& b, std::string_view text) {
@@ -186,15 +223,7 @@ void FindInCheat(Browser& b, bool backwards) {
     DrawFind(b, f);
     const textkit::Key key = NextKey(b);
     if (key == k::kEscape) break;
-    if (key == k::kF3 || key == k::kEnter) {
-      Step(b, f, false);
-    } else if (key == k::kShiftF3) {
-      Step(b, f, true);
-    } else if (key == k::kUp || key == k::kDown || key == k::kPgUp || key == k::kPgDn) {
-      ScrollText(b, key);
-    } else if (EditField(f.field, key) == FieldEdit::kChanged) {
-      Research(b, f, false);
-    }
+    ActOnFindKey(b, f, key);
   }
   b.scr.findText = f.field.text;
   // The marks go; the pane stays where the find left it.

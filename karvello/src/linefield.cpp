@@ -2,6 +2,7 @@
 #include "karvello/linefield.hpp"
 
 #include <algorithm>
+#include <vector>
 
 #include "textkit/mprint.hpp"
 
@@ -15,6 +16,66 @@ bool Typed(const textkit::Key& key) {
 }
 
 std::size_t At(int i) { return static_cast<std::size_t>(i); }
+
+// A typed character goes in at the cursor; the first one typed into a
+// pre-filled text replaces it (the text cleared is a change even where the
+// field has no room for the character).
+FieldEdit TypeChar(LineField& f, char c) {
+  if (f.replaceOnType) {
+    f.text.clear();
+    f.cursor = 0;
+  }
+  if (static_cast<int>(f.text.size()) < f.maxLength) {
+    f.text.insert(At(f.cursor), 1, c);
+    ++f.cursor;
+    return FieldEdit::kChanged;
+  }
+  return f.replaceOnType ? FieldEdit::kChanged : FieldEdit::kUnchanged;
+}
+
+FieldEdit DeleteLeft(LineField& f) {
+  if (f.cursor <= 0) return FieldEdit::kUnchanged;
+  f.text.erase(At(f.cursor - 1), 1);
+  --f.cursor;
+  return FieldEdit::kChanged;
+}
+
+FieldEdit DeleteRight(LineField& f) {
+  if (f.cursor >= static_cast<int>(f.text.size())) return FieldEdit::kUnchanged;
+  f.text.erase(At(f.cursor), 1);
+  return FieldEdit::kChanged;
+}
+
+// Moves the cursor to a place, held within the text.
+FieldEdit MoveTo(LineField& f, int place) {
+  f.cursor = std::clamp(place, 0, static_cast<int>(f.text.size()));
+  return FieldEdit::kUnchanged;
+}
+
+// The field's editing keys beside the typed characters: one row a key.
+struct FieldCommand {
+  textkit::Key key;
+  FieldEdit (*action)(LineField&);
+};
+
+const std::vector<FieldCommand>& FieldCommands() {
+  namespace k = textkit::keys;
+  static const std::vector<FieldCommand> table = {
+      {k::kBackspace, DeleteLeft},
+      {k::kDelete, DeleteRight},
+      {k::kLeft, [](LineField& f) { return MoveTo(f, f.cursor - 1); }},
+      {k::kRight, [](LineField& f) { return MoveTo(f, f.cursor + 1); }},
+      {k::kHome, [](LineField& f) { return MoveTo(f, 0); }},
+      {k::kEnd, [](LineField& f) { return MoveTo(f, static_cast<int>(f.text.size())); }},
+  };
+  return table;
+}
+
+FieldEdit ApplyEditKey(LineField& f, const textkit::Key& key) {
+  for (const FieldCommand& c : FieldCommands())
+    if (key == c.key) return c.action(f);
+  return FieldEdit::kNotEditing;
+}
 
 }  // namespace
 
@@ -31,43 +92,9 @@ LineField MakeLineField(std::string text, int maxLength, int width) {
 }
 
 FieldEdit EditField(LineField& f, const textkit::Key& key) {
-  namespace k = textkit::keys;
-  const int size = static_cast<int>(f.text.size());
-  FieldEdit result = FieldEdit::kUnchanged;
-  if (Typed(key)) {
-    if (f.replaceOnType) {
-      f.text.clear();
-      f.cursor = 0;
-    }
-    if (static_cast<int>(f.text.size()) < f.maxLength) {
-      f.text.insert(At(f.cursor), 1, static_cast<char>(textkit::KeyChar(key)));
-      ++f.cursor;
-      result = FieldEdit::kChanged;
-    } else if (f.replaceOnType) {
-      result = FieldEdit::kChanged;
-    }
-  } else if (key == k::kBackspace) {
-    if (f.cursor > 0) {
-      f.text.erase(At(f.cursor - 1), 1);
-      --f.cursor;
-      result = FieldEdit::kChanged;
-    }
-  } else if (key == k::kDelete) {
-    if (f.cursor < size) {
-      f.text.erase(At(f.cursor), 1);
-      result = FieldEdit::kChanged;
-    }
-  } else if (key == k::kLeft) {
-    f.cursor = std::max(f.cursor - 1, 0);
-  } else if (key == k::kRight) {
-    f.cursor = std::min(f.cursor + 1, size);
-  } else if (key == k::kHome) {
-    f.cursor = 0;
-  } else if (key == k::kEnd) {
-    f.cursor = size;
-  } else {
-    return FieldEdit::kNotEditing;
-  }
+  const FieldEdit result =
+      Typed(key) ? TypeChar(f, static_cast<char>(textkit::KeyChar(key))) : ApplyEditKey(f, key);
+  if (result == FieldEdit::kNotEditing) return result;
   f.replaceOnType = false;
   // The window keeps the cursor cell in view.
   if (f.cursor < f.first) f.first = f.cursor;

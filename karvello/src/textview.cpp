@@ -3,6 +3,7 @@
 #include "karvello/textview.hpp"
 
 #include <algorithm>
+#include <vector>
 
 #include "karvello/colours.hpp"
 #include "karvello/database.hpp"
@@ -55,36 +56,89 @@ void ShowLineCounter(Browser& b) {
   ShowHeldStatus(b);
 }
 
+// The pane's scroll keys: one row a key, each giving the new first line from
+// the first line, the line count and the rows of a page, so that the last
+// line goes no higher than the pane's last row.
+struct ScrollCommand {
+  textkit::Key key;
+  int (*newTop)(int top, int lines, int rows);
+};
+
+int PageBack(int top, int lines, int rows) {
+  if (top > rows) return top - rows;
+  return lines > rows ? 1 : top;
+}
+
+int PageOn(int top, int lines, int rows) {
+  if (top + rows < lines - rows) return top + rows;
+  return lines > rows ? lines - rows : top;
+}
+
+const std::vector<ScrollCommand>& ScrollCommands() {
+  namespace k = textkit::keys;
+  static const std::vector<ScrollCommand> table = {
+      {k::kUp, [](int top, int, int) { return top > 1 ? top - 1 : top; }},
+      {k::kDown, [](int top, int lines, int rows) { return top + rows < lines ? top + 1 : top; }},
+      {k::kPgUp, PageBack},
+      {k::kPgDn, PageOn},
+      {k::kHome, [](int, int, int) { return 1; }},
+      {k::kEnd, [](int top, int lines, int rows) { return lines > rows ? lines - rows : top; }},
+  };
+  return table;
+}
+
+// The pane gives the keys back to the list.
+void BackToList(Browser& b) {
+  b.scr.focus = FocusOn::kList;
+  DrawList(b);
+}
+
+// The pane's keys beside its scroll keys: one row a key.
+struct PaneCommand {
+  textkit::Key key;
+  void (*action)(Browser&);
+  bool ownStatus;  // export and print leave their own note in the status line
+};
+
+const std::vector<PaneCommand>& PaneCommands() {
+  namespace k = textkit::keys;
+  static const std::vector<PaneCommand> table = {
+      {k::kTab, BackToList, false},
+      // Export and print by their letters, either case.
+      {k::Char('e'), ExportCheat, true},
+      {k::Char('E'), ExportCheat, true},
+      {k::Char('d'), PrintCheat, true},
+      {k::Char('D'), PrintCheat, true},
+  };
+  return table;
+}
+
+// A key while the pane has the keys: a row of the table, the mouse (the
+// list's when it is over the list), else a scroll key. False when the status
+// line keeps what the key's action showed there.
+bool ActOnPaneKey(Browser& b, const textkit::Key& key) {
+  for (const PaneCommand& c : PaneCommands())
+    if (key == c.key) {
+      c.action(b);
+      return !c.ownStatus;
+    }
+  if (const std::optional<textkit::MouseEvent> m = textkit::AsMouse(key)) {
+    if (!TextMouse(b, *m)) BackToList(b);
+  } else {
+    ScrollText(b, key);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ScrollText(Browser& b, const textkit::Key& key) {
-  namespace k = textkit::keys;
-  ScreenState& s = b.scr;
-  const int lineCount = LineCount(b);
-  const int rows = PageRows(b);
-  if (key == k::kUp) {
-    if (s.topLine > 1) --s.topLine;
-  } else if (key == k::kDown) {
-    if (s.topLine + rows < lineCount) ++s.topLine;
-  } else if (key == k::kPgUp) {
-    if (s.topLine > rows)
-      s.topLine -= rows;
-    else if (lineCount > rows)
-      s.topLine = 1;
-  } else if (key == k::kPgDn) {
-    const int m = s.topLine + rows;
-    if (m < lineCount - rows)
-      s.topLine = m;
-    else if (lineCount > rows)
-      s.topLine = lineCount - rows;
-  } else if (key == k::kHome) {
-    s.topLine = 1;
-  } else if (key == k::kEnd) {
-    if (lineCount > rows) s.topLine = lineCount - rows;
-  } else {
-    return false;
-  }
-  return true;
+  for (const ScrollCommand& c : ScrollCommands())
+    if (key == c.key) {
+      b.scr.topLine = c.newTop(b.scr.topLine, LineCount(b), PageRows(b));
+      return true;
+    }
+  return false;
 }
 
 void DrawCheatHeader(Browser& b) {
@@ -165,33 +219,16 @@ bool OverTextPane(const Browser& b, int row, int col) {
 void TextKey(Browser& b, textkit::Key& key) {
   ScreenState& s = b.scr;
   if (s.focus == FocusOn::kText && !key.empty()) {
-    // A mouse event the pane does not take goes to the list with the keys.
-    textkit::Key mouseForList;
-    if (key == textkit::keys::kTab) {
-      s.focus = FocusOn::kList;
-      key.clear();
-      DrawList(b);
-    } else if (const std::optional<textkit::MouseEvent> m = textkit::AsMouse(key)) {
-      if (!TextMouse(b, *m)) {
-        s.focus = FocusOn::kList;
-        mouseForList = key;
-        key.clear();
-        DrawList(b);
-      }
-    } else if (textkit::IsCharOf(key, "eE")) {
-      ExportCheat(b);
-    } else if (textkit::IsCharOf(key, "dD")) {
-      PrintCheat(b);
-    } else {
-      ScrollText(b, key);
-    }
-    const bool output = textkit::IsCharOf(key, "eEdD");
-    if (!output) ShowLineCounter(b);
+    if (ActOnPaneKey(b, key)) ShowLineCounter(b);
     if (s.focus == FocusOn::kList) {
-      if (mouseForList.empty())
+      // The key that gave the list the keys is used up here, so that the
+      // list does not act on it too; a mouse event is the list's to handle.
+      textkit::Key handedOn = key;
+      key.clear();
+      if (!textkit::IsMouseKey(handedOn))
         RefreshListSide(b);
       else
-        ListKey(b, mouseForList);
+        ListKey(b, handedOn);
     }
   }
   DrawText(b);
