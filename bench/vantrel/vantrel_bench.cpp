@@ -226,6 +226,78 @@ long RssKiB(pid_t pid) {
   return -1;
 }
 
+// The editor's first screen is up: the status line and the first window line.
+bool EditorScreenShown(const kvtest::VtSession& vt) {
+  return vt.RowText(43).find("Position:") != std::string::npos &&
+         vt.RowText(14).find(":0000 ") != std::string::npos;
+}
+
+// 200 of End, Home and PgDn, then End and a quiet screen: the resident memory
+// after them.
+long RssAfterPaging(kvtest::VtSession& vt) {
+  for (int i = 0; i < 200; ++i) {
+    vt.Key(i % 3 == 0 ? VTERM_KEY_END : i % 3 == 1 ? VTERM_KEY_HOME : VTERM_KEY_PAGEDOWN);
+    vt.Pump(2);
+  }
+  vt.Key(VTERM_KEY_END);
+  vt.WaitFor([&] { return vt.RowText(43).find("Position:") != std::string::npos; }, 2000);
+  vt.Settle(100, 3000);
+  return RssKiB(vt.Pid());
+}
+
+// The 5 GiB file's last line on the terminal against the bytes it must show;
+// that line and the status line are printed as they came.
+bool LastLineShownRight(const kvtest::VtSession& vt) {
+  const std::int64_t lastLine = (kBig - 1) / 16 * 16;
+  const std::string last = vt.RowText(40);
+  std::string want = vantrel::LineOffsetText(lastLine, kBig - 1).text + " ";
+  for (std::int64_t o = lastLine; o < kBig; ++o) {
+    if (o - lastLine == 8) want += ' ';
+    want += Hex(Expected("5GiB", o));
+    want += ' ';
+  }
+  std::printf("  5GiB last line on the terminal: %s\n", last.c_str());
+  std::printf("  5GiB status on the terminal:    %s\n", vt.RowText(43).c_str());
+  return last.find(want) != std::string::npos;
+}
+
+// What 15 starts of the real program on one file show: the times to the
+// first screen, and from the first start the memory and the last line.
+struct RealStarts {
+  std::vector<double> ms;
+  long rssFirst = 0;
+  long rssAfter = 0;
+  bool shownRight = true;
+};
+
+RealStarts StartRepeatedly(const fs::path& exe, const std::string& name, const fs::path& bak) {
+  RealStarts r;
+  for (int run = 0; run < 15; ++run) {
+    const auto t0 = Clock::now();
+    kvtest::VtSession vt(exe.string(), {bak.string()}, kvtest::VtOptions{43, 80});
+    // Pumped a millisecond at a time, for a fine reading of the moment.
+    bool ok = false;
+    while (!ok && Clock::now() - t0 < std::chrono::seconds(10)) {
+      vt.Pump(1);
+      ok = EditorScreenShown(vt);
+    }
+    const auto t1 = Clock::now();
+    if (!ok) {
+      std::printf("  %s: no first screen\n", name.c_str());
+      break;
+    }
+    r.ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    if (run == 0) {
+      r.rssFirst = RssKiB(vt.Pid());
+      r.rssAfter = RssAfterPaging(vt);
+      if (name == "5GiB") r.shownRight = LastLineShownRight(vt);
+    }
+    vt.Key(VTERM_KEY_ESCAPE);
+    vt.WaitExit(5000);
+  }
+  return r;
+}
+
 // The real program in a pseudo-terminal: time to the first screen, resident
 // memory after paging about, the bytes shown past 4 GiB.
 void ReportRealProgram() {
@@ -239,60 +311,15 @@ void ReportRealProgram() {
   for (const std::string name : {"1MiB", "1GiB", "5GiB"}) {
     const fs::path bak = gDir / (name + ".BAK");
     fs::create_hard_link(gFiles.at(name), bak);
-    std::vector<double> ms;
-    long rssFirst = 0;
-    long rssAfter = 0;
-    bool shownRight = true;
-    for (int run = 0; run < 15; ++run) {
-      const auto t0 = Clock::now();
-      kvtest::VtSession vt(exe.string(), {bak.string()}, kvtest::VtOptions{43, 80});
-      // Pumped a millisecond at a time, for a fine reading of the moment.
-      bool ok = false;
-      while (!ok && Clock::now() - t0 < std::chrono::seconds(10)) {
-        vt.Pump(1);
-        ok = vt.RowText(43).find("Position:") != std::string::npos &&
-             vt.RowText(14).find(":0000 ") != std::string::npos;
-      }
-      const auto t1 = Clock::now();
-      if (!ok) {
-        std::printf("  %s: no first screen\n", name.c_str());
-        break;
-      }
-      ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-      if (run == 0) {
-        rssFirst = RssKiB(vt.Pid());
-        for (int i = 0; i < 200; ++i) {
-          vt.Key(i % 3 == 0 ? VTERM_KEY_END : i % 3 == 1 ? VTERM_KEY_HOME : VTERM_KEY_PAGEDOWN);
-          vt.Pump(2);
-        }
-        vt.Key(VTERM_KEY_END);
-        vt.WaitFor([&] { return vt.RowText(43).find("Position:") != std::string::npos; }, 2000);
-        vt.Settle(100, 3000);
-        rssAfter = RssKiB(vt.Pid());
-        if (name == "5GiB") {
-          const std::int64_t lastLine = (kBig - 1) / 16 * 16;
-          const std::string last = vt.RowText(40);
-          std::string want = vantrel::LineOffsetText(lastLine, kBig - 1).text + " ";
-          for (std::int64_t o = lastLine; o < kBig; ++o) {
-            if (o - lastLine == 8) want += ' ';
-            want += Hex(Expected(name, o));
-            want += ' ';
-          }
-          shownRight = last.find(want) != std::string::npos;
-          std::printf("  5GiB last line on the terminal: %s\n", last.c_str());
-          std::printf("  5GiB status on the terminal:    %s\n", vt.RowText(43).c_str());
-        }
-      }
-      vt.Key(VTERM_KEY_ESCAPE);
-      vt.WaitExit(5000);
-    }
+    RealStarts r = StartRepeatedly(exe, name, bak);
+    std::vector<double>& ms = r.ms;
     std::sort(ms.begin(), ms.end());
     if (!ms.empty())
       std::printf(
           "  %-5s first screen: median %.1f ms (min %.1f, max %.1f); RSS %ld KiB at the "
           "first screen, %ld KiB after 200 End/Home/PgDn%s\n",
-          name.c_str(), ms[ms.size() / 2], ms.front(), ms.back(), rssFirst, rssAfter,
-          name == "5GiB" ? (shownRight ? "; last line right" : "; LAST LINE WRONG") : "");
+          name.c_str(), ms[ms.size() / 2], ms.front(), ms.back(), r.rssFirst, r.rssAfter,
+          name == "5GiB" ? (r.shownRight ? "; last line right" : "; LAST LINE WRONG") : "");
     fs::remove(bak);
   }
 }
@@ -316,24 +343,36 @@ void Alternate(int rounds, const std::function<void()>& a, const std::function<v
   }
 }
 
+// One run of cp with the options, in seconds, started after the copy before
+// is gone and the disk has caught up.
+double CpSeconds(const fs::path& src, const fs::path& copy,
+                 const std::vector<std::string>& options) {
+  fs::remove(copy);
+  sync();
+  std::vector<std::string> words{"cp"};
+  words.insert(words.end(), options.begin(), options.end());
+  words.push_back(src.string());
+  words.push_back(copy.string());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  return Seconds([&] {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      execvp("cp", argv.data());
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+  });
+}
+
 void ReportBackupAgainstCp() {
   const fs::path src = gFiles.at("1GiB");
   const fs::path cpCopy = gDir / "cp-copy.bin";
   const fs::path backup = vantrel::BackupPath(src.string());
   std::vector<double> ours, theirs;
-  const auto runCp = [&] {
-    fs::remove(cpCopy);
-    sync();
-    theirs.push_back(Seconds([&] {
-      const pid_t pid = fork();
-      if (pid == 0) {
-        execlp("cp", "cp", src.c_str(), cpCopy.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-      }
-      int status = 0;
-      waitpid(pid, &status, 0);
-    }));
-  };
+  const auto runCp = [&] { theirs.push_back(CpSeconds(src, cpCopy, {})); };
   const auto runOurs = [&] {
     fs::remove(backup);
     sync();
@@ -392,6 +431,104 @@ double Median(std::vector<double> v) {
   return (v[(v.size() - 1) / 2] + v[v.size() / 2]) / 2;
 }
 
+void QuitWithEscape(kvtest::VtSession& vt) { vt.Key(VTERM_KEY_ESCAPE); }
+
+// A disk image of the start figures: dense with the known bytes, or one hole.
+struct DiskImage {
+  std::string name;
+  std::int64_t size;
+  bool dense;
+};
+
+void WriteImage(const fs::path& path, const DiskImage& image) {
+  if (image.dense) {
+    WriteDense(path, image.size);
+    return;
+  }
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0 || ftruncate(fd, image.size) != 0) std::abort();
+  close(fd);
+}
+
+// The editor's first screen with its backup, the backup before removed.
+double StartWithBackupMs(const fs::path& exe, const fs::path& src, const fs::path& backup) {
+  fs::remove(backup);
+  sync();
+  return FirstScreenMs(exe, {src.string()}, EditorScreenShown, QuitWithEscape);
+}
+
+// The editor's start without a copy: the notice that no backup is made
+// waits for a key, typed at once.
+double OwnStartMs(const fs::path& exe, const fs::path& noCopy) {
+  bool typed = false;
+  return FirstScreenMs(exe, {noCopy.string()}, EditorScreenShown, QuitWithEscape,
+                       [&](kvtest::VtSession& vt) {
+                         if (!typed && vt.RowText(12).find("kein Backup") != std::string::npos) {
+                           vt.Char(U' ');
+                           typed = true;
+                         }
+                       });
+}
+
+double HexeditMs(const std::string& hexedit, const fs::path& src) {
+  return FirstScreenMs(
+      hexedit, {src.string()},
+      [](const kvtest::VtSession& vt) {
+        return vt.RowText(1).find("00000000") != std::string::npos;
+      },
+      [](kvtest::VtSession& vt) { vt.Send("\x03"); });  // Ctrl+C: leave unsaved
+}
+
+// One line of the start figures: the medians in ms, the size of the backup
+// on disk, the targets and whether the backup holds the image's bytes.
+void PrintStartLine(const DiskImage& image, const fs::path& src, const fs::path& backup, double o,
+                    double w, double c, double h) {
+  struct stat st {};
+  stat(backup.c_str(), &st);
+  const bool same =
+      fs::exists(backup) && fs::file_size(backup) == fs::file_size(src) &&
+      system(("cmp -s '" + src.string() + "' '" + backup.string() + "'").c_str()) == 0;
+  char targets[160];
+  if (image.dense)
+    std::snprintf(targets, sizeof targets, "copy at %.2f x cp's speed (>= 1.0)",
+                  c / std::max(o - w, 0.001));
+  else
+    std::snprintf(targets, sizeof targets, "%.2f x (1.5 x cp + own start) (<= 1.0)",
+                  o / (1.5 * c + w));
+  std::printf(
+      "  %-12s %7.1f ms %7.1f ms %7.1f ms %7.1f ms %6lld KiB  %s; own start %.2f x hexedit; "
+      "backup %s\n",
+      image.name.c_str(), o, w, c, h, static_cast<long long>(st.st_blocks) / 2, targets,
+      h > 0 ? w / h : 0.0, same ? "cmp-equal" : "DIFFERENT");
+}
+
+// The four starts on one image in alternating rounds, and their line.
+void StartOnImage(const fs::path& exe, const std::string& hexedit, const DiskImage& image,
+                  int rounds) {
+  const fs::path src = gDir / ("img-" + image.name + ".bin");
+  WriteImage(src, image);
+  const fs::path backup = vantrel::BackupPath(src.string());
+  const fs::path noCopy = gDir / ("own-" + image.name + ".BAK");
+  const fs::path cpCopy = gDir / ("cp-" + image.name + ".bin");
+  fs::create_hard_link(src, noCopy);
+  std::vector<double> ours, own, cp, peer;
+  const std::vector<std::function<void()>> runs = {
+      [&] { ours.push_back(StartWithBackupMs(exe, src, backup)); },
+      [&] { cp.push_back(1000 * CpSeconds(src, cpCopy, {"--sparse=auto"})); },
+      [&] { own.push_back(OwnStartMs(exe, noCopy)); },
+      [&] {
+        if (!hexedit.empty()) peer.push_back(HexeditMs(hexedit, src));
+      }};
+  // Each run starts on a quiet disk: what the one before wrote is on it.
+  for (int round = 0; round < rounds; ++round)
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      runs[round % 2 ? runs.size() - 1 - i : i]();
+      sync();
+    }
+  PrintStartLine(image, src, backup, Median(ours), Median(own), Median(cp), Median(peer));
+  for (const fs::path& p : {src, backup, noCopy, cpCopy}) fs::remove(p);
+}
+
 // The start a user feels on disk images: the editor's first screen with its
 // backup, beside cp --sparse=auto of the same file, hexedit's first screen
 // and the editor's own start without a copy (on a name ending in .BAK), in
@@ -403,106 +540,17 @@ void ReportStartWithBackup(int rounds) {
     return;
   }
   const std::string hexedit = fs::exists("/usr/bin/hexedit") ? "/usr/bin/hexedit" : "";
-  struct File {
-    std::string name;
-    std::int64_t size;
-    bool dense;
-  };
-  const File files[] = {{"256KiB", 256 * 1024, true},
-                        {"1GiB-dense", kGiB, true},
-                        {"1GiB-sparse", kGiB, false},
-                        {"5GiB-sparse", 5 * kGiB, false}};
+  const DiskImage images[] = {{"256KiB", 256 * 1024, true},
+                              {"1GiB-dense", kGiB, true},
+                              {"1GiB-sparse", kGiB, false},
+                              {"5GiB-sparse", 5 * kGiB, false}};
   std::printf(
       "\nStart on disk images, real programs in a pty (43 x 80), %d alternating rounds, "
       "medians (page cache warm):\n",
       rounds);
   std::printf("  %-12s %10s %10s %10s %10s %10s  %s\n", "file", "vantrel", "own start", "cp",
               "hexedit", "backup", "targets");
-  const auto editorShown = [](const kvtest::VtSession& vt) {
-    return vt.RowText(43).find("Position:") != std::string::npos &&
-           vt.RowText(14).find(":0000 ") != std::string::npos;
-  };
-  const auto escape = [](kvtest::VtSession& vt) { vt.Key(VTERM_KEY_ESCAPE); };
-  for (const File& f : files) {
-    const fs::path src = gDir / ("img-" + f.name + ".bin");
-    if (f.dense)
-      WriteDense(src, f.size);
-    else {
-      const int fd = open(src.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (fd < 0 || ftruncate(fd, f.size) != 0) std::abort();
-      close(fd);
-    }
-    const fs::path backup = vantrel::BackupPath(src.string());
-    const fs::path noCopy = gDir / ("own-" + f.name + ".BAK");
-    const fs::path cpCopy = gDir / ("cp-" + f.name + ".bin");
-    fs::create_hard_link(src, noCopy);
-    std::vector<double> ours, own, cp, peer;
-    const std::vector<std::function<void()>> runs = {
-        [&] {
-          fs::remove(backup);
-          sync();
-          ours.push_back(FirstScreenMs(exe, {src.string()}, editorShown, escape));
-        },
-        [&] {
-          fs::remove(cpCopy);
-          sync();
-          cp.push_back(1000 * Seconds([&] {
-                         const pid_t pid = fork();
-                         if (pid == 0) {
-                           execlp("cp", "cp", "--sparse=auto", src.c_str(), cpCopy.c_str(),
-                                  static_cast<char*>(nullptr));
-                           _exit(127);
-                         }
-                         int status = 0;
-                         waitpid(pid, &status, 0);
-                       }));
-        },
-        [&] {
-          // The notice that no backup is made waits for a key: typed at once.
-          bool typed = false;
-          own.push_back(FirstScreenMs(
-              exe, {noCopy.string()}, editorShown, escape, [&](kvtest::VtSession& vt) {
-                if (!typed && vt.RowText(12).find("kein Backup") != std::string::npos) {
-                  vt.Char(U' ');
-                  typed = true;
-                }
-              }));
-        },
-        [&] {
-          if (hexedit.empty()) return;
-          peer.push_back(FirstScreenMs(
-              hexedit, {src.string()},
-              [](const kvtest::VtSession& vt) {
-                return vt.RowText(1).find("00000000") != std::string::npos;
-              },
-              [](kvtest::VtSession& vt) { vt.Send("\x03"); }));  // Ctrl+C: leave unsaved
-        }};
-    // Each run starts on a quiet disk: what the one before wrote is on it.
-    for (int round = 0; round < rounds; ++round)
-      for (std::size_t i = 0; i < runs.size(); ++i) {
-        runs[round % 2 ? runs.size() - 1 - i : i]();
-        sync();
-      }
-    struct stat st {};
-    stat(backup.c_str(), &st);
-    const bool same =
-        fs::exists(backup) && fs::file_size(backup) == fs::file_size(src) &&
-        system(("cmp -s '" + src.string() + "' '" + backup.string() + "'").c_str()) == 0;
-    const double o = Median(ours), w = Median(own), c = Median(cp), h = Median(peer);
-    char targets[160];
-    if (f.dense)
-      std::snprintf(targets, sizeof targets, "copy at %.2f x cp's speed (>= 1.0)",
-                    c / std::max(o - w, 0.001));
-    else
-      std::snprintf(targets, sizeof targets, "%.2f x (1.5 x cp + own start) (<= 1.0)",
-                    o / (1.5 * c + w));
-    std::printf(
-        "  %-12s %7.1f ms %7.1f ms %7.1f ms %7.1f ms %6lld KiB  %s; own start %.2f x hexedit; "
-        "backup %s\n",
-        f.name.c_str(), o, w, c, h, static_cast<long long>(st.st_blocks) / 2, targets,
-        h > 0 ? w / h : 0.0, same ? "cmp-equal" : "DIFFERENT");
-    for (const fs::path& p : {src, backup, noCopy, cpCopy}) fs::remove(p);
-  }
+  for (const DiskImage& image : images) StartOnImage(exe, hexedit, image, rounds);
 }
 
 long OwnRssKiB() { return RssKiB(getpid()); }
@@ -533,37 +581,37 @@ std::string RunGrep(const fs::path& file, const std::string& pattern) {
   return text;
 }
 
-// A 2 GiB file in the page cache with the pattern near its end: the editor's
-// search beside grep -c -F on the same file and pattern, alternating which
-// runs first; resident memory before and during the search.
-void ReportSearchAgainstGrep() {
-  constexpr std::int64_t kSize = 2 * kGiB;
-  const fs::path file = gDir / "search2GiB.bin";
-  WriteDense(file, kSize);
-  const std::string pattern = "VanTrel!";
-  const std::int64_t at = kSize - 1000;  // 0-based
-  {
-    const int fd = open(file.c_str(), O_WRONLY);
-    if (fd < 0 || pwrite(fd, pattern.data(), pattern.size(), at) != 8) std::abort();
-    close(fd);
-  }
-  vantrel::EditFile ef;
-  ef.Open(file.string());
-  std::vector<std::uint8_t> scratch;  // kept between searches, as the editor keeps it
-  const auto search = [&](std::size_t chunk, long* rssDuring) {
-    vantrel::InFileOptions opt;
-    opt.chunk = chunk;
-    opt.scratch = &scratch;
-    if (rssDuring)
-      opt.progress = [&](std::int64_t reached) {
-        if ((reached & (256 * kMiB - 1)) < static_cast<std::int64_t>(chunk))
-          *rssDuring = std::max(*rssDuring, OwnRssKiB());
-        return true;
-      };
-    return vantrel::InFile(1, ef, pattern, opt);
-  };
+constexpr std::int64_t kSearchSize = 2 * kGiB;
+
+// Writes the pattern over the file's bytes from offset at (0-based).
+void PutPattern(const fs::path& file, const std::string& pattern, std::int64_t at) {
+  const int fd = open(file.c_str(), O_WRONLY);
+  if (fd < 0 || pwrite(fd, pattern.data(), pattern.size(), at) != 8) std::abort();
+  close(fd);
+}
+
+// A forward search from the start in chunks of the given size; rssDuring,
+// when given, keeps the most resident memory seen once every 256 MiB.
+std::int64_t SearchInChunks(vantrel::EditFile& ef, const std::string& pattern, std::size_t chunk,
+                            std::vector<std::uint8_t>& scratch, long* rssDuring) {
+  vantrel::InFileOptions opt;
+  opt.chunk = chunk;
+  opt.scratch = &scratch;
+  if (rssDuring)
+    opt.progress = [chunk, rssDuring](std::int64_t reached) {
+      if ((reached & (256 * kMiB - 1)) < static_cast<std::int64_t>(chunk))
+        *rssDuring = std::max(*rssDuring, OwnRssKiB());
+      return true;
+    };
+  return vantrel::InFile(1, ef, pattern, opt);
+}
+
+// The editor's search beside grep -c -F on the same file and pattern,
+// alternating which runs first; resident memory before and during the search.
+void ReportForwardAgainstGrep(vantrel::EditFile& ef, std::vector<std::uint8_t>& scratch,
+                              const fs::path& file, const std::string& pattern, std::int64_t at) {
   // Into the page cache, and the chunk's memory in use once.
-  const std::int64_t warm = search(vantrel::kSearchChunk, nullptr);
+  const std::int64_t warm = SearchInChunks(ef, pattern, vantrel::kSearchChunk, scratch, nullptr);
   const std::string grepCount = RunGrep(file, pattern);
   const long rssBefore = OwnRssKiB();
   long rssDuring = 0;
@@ -571,44 +619,37 @@ void ReportSearchAgainstGrep() {
   bool right = warm == at + 1;
   const auto runOurs = [&] {
     std::int64_t hit = 0;
-    ours.push_back(Seconds([&] { hit = search(vantrel::kSearchChunk, &rssDuring); }));
+    ours.push_back(Seconds(
+        [&] { hit = SearchInChunks(ef, pattern, vantrel::kSearchChunk, scratch, &rssDuring); }));
     right = right && hit == at + 1;
   };
   const auto runGrep = [&] { theirs.push_back(Seconds([&] { RunGrep(file, pattern); })); };
   Alternate(6, runGrep, runOurs);
-  for (int round = 0; round < 3; ++round) small.push_back(Seconds([&] { search(8192, nullptr); }));
-  std::sort(ours.begin(), ours.end());
-  std::sort(theirs.begin(), theirs.end());
-  std::sort(small.begin(), small.end());
-  const auto median = [](const std::vector<double>& v) {
-    return (v[(v.size() - 1) / 2] + v[v.size() / 2]) / 2;
-  };
-  const double mib = static_cast<double>(kSize) / static_cast<double>(kMiB);
+  for (int round = 0; round < 3; ++round)
+    small.push_back(Seconds([&] { SearchInChunks(ef, pattern, 8192, scratch, nullptr); }));
+  const double mib = static_cast<double>(kSearchSize) / static_cast<double>(kMiB);
   std::printf(
       "\nSearch through a 2 GiB file in the page cache for 8 bytes %lld bytes before "
       "its end (6 rounds, alternating):\n",
-      static_cast<long long>(kSize - at));
-  std::printf("  grep -c -F (LC_ALL=C): median %.3f s = %.0f MiB/s (count %s)\n", median(theirs),
-              mib / median(theirs), grepCount.c_str());
+      static_cast<long long>(kSearchSize - at));
+  std::printf("  grep -c -F (LC_ALL=C): median %.3f s = %.0f MiB/s (count %s)\n", Median(theirs),
+              mib / Median(theirs), grepCount.c_str());
   std::printf(
       "  InFile, %zu KiB chunks: median %.3f s = %.0f MiB/s -> %.2f x grep's throughput; "
       "hit %s\n",
-      vantrel::kSearchChunk / 1024, median(ours), mib / median(ours), median(theirs) / median(ours),
+      vantrel::kSearchChunk / 1024, Median(ours), mib / Median(ours), Median(theirs) / Median(ours),
       right ? "right" : "WRONG");
-  std::printf("  InFile, 8 KiB chunks (3 rounds): median %.3f s -> %.2f x grep\n", median(small),
-              median(theirs) / median(small));
+  std::printf("  InFile, 8 KiB chunks (3 rounds): median %.3f s -> %.2f x grep\n", Median(small),
+              Median(theirs) / Median(small));
   std::printf("  resident memory: %ld KiB before, at most %ld KiB during the search (%+ld KiB)\n",
               rssBefore, rssDuring, rssDuring - rssBefore);
+}
 
-  // Backward beside forward over the same 2 GiB: a second copy 1000 bytes
-  // after the start, forward from past it to the end copy, backward from
-  // before the end copy to it.
-  const std::int64_t early = 1000;
-  {
-    const int fd = open(file.c_str(), O_WRONLY);
-    if (fd < 0 || pwrite(fd, pattern.data(), pattern.size(), early) != 8) std::abort();
-    close(fd);
-  }
+// Backward beside forward over the same span: a second copy of the pattern
+// at early, forward from past it to the copy at at, backward from before
+// that copy to the one at early.
+void ReportBackwardAgainstForward(vantrel::EditFile& ef, std::vector<std::uint8_t>& scratch,
+                                  const std::string& pattern, std::int64_t early, std::int64_t at) {
   std::vector<double> fwd, bwd;
   bool both = true;
   const auto runFwd = [&] {
@@ -626,15 +667,70 @@ void ReportSearchAgainstGrep() {
     both = both && hit == early + 1;
   };
   Alternate(6, runFwd, runBwd);
-  std::sort(fwd.begin(), fwd.end());
-  std::sort(bwd.begin(), bwd.end());
+  const double mib = static_cast<double>(kSearchSize) / static_cast<double>(kMiB);
   std::printf(
       "  backward (Shift+F3) over the same span: median %.3f s = %.0f MiB/s; forward %.3f s "
       "-> backward at %.2f x forward's throughput; hits %s\n",
-      median(bwd), mib / median(bwd), median(fwd), median(fwd) / median(bwd),
+      Median(bwd), mib / Median(bwd), Median(fwd), Median(fwd) / Median(bwd),
       both ? "right" : "WRONG");
+}
+
+// A 2 GiB file in the page cache with the pattern near its end, searched
+// forward against grep, then backward against forward.
+void ReportSearchAgainstGrep() {
+  const fs::path file = gDir / "search2GiB.bin";
+  WriteDense(file, kSearchSize);
+  const std::string pattern = "VanTrel!";
+  const std::int64_t at = kSearchSize - 1000;  // 0-based
+  PutPattern(file, pattern, at);
+  vantrel::EditFile ef;
+  ef.Open(file.string());
+  std::vector<std::uint8_t> scratch;  // kept between searches, as the editor keeps it
+  ReportForwardAgainstGrep(ef, scratch, file, pattern, at);
+  const std::int64_t early = 1000;
+  PutPattern(file, pattern, early);
+  ReportBackwardAgainstForward(ef, scratch, pattern, early, at);
   ef.Close();
   fs::remove(file);
+}
+
+// Every in-process benchmark: the first screen, End/Home and PgDn from
+// several offsets, on each file.
+void RegisterEditorBenchmarks() {
+  for (const std::string name : {"1MiB", "1GiB", "5GiB"}) {
+    benchmark::RegisterBenchmark(("FirstScreen/" + name).c_str(), BM_FirstScreen, name)
+        ->Unit(benchmark::kMicrosecond);
+    for (const double at : {0.0, 0.5, 0.999})
+      benchmark::RegisterBenchmark(
+          ("EndHome/" + name + "/from" + std::to_string(at).substr(0, 5)).c_str(), BM_EndHome, name,
+          at)
+          ->Unit(benchmark::kMicrosecond);
+    for (const double at : {0.0, 0.5, 0.9})
+      benchmark::RegisterBenchmark(
+          ("PgDn/" + name + "/from" + std::to_string(at).substr(0, 5)).c_str(), BM_PgDn, name, at)
+          ->Unit(benchmark::kMicrosecond);
+  }
+}
+
+// The bench's directory below base, with the program data for the
+// in-process runs; false when it cannot be made.
+bool MakeBenchDirectory(const std::string& base) {
+  std::string tmpl = base + "/vantrel-bench-XXXXXX";
+  if (!mkdtemp(tmpl.data())) return false;
+  gDir = tmpl;
+  gProg = gDir / "prog";
+  fs::create_directory(gProg);
+  kvdata::WriteFileAtomically((gProg / "VANTREL.DAT").string(),
+                              kvdata::BuildResourceFile(kvdata::MinimalResourceSources()));
+  return true;
+}
+
+void WriteEditorFiles() {
+  gFiles = {
+      {"1MiB", gDir / "f1MiB.bin"}, {"1GiB", gDir / "f1GiB.bin"}, {"5GiB", gDir / "f5GiB.bin"}};
+  WriteDense(gFiles["1MiB"], kMiB);
+  WriteDense(gFiles["1GiB"], kGiB);
+  WriteSparse(gFiles["5GiB"], kBig);
 }
 
 }  // namespace
@@ -658,38 +754,15 @@ int main(int argc, char** argv) {
     else
       rest.push_back(argv[i]);
   }
-  std::string tmpl = base + "/vantrel-bench-XXXXXX";
-  if (!mkdtemp(tmpl.data())) return 1;
-  gDir = tmpl;
-  gProg = gDir / "prog";
-  fs::create_directory(gProg);
-  kvdata::WriteFileAtomically((gProg / "VANTREL.DAT").string(),
-                              kvdata::BuildResourceFile(kvdata::MinimalResourceSources()));
+  if (!MakeBenchDirectory(base)) return 1;
   if (searchOnly || startOnly) {
     if (searchOnly) ReportSearchAgainstGrep();
     if (startOnly) ReportStartWithBackup(startRounds);
     fs::remove_all(gDir);
     return 0;
   }
-  gFiles = {
-      {"1MiB", gDir / "f1MiB.bin"}, {"1GiB", gDir / "f1GiB.bin"}, {"5GiB", gDir / "f5GiB.bin"}};
-  WriteDense(gFiles["1MiB"], kMiB);
-  WriteDense(gFiles["1GiB"], kGiB);
-  WriteSparse(gFiles["5GiB"], kBig);
-
-  for (const std::string name : {"1MiB", "1GiB", "5GiB"}) {
-    benchmark::RegisterBenchmark(("FirstScreen/" + name).c_str(), BM_FirstScreen, name)
-        ->Unit(benchmark::kMicrosecond);
-    for (const double at : {0.0, 0.5, 0.999})
-      benchmark::RegisterBenchmark(
-          ("EndHome/" + name + "/from" + std::to_string(at).substr(0, 5)).c_str(), BM_EndHome, name,
-          at)
-          ->Unit(benchmark::kMicrosecond);
-    for (const double at : {0.0, 0.5, 0.9})
-      benchmark::RegisterBenchmark(
-          ("PgDn/" + name + "/from" + std::to_string(at).substr(0, 5)).c_str(), BM_PgDn, name, at)
-          ->Unit(benchmark::kMicrosecond);
-  }
+  WriteEditorFiles();
+  RegisterEditorBenchmarks();
   int n = static_cast<int>(rest.size());
   benchmark::Initialize(&n, rest.data());
   benchmark::RunSpecifiedBenchmarks();

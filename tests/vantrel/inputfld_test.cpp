@@ -7,6 +7,7 @@
 #include "fixture.hpp"
 #include "textkit/cp437text.hpp"
 #include "textkit/headless.hpp"
+#include "textkit/mouse.hpp"
 
 namespace {
 
@@ -189,16 +190,18 @@ TEST(InputField, CursorShapeFollowsTheModeAndTheWindowFollowsTheCursor) {
 }
 
 // Extended keys the field does not use go to the caller's hook, between two
-// keys of the field, and the editing goes on where it was.
+// keys of the field, and the editing goes on where it was; the mouse goes to
+// neither.
 TEST(InputField, KeysTheFieldDoesNotUseGoToTheHook) {
   auto hc = textkit::MakeHeadless();
   textkit::Console& con = *hc.console;
   con.SetTextRows(43);
   con.SetColour(15, 0);
-  hc.device->Keys(Join({Chars("ab"),
-                        {keys::kF4, keys::kLeft, keys::kF7, keys::kInsert, keys::kShiftF3},
-                        Chars("c"),
-                        {keys::kEnter}}));
+  hc.device->Keys(Join(
+      {Chars("ab"),
+       {keys::kF4, keys::kLeft, keys::kF7, textkit::MouseKey({}), keys::kInsert, keys::kShiftF3},
+       Chars("c"),
+       {keys::kEnter}}));
   vantrel::FieldLayout layout;
   layout.column = 30;
   layout.row = 18;

@@ -142,25 +142,67 @@ void DrawEntries(textkit::Console& con, const RequestLook& look,
   }
 }
 
-// One key on the bar: moves it (true when the list is to be drawn again) and
-// sets chosen to the entry opened, -1 for Escape.
+// The keys on the bar. Each moves the bar or chooses, and is true when the
+// list is to be drawn again even where the bar stays.
+bool BarUp(const RequestLook&, RequestBar& bar, int&) {
+  if (bar.cursor > 1) --bar.cursor;
+  return false;
+}
+
+bool BarDown(const RequestLook&, RequestBar& bar, int&) {
+  if (bar.cursor < bar.count) ++bar.cursor;
+  return false;
+}
+
+bool BarPageDown(const RequestLook& look, RequestBar& bar, int&) {
+  bar.cursor = bar.count - look.rows > bar.cursor ? bar.cursor + look.rows : bar.count;
+  return true;
+}
+
+bool BarPageUp(const RequestLook& look, RequestBar& bar, int&) {
+  bar.cursor = look.rows < bar.cursor ? bar.cursor - look.rows : 1;
+  return true;
+}
+
+bool LeaveRequest(const RequestLook&, RequestBar&, int& chosen) {
+  chosen = -1;
+  return false;
+}
+
+// An empty listing has nothing to open.
+bool OpenUnderBar(const RequestLook&, RequestBar& bar, int& chosen) {
+  if (bar.count > 0) chosen = bar.cursor;
+  return false;
+}
+
+struct RequestCommand {
+  textkit::Key key;
+  bool (*action)(const RequestLook&, RequestBar&, int& chosen);
+};
+
+// Every key of the requester beside the mouse: one row each.
+const std::vector<RequestCommand>& RequestTable() {
+  static const std::vector<RequestCommand> table = {
+      {textkit::keys::kUp, BarUp},
+      {textkit::keys::kDown, BarDown},
+      {textkit::keys::kPgDn, BarPageDown},
+      {textkit::keys::kPgUp, BarPageUp},
+      {textkit::keys::kEscape, LeaveRequest},
+      {textkit::keys::kEnter, OpenUnderBar},
+      {textkit::keys::Char(' '), OpenUnderBar},
+  };
+  return table;
+}
+
+// One key on the bar: a row of the table or the mouse (true when the list is
+// to be drawn again); chosen becomes the entry opened, -1 for Escape.
 bool ApplyRequestKey(const textkit::Key& key, const RequestLook& look, RequestBar& bar,
                      int& chosen) {
   const int was = bar.cursor;
   bool redraw = false;
-  if (key == textkit::keys::kUp) {
-    if (bar.cursor > 1) --bar.cursor;
-  } else if (key == textkit::keys::kDown) {
-    if (bar.cursor < bar.count) ++bar.cursor;
-  } else if (key == textkit::keys::kPgDn) {
-    bar.cursor = bar.count - look.rows > bar.cursor ? bar.cursor + look.rows : bar.count;
-    redraw = true;
-  } else if (key == textkit::keys::kPgUp) {
-    bar.cursor = look.rows < bar.cursor ? bar.cursor - look.rows : 1;
-    redraw = true;
-  } else if (key == textkit::keys::kEscape) {
-    chosen = -1;
-  } else if (const std::optional<textkit::MouseEvent> m = textkit::AsMouse(key)) {
+  for (const RequestCommand& c : RequestTable())
+    if (key == c.key) redraw = c.action(look, bar, chosen);
+  if (const std::optional<textkit::MouseEvent> m = textkit::AsMouse(key)) {
     bool open = false;
     bar.cursor = RequestMouse(*m, {look.column, look.topRow, look.rows, bar.top, bar.count},
                               bar.cursor, open);
@@ -170,8 +212,6 @@ bool ApplyRequestKey(const textkit::Key& key, const RequestLook& look, RequestBa
   bar.cursor = std::max(bar.cursor, 1);
   if (bar.cursor >= bar.top + look.rows) bar.top = bar.cursor - look.rows + 1;
   if (bar.top > bar.cursor) bar.top = bar.cursor;
-  if ((key == textkit::keys::kEnter || key == textkit::keys::Char(' ')) && bar.count > 0)
-    chosen = bar.cursor;
   return redraw;
 }
 

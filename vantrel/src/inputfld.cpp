@@ -2,8 +2,11 @@
 #include "vantrel/inputfld.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
+#include <vector>
 
+#include "textkit/mouse.hpp"
 #include "textkit/text.hpp"
 
 namespace vantrel {
@@ -68,13 +71,105 @@ void TypeChar(textkit::Console& con, const FieldLayout& layout, Field& f, char c
   if (f.cursor < layout.maxLength) ++f.cursor;
 }
 
-// The extended keys the field itself answers.
-bool FieldKey(const textkit::Key& key) {
-  for (const textkit::Key& k :
-       {keys::kF1, keys::kShiftTab, keys::kUp, keys::kDown, keys::kLeft, keys::kRight, keys::kHome,
-        keys::kEnd, keys::kInsert, keys::kDelete})
-    if (key == k) return true;
-  return false;
+void CursorLeft(Field& f, const FieldLayout&) {
+  if (f.cursor > 1) --f.cursor;
+}
+
+void CursorRight(Field& f, const FieldLayout& layout) {
+  if (f.cursor < layout.maxLength) ++f.cursor;
+}
+
+void CursorHome(Field& f, const FieldLayout&) { f.cursor = 1; }
+
+// The first blank after the last character, the last place when that holds
+// a character, 1 on a text of blanks.
+void CursorEnd(Field& f, const FieldLayout& layout) {
+  const auto last = f.text.find_last_not_of(' ');
+  f.cursor = last == std::string::npos ? 1 : std::min(static_cast<int>(last) + 2, layout.maxLength);
+}
+
+void SwitchInsert(Field& f, const FieldLayout&) { f.insert = !f.insert; }
+
+void DeleteAtCursor(Field& f, const FieldLayout& layout) {
+  if (f.cursor <= layout.maxLength) RemoveAt(f, f.cursor);
+}
+
+void DeleteBeforeCursor(Field& f, const FieldLayout&) {
+  if (f.cursor > 1) {
+    RemoveAt(f, f.cursor - 1);
+    --f.cursor;
+  }
+}
+
+// How a row of the table leaves the field, or none when the field goes on.
+using FieldExit = std::optional<int>;
+
+template <int kExit>
+FieldExit LeaveBy(Field&, const FieldLayout&) {
+  return kExit;
+}
+
+template <void (*kEdit)(Field&, const FieldLayout&)>
+FieldExit EditThenStay(Field& f, const FieldLayout& layout) {
+  kEdit(f, layout);
+  return std::nullopt;
+}
+
+// A field that Tab does not end keeps the Tab to itself: the hook never sees it.
+FieldExit TabExit(Field&, const FieldLayout& layout) {
+  return layout.tabEnds ? FieldExit(kExitNext) : std::nullopt;
+}
+
+struct FieldCommand {
+  textkit::Key key;
+  FieldExit (*action)(Field&, const FieldLayout&);
+};
+
+// Every key the field answers itself: one row each. The hook gets the rest.
+const std::vector<FieldCommand>& FieldTable() {
+  static const std::vector<FieldCommand> table = {
+      {keys::kF1, LeaveBy<kExitHelp>},
+      {keys::kShiftTab, LeaveBy<kExitPrevious>},
+      {keys::kUp, LeaveBy<kExitPrevious>},
+      {keys::kDown, LeaveBy<kExitNext>},
+      {keys::kEscape, LeaveBy<kExitEscape>},
+      {keys::kEnter, LeaveBy<kExitEnter>},
+      {keys::kTab, TabExit},
+      {keys::kLeft, EditThenStay<CursorLeft>},
+      {keys::kRight, EditThenStay<CursorRight>},
+      {keys::kHome, EditThenStay<CursorHome>},
+      {keys::kEnd, EditThenStay<CursorEnd>},
+      {keys::kInsert, EditThenStay<SwitchInsert>},
+      {keys::kDelete, EditThenStay<DeleteAtCursor>},
+      {keys::kBackspace, EditThenStay<DeleteBeforeCursor>},
+  };
+  return table;
+}
+
+const FieldCommand* FindFieldCommand(const textkit::Key& key) {
+  for (const FieldCommand& c : FieldTable())
+    if (key == c.key) return &c;
+  return nullptr;
+}
+
+// Ctrl+K types nothing.
+constexpr std::uint8_t kIgnoredChar = 11;
+
+// A typed character as the class stores it; the first one replaces an
+// offered text.
+void TypeKey(textkit::Console& con, const FieldLayout& layout, Field& f, const textkit::Key& key,
+             bool offered) {
+  if (textkit::KeyChar(key) == kIgnoredChar) return;
+  const auto stored = FieldFilter(layout.fieldClass, static_cast<char>(textkit::KeyChar(key)));
+  if (!stored) return;
+  if (offered) f.text.assign(static_cast<std::size_t>(layout.maxLength), ' ');
+  TypeChar(con, layout, f, *stored);
+}
+
+void KeepCursorInView(Field& f, const FieldLayout& layout) {
+  if (f.cursor > f.first + layout.width - 1) f.first = f.cursor - layout.width + 1;
+  if (f.cursor < f.first) f.first = f.cursor;
+  f.first = std::max(f.first, 1);
 }
 
 }  // namespace
@@ -106,47 +201,19 @@ FieldResult InputField(textkit::Console& con, const std::string& initial,
     Draw(con, layout, f);
     const textkit::Key key = con.WaitKey();
     const bool offered = std::exchange(offer, false);
-    if (key.IsExtended()) {
-      if (key == keys::kF1) return Leave(con, shape, {}, kExitHelp);
-      if (key == keys::kShiftTab || key == keys::kUp)
-        return Leave(con, shape, f.text, kExitPrevious);
-      if (key == keys::kDown) return Leave(con, shape, f.text, kExitNext);
-      if (key == keys::kLeft && f.cursor > 1) --f.cursor;
-      if (key == keys::kRight && f.cursor < layout.maxLength) ++f.cursor;
-      if (key == keys::kHome) f.cursor = 1;
-      if (key == keys::kEnd) {
-        // The first blank after the last character, the last place when
-        // that holds a character, 1 on a text of blanks.
-        const auto last = f.text.find_last_not_of(' ');
-        f.cursor =
-            last == std::string::npos ? 1 : std::min(static_cast<int>(last) + 2, layout.maxLength);
+    if (const FieldCommand* c = FindFieldCommand(key)) {
+      if (const FieldExit exit = c->action(f, layout)) {
+        // Escape and F1 give up the text.
+        const bool keepsText = *exit != kExitEscape && *exit != kExitHelp;
+        return Leave(con, shape, keepsText ? f.text : std::string(), *exit);
       }
-      if (key == keys::kInsert) f.insert = !f.insert;
-      if (key == keys::kDelete && f.cursor <= layout.maxLength) RemoveAt(f, f.cursor);
-      if (layout.otherKey && !FieldKey(key)) layout.otherKey(key);
     } else if (textkit::IsCharKey(key)) {
-      const auto c = static_cast<char>(textkit::KeyChar(key));
-      if (key == keys::kEscape) return Leave(con, shape, {}, kExitEscape);
-      if (key == keys::kTab) {
-        if (layout.tabEnds) return Leave(con, shape, f.text, kExitNext);
-      } else if (key == keys::kEnter) {
-        return Leave(con, shape, f.text, kExitEnter);
-      } else if (key == keys::kBackspace) {
-        if (f.cursor > 1) {
-          RemoveAt(f, f.cursor - 1);
-          --f.cursor;
-        }
-      } else if (c != 11) {
-        if (const auto stored = FieldFilter(layout.fieldClass, c)) {
-          if (offered) f.text.assign(static_cast<std::size_t>(layout.maxLength), ' ');
-          TypeChar(con, layout, f, *stored);
-        }
-      }
+      TypeKey(con, layout, f, key, offered);
+    } else if (layout.otherKey && !key.empty() && !textkit::IsMouseKey(key)) {
+      // The hook is for keys; the field has no use for the mouse.
+      layout.otherKey(key);
     }
-    // Keep the cursor in view.
-    if (f.cursor > f.first + layout.width - 1) f.first = f.cursor - layout.width + 1;
-    if (f.cursor < f.first) f.first = f.cursor;
-    f.first = std::max(f.first, 1);
+    KeepCursorInView(f, layout);
   }
 }
 
