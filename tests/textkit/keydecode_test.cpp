@@ -198,7 +198,9 @@ TEST(KeyDecode, RawBytesBeforeTheFullScreen) {
       {"\x1b[1~\x1b[4~\x1b[H\x1bOF", {keys::kHome, keys::kEnd, keys::kHome, keys::kEnd}},
       {"\x1b[Z\t\r\x7f", {keys::kShiftTab, keys::Char('\t'), keys::Char('\r'), keys::kBackspace}},
       {"\x1b", {keys::kEscape}},
-      {"\x1bx\x1bZ\x1b" "5", {keys::Alt('x'), keys::Alt('z'), keys::kEscape, keys::Char('5')}},
+      {"\x1bx\x1bZ\x1b"
+       "5",
+       {keys::Alt('x'), keys::Alt('z'), keys::kEscape, keys::Char('5')}},
       {"\x1b[1;2H\x1b[1;2F\x1b[1;2A\x1b[1;2B\x1b[1;2D\x1b[1;2C\x1b[5;2~\x1b[6;2~",
        {keys::kShiftHome, keys::kShiftEnd, keys::kShiftUp, keys::kShiftDown, keys::kShiftLeft,
         keys::kShiftRight, keys::kShiftPgUp, keys::kShiftPgDn}},
