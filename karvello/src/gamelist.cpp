@@ -65,6 +65,7 @@ int ListFirstRow(const Browser& b) { return LayoutOf(b).listFirstRow; }
 // takes the keys, and ListKey hands the event on to it.
 void ListMouse(Browser& b, const textkit::MouseEvent& m) {
   ScreenState& s = b.scr;
+  if (textkit::IsMouseDrag(m)) return;  // the browser has nothing to drag
   if (OverTextPane(b, m.row, m.col)) {
     s.focus = FocusOn::kText;
     return;

@@ -41,6 +41,7 @@ std::string LineCounter(const Browser& b) {
 
 // A mouse event while the pane has the keys; false when it is the list's.
 bool TextMouse(Browser& b, const textkit::MouseEvent& m) {
+  if (textkit::IsMouseDrag(m)) return true;  // the browser has nothing to drag
   if (OverList(b, m.row, m.col)) return false;
   if (textkit::IsMouseWheel(m) && OverTextPane(b, m.row, m.col)) {
     const bool up = m.action == textkit::MouseEvent::Action::kWheelUp;

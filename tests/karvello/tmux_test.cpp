@@ -189,6 +189,10 @@ TEST(BrowserInTmux, The43RowScreenWithSubstitutesColoursTypingAndEscape) {
   ASSERT_TRUE(pane.WaitRow(43, "Zeilen 1 bis"));
   pane.Send({"Tab"});
   ASSERT_TRUE(pane.WaitRow(43, "Cheat " + std::to_string(selected) + " von"));
+  // Alt with a letter (Escape then the letter) is no Escape: the list goes on.
+  pane.Send({"M-a"});
+  pane.Send({"Down"});
+  ASSERT_TRUE(pane.WaitRow(43, "Cheat " + std::to_string(selected + 1) + " von"));
 
   pane.Send({"Escape"});
   EXPECT_EQ(pane.WaitExit(), "0");

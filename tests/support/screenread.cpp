@@ -11,6 +11,11 @@ textkit::Key Wheel(textkit::MouseEvent::Action a, int row, int col) {
   return textkit::MouseKey({.action = a, .button = 0, .row = row, .col = col});
 }
 
+textkit::Key Drag(int row, int col, int button) {
+  return textkit::MouseKey(
+      {.action = textkit::MouseEvent::Action::kDrag, .button = button, .row = row, .col = col});
+}
+
 textkit::Cell CellAt(const textkit::ScreenModel& m, int row, int col) {
   return m.At(m.shownPage, row, col);
 }

@@ -16,6 +16,8 @@ namespace kvtest {
 textkit::Key Click(int row, int col, int button = 1, int clicks = 1);
 // A turn of the wheel (kWheelUp or kWheelDown) over the cell (row, col).
 textkit::Key Wheel(textkit::MouseEvent::Action a, int row, int col);
+// The pointer dragged to the cell (row, col) with the button held.
+textkit::Key Drag(int row, int col, int button = 1);
 
 // A cell of the shown page (1-based).
 textkit::Cell CellAt(const textkit::ScreenModel& m, int row, int col);

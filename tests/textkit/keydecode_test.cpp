@@ -53,7 +53,10 @@ TEST(KeyDecode, NcursesAnswersBecomePcKeys) {
       {"q alone", {Ch('q')}, {keys::Char('q')}},
       {"Escape then Shift+F3", {Ch(27), Code(KEY_F(15))}, {keys::kEscape, keys::kShiftF3}},
       {"lone Escape", {Ch(27), kNothing}, {keys::kEscape}},
-      {"Escape then a letter", {Ch(27), Ch('a')}, {keys::kEscape, keys::Char('a')}},
+      {"Escape then a letter: Alt with it",
+       {Ch(27), Ch('a'), Ch(27), Ch('M')},
+       {keys::Alt('a'), keys::Alt('m')}},
+      {"Escape then a digit", {Ch(27), Ch('1')}, {keys::kEscape, keys::Char('1')}},
       {"Escape then F1", {Ch(27), Code(KEY_F(1))}, {keys::kEscape, keys::kF1}},
       {"two Escapes", {Ch(27), Ch(27), kNothing}, {keys::kEscape, keys::kEscape}},
       {"Escape then an unknown code", {Ch(27), Code(KEY_MOUSE)}, {keys::kEscape}},
@@ -63,6 +66,11 @@ TEST(KeyDecode, NcursesAnswersBecomePcKeys) {
        {keys::kHome, keys::kUp, keys::kPgUp, keys::kLeft, keys::kRight, keys::kEnd, keys::kDown,
         keys::kPgDn, keys::kInsert, keys::kDelete}},
       {"Shift+Tab", {Code(KEY_BTAB)}, {keys::kShiftTab}},
+      {"cursor block with Shift",
+       {Code(KEY_SHOME), Code(KEY_SEND), Code(KEY_SR), Code(KEY_SF), Code(KEY_SLEFT),
+        Code(KEY_SRIGHT), Code(KEY_SPREVIOUS), Code(KEY_SNEXT)},
+       {keys::kShiftHome, keys::kShiftEnd, keys::kShiftUp, keys::kShiftDown, keys::kShiftLeft,
+        keys::kShiftRight, keys::kShiftPgUp, keys::kShiftPgDn}},
       {"Enter under nonl", {Ch(13)}, {keys::kEnter}},
       {"Backspace: DEL, Ctrl+H, KEY_BACKSPACE",
        {Ch(0x7F), Ch(8), Code(KEY_BACKSPACE)},
@@ -190,7 +198,12 @@ TEST(KeyDecode, RawBytesBeforeTheFullScreen) {
       {"\x1b[1~\x1b[4~\x1b[H\x1bOF", {keys::kHome, keys::kEnd, keys::kHome, keys::kEnd}},
       {"\x1b[Z\t\r\x7f", {keys::kShiftTab, keys::Char('\t'), keys::Char('\r'), keys::kBackspace}},
       {"\x1b", {keys::kEscape}},
-      {"\x1bx", {keys::kEscape, keys::Char('x')}},
+      {"\x1bx\x1bZ\x1b"
+       "5",
+       {keys::Alt('x'), keys::Alt('z'), keys::kEscape, keys::Char('5')}},
+      {"\x1b[1;2H\x1b[1;2F\x1b[1;2A\x1b[1;2B\x1b[1;2D\x1b[1;2C\x1b[5;2~\x1b[6;2~",
+       {keys::kShiftHome, keys::kShiftEnd, keys::kShiftUp, keys::kShiftDown, keys::kShiftLeft,
+        keys::kShiftRight, keys::kShiftPgUp, keys::kShiftPgDn}},
       {"\x1b[1;2P\x1b[1;2R\x1b[1;2S\x1b[15;2~\x1b[21;2~\x1b[23;2~\x1b[24;2~",
        {keys::kShiftF1, keys::kShiftF3, keys::kShiftF4, keys::kShiftF5, keys::kShiftF10,
         keys::kShiftF11, keys::kShiftF12}},
@@ -229,6 +242,7 @@ std::vector<TermInput> MouseAnswers(const std::string& bytes) {
 }
 
 using kvtest::Click;
+using kvtest::Drag;
 using kvtest::Wheel;
 
 // Mouse reports, read both ways (raw bytes before the full screen, ncurses'
@@ -261,7 +275,9 @@ TEST(KeyDecode, MouseReports) {
       {"Ctrl wheel",
        "\x1b[<81;1;2M",
        {MouseKey({.action = A::kWheelDown, .button = 0, .row = 2, .col = 1, .ctrl = true})}},
-      {"drag and move", "\x1b[<32;7;8M\x1b[<35;7;8M", {}},
+      {"a drag, a move without a button, a wheel move",
+       "\x1b[<32;7;8M\x1b[<34;9;8M\x1b[<35;7;8M\x1b[<96;7;8M",
+       {Drag(8, 7), Drag(8, 9, 3)}},
       {"horizontal wheel and extra buttons", "\x1b[<66;1;1M\x1b[<67;1;1M\x1b[<128;1;1M", {}},
       {"column or row 0", "\x1b[<0;0;5M\x1b[<0;5;0M", {}},
       {"beyond the largest cell", "\x1b[<0;10000;5M\x1b[<0;5;10000M", {}},
@@ -270,7 +286,9 @@ TEST(KeyDecode, MouseReports) {
       {"too few and too many fields", "\x1b[<0;5M\x1b[<0;1;2;3M\x1b[<;1;1M", {}},
       {"keys around a report", "a\x1b[<0;1;2Mb", {keys::Char('a'), Click(2, 1), keys::Char('b')}},
       {"X10 press", x10(0, 10, 5), {Click(5, 10)}},
-      {"X10 release and move", x10(3, 10, 5) + x10(32, 10, 5), {}},
+      {"X10 release, drag and move",
+       x10(3, 10, 5) + x10(32, 10, 5) + x10(35, 10, 5),
+       {Drag(5, 10)}},
       {"X10 with a byte out of range, then a wheel turn",  // a fuzz finding's input
        "\x1b[Ma\x1b\x1b" + x10(65, 65, 65),
        {Wheel(A::kWheelDown, 65, 65)}},

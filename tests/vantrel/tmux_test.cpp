@@ -187,6 +187,10 @@ TEST(Tmux, EditingSessionFromStartToTheExitImage) {
   ASSERT_TRUE(p.Key("1", Status(435), 22, 40));
   ASSERT_TRUE(p.Key("End", Status(1999), 59, 40));
   ASSERT_TRUE(p.Key("Home", Status(0), 13, 14));
+  // Alt with a letter (Escape then the letter) is no Escape: the editor goes on.
+  p.Send("M-a");
+  ASSERT_TRUE(p.Key("Right", Status(0), 14, 14));
+  ASSERT_TRUE(p.Key("Left", Status(0), 13, 14));
   // F1: the help page until a key.
   ASSERT_TRUE(p.Key("F1", "Hilfe eins"));
   EXPECT_TRUE(p.Shows("Zeile 7"));

@@ -1,6 +1,9 @@
 // The mouse key's checks and the PC bytes of every key.
 #include "textkit/key.hpp"
 
+#include <cstdio>
+#include <ostream>
+
 namespace textkit {
 namespace {
 
@@ -8,7 +11,7 @@ enum Mods : std::uint8_t { kShift = 1, kAlt = 2, kCtrl = 4 };
 
 bool IsScreenEvent(const MouseEvent& e) {
   const auto action = static_cast<int>(e.action);
-  return action >= 1 && action <= 3 && e.button >= 0 && e.button <= 3 && e.clicks >= 1 &&
+  return action >= 1 && action <= 4 && e.button >= 0 && e.button <= 3 && e.clicks >= 1 &&
          e.clicks <= 2 && e.row >= 1 && e.col >= 1 && e.row <= kMouseMaxCoordinate &&
          e.col <= kMouseMaxCoordinate;
 }
@@ -42,6 +45,18 @@ std::string Key::Bytes() const {
   std::string out;
   for (int b : bytes) out += static_cast<char>(b);
   return out;
+}
+
+std::ostream& operator<<(std::ostream& os, const Key& k) {
+  char code[8];
+  std::snprintf(code, sizeof code, "0x%02X", k.Code());
+  if (k.IsChar()) return os << "char " << code;
+  if (k.IsExtended()) return os << "ext " << code;
+  if (!k.IsMouse()) return os << "none";
+  const MouseEvent& e = k.Event();
+  return os << "mouse " << static_cast<int>(e.action) << " button " << e.button << " at " << e.row
+            << ',' << e.col << " clicks " << e.clicks << (e.shift ? " shift" : "")
+            << (e.alt ? " alt" : "") << (e.ctrl ? " ctrl" : "");
 }
 
 }  // namespace textkit

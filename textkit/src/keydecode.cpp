@@ -84,6 +84,15 @@ constexpr KeySequence kSequences[] = {
     {"\x1bOs", K::kPgDn},
     {"\x1bOp", K::kInsert},
     {"\x1bOn", K::kDelete},
+    // The cursor block with Shift, as xterm, VTE and tmux send it.
+    {"\x1b[1;2H", K::kShiftHome},
+    {"\x1b[1;2F", K::kShiftEnd},
+    {"\x1b[1;2A", K::kShiftUp},
+    {"\x1b[1;2B", K::kShiftDown},
+    {"\x1b[1;2D", K::kShiftLeft},
+    {"\x1b[1;2C", K::kShiftRight},
+    {"\x1b[5;2~", K::kShiftPgUp},
+    {"\x1b[6;2~", K::kShiftPgDn},
 };
 
 // The PC key of every key the tables name, in TermKey's order.
@@ -114,6 +123,14 @@ const std::array<Key, kTermKeyCount>& PcKeys() {
     set(K::kKeypadPgUp, keys::kPgUp);
     set(K::kKeypadEnd, keys::kEnd);
     set(K::kKeypadPgDn, keys::kPgDn);
+    set(K::kShiftHome, keys::kShiftHome);
+    set(K::kShiftEnd, keys::kShiftEnd);
+    set(K::kShiftUp, keys::kShiftUp);
+    set(K::kShiftDown, keys::kShiftDown);
+    set(K::kShiftLeft, keys::kShiftLeft);
+    set(K::kShiftRight, keys::kShiftRight);
+    set(K::kShiftPgUp, keys::kShiftPgUp);
+    set(K::kShiftPgDn, keys::kShiftPgDn);
     return t;  // the paste's brackets and the mouse's lead-ins stay empty
   }();
   return table;
@@ -128,9 +145,12 @@ Key CharKey(char32_t c) {
   return Key::Char(static_cast<std::uint8_t>(code));
 }
 
-// Alt+Q comes as Escape then q from terminals whose Alt key sends the Meta
-// prefix; it is the only Alt+letter a program asks for.
-bool IsQ(const Key& key) { return key == keys::Char('q') || key == keys::Char('Q'); }
+// Alt with a letter comes as Escape then the letter from terminals whose Alt
+// key sends the Meta prefix. No key for any other key after Escape.
+Key AltOf(const Key& key) {
+  if (!IsCharKey(key)) return {};
+  return keys::Alt(static_cast<char>(KeyChar(key)));
+}
 
 // The characters after a mouse report's lead-in. The key it completes, none
 // while it goes on, or nullopt when the answer cannot belong to it: the
@@ -276,7 +296,7 @@ std::vector<Key> DecodeInput(KeyDecoder& d, const TermInput& in) {
   d.escapePending = false;
   if (key == keys::kF11) return {keys::kAltF11};
   if (key == keys::kF12) return {keys::kAltF12};
-  if (IsQ(key)) return {keys::kAltQ};
+  if (const Key alt = AltOf(key); !alt.empty()) return {alt};
   if (key.empty()) return {keys::kEscape};
   return {keys::kEscape, key};
 }
@@ -304,10 +324,11 @@ Key DecodeBytes(std::string_view text, std::size_t& pos) {
         return next == keys::kF11 ? keys::kAltF11 : keys::kAltF12;
       }
     }
-    if (pos + 1 < text.size() && IsQ(keys::Char(text[pos + 1]))) {
-      pos += 2;
-      return keys::kAltQ;
-    }
+    if (pos + 1 < text.size())
+      if (const Key alt = AltOf(keys::Char(text[pos + 1])); !alt.empty()) {
+        pos += 2;
+        return alt;
+      }
     // An unknown CSI or SS3 sequence is skipped whole; anything else after
     // ESC is a key of its own.
     if (pos + 1 < text.size() && (text[pos + 1] == '[' || text[pos + 1] == 'O')) {

@@ -7,14 +7,19 @@ namespace textkit {
 namespace {
 
 // The button byte that both forms share (xterm's encoding): the low two bits
-// the button (3: released, X10 only), 4 Shift, 8 Meta, 16 Ctrl, 32 a move,
-// 64 the wheel, 128 the extra buttons.
+// the button (3: released, or none held), 4 Shift, 8 Meta, 16 Ctrl, 32 a
+// move, 64 the wheel, 128 the extra buttons.
 std::optional<MouseEvent> FromButtonByte(std::uint32_t b, std::uint32_t x, std::uint32_t y) {
   if (x < 1 || y < 1 || x > kMouseMaxCoordinate || y > kMouseMaxCoordinate) return std::nullopt;
-  if ((b & (32u | 128u)) != 0) return std::nullopt;
+  if ((b & 128u) != 0) return std::nullopt;
   MouseEvent e;
   const std::uint32_t low = b & 3u;
-  if ((b & 64u) != 0) {
+  if ((b & 32u) != 0) {
+    // A move: a drag with a button held, nothing without one or with the wheel.
+    if (low == 3 || (b & 64u) != 0) return std::nullopt;
+    e.action = MouseEvent::Action::kDrag;
+    e.button = static_cast<int>(low) + 1;
+  } else if ((b & 64u) != 0) {
     if (low > 1) return std::nullopt;  // a horizontal wheel: nothing scrolls sideways
     e.action = low == 0 ? MouseEvent::Action::kWheelUp : MouseEvent::Action::kWheelDown;
     e.button = 0;
@@ -60,7 +65,7 @@ std::optional<MouseEvent> DecodeX10Mouse(std::uint32_t b, std::uint32_t x, std::
 }
 
 void CountClick(ClickCounter& counter, MouseEvent& e, std::chrono::steady_clock::time_point now) {
-  if (IsMouseWheel(e)) return;
+  if (e.action != MouseEvent::Action::kPress) return;
   const bool second = counter.last && counter.last->clicks == 1 &&
                       counter.last->button == e.button && counter.last->row == e.row &&
                       now - counter.at <= kDoubleClickTime;

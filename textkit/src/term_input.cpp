@@ -86,6 +86,14 @@ constexpr std::pair<TermKey, int> kCursesCodes[] = {
     {K::kKeypadPgUp, KEY_A3},
     {K::kKeypadEnd, KEY_C1},
     {K::kKeypadPgDn, KEY_C3},
+    {K::kShiftHome, KEY_SHOME},
+    {K::kShiftEnd, KEY_SEND},
+    {K::kShiftUp, KEY_SR},
+    {K::kShiftDown, KEY_SF},
+    {K::kShiftLeft, KEY_SLEFT},
+    {K::kShiftRight, KEY_SRIGHT},
+    {K::kShiftPgUp, KEY_SPREVIOUS},
+    {K::kShiftPgDn, KEY_SNEXT},
     {K::kPasteBegin, kPasteBeginCode},
     {K::kPasteEnd, kPasteEndCode},
     {K::kMouseSgr, kMouseSgrCode},
@@ -227,7 +235,7 @@ bool TermKeyReader::Sleep(int sleepMs, const Hooks& hooks, int& emptyReads) {
 
 void TermKeyReader::Queue(std::vector<Key> keys) {
   for (Key& k : keys) {
-    if (std::optional<MouseEvent> e = AsMouse(k); e && !IsMouseWheel(*e)) {
+    if (std::optional<MouseEvent> e = AsMouse(k); e && e->action == MouseEvent::Action::kPress) {
       CountClick(clicks_, *e, Clock::now());
       k = MouseKey(*e);
     }

@@ -45,11 +45,12 @@ std::optional<TermCaps> ReadTermCaps() {
   c.pasteOff = Str("BD");
   if (c.pasteOn.empty() || c.pasteOff.empty()) c.pasteOn = c.pasteOff = {};
   // Terminfo names no string for the SGR form; every terminal that has it
-  // takes xterm's: 1000 reports presses and releases, 1006 in SGR form (no
-  // limit at column 223). Off in the reverse order.
+  // takes xterm's: 1002 reports presses, releases and moves with a button
+  // held (a drag; no moves without one, so an idle program is not woken),
+  // 1006 in SGR form (no limit at column 223). Off in the reverse order.
   if (!Str("kmous").empty()) {
-    c.mouseOn = "\x1b[?1000h\x1b[?1006h";
-    c.mouseOff = "\x1b[?1006l\x1b[?1000l";
+    c.mouseOn = "\x1b[?1002h\x1b[?1006h";
+    c.mouseOff = "\x1b[?1006l\x1b[?1002l";
   }
   del_curterm(cur_term);
   return c;

@@ -46,6 +46,7 @@ int RequestMouse(const textkit::MouseEvent& m, const RequestView& v, int cursor,
   constexpr int kWheelLines = 3;
   constexpr int kRowWidth = 20;
   open = false;
+  if (textkit::IsMouseDrag(m)) return cursor;  // nothing to drag in the list
   if (textkit::IsMouseWheel(m)) {
     const int step = m.action == textkit::MouseEvent::Action::kWheelUp ? -kWheelLines : kWheelLines;
     return std::clamp(cursor + step, 1, std::max(v.count, 1));

@@ -243,6 +243,7 @@ void HighlightFound(Editor& ed) {
 void WindowMouse(Editor& ed, const textkit::MouseEvent& m) {
   EditorState& st = ed.state;
   const DisplayTables& t = ed.tables;
+  if (textkit::IsMouseDrag(m)) return;
   if (textkit::IsMouseWheel(m)) {
     const bool up = m.action == textkit::MouseEvent::Action::kWheelUp;
     const std::int64_t step = std::int64_t{up ? -kWheelLines : kWheelLines} * kLineBytes;

@@ -4,18 +4,20 @@
 
 #include <array>
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 
 namespace textkit {
 
-// A mouse press or wheel turn on a screen cell. Only these become keys:
-// releases, drags and moves are dropped where they are decoded, so that a
-// click is one key.
+// A mouse press, wheel turn or drag on a screen cell. Only these become
+// keys: releases and moves without a button are dropped where they are
+// decoded, so that a click is one key.
 struct MouseEvent {
-  enum class Action : std::uint8_t { kPress = 1, kWheelUp = 2, kWheelDown = 3 };
+  // kDrag: the pointer came to the cell with the button held.
+  enum class Action : std::uint8_t { kPress = 1, kWheelUp = 2, kWheelDown = 3, kDrag = 4 };
   Action action = Action::kPress;
-  int button = 1;  // a press: 1 left, 2 middle, 3 right
+  int button = 1;  // a press or drag: 1 left, 2 middle, 3 right
   int row = 1;     // the screen cell, 1-based
   int col = 1;
   bool shift = false;
@@ -65,6 +67,10 @@ class Key {
   std::uint8_t code_ = 0;
   MouseEvent mouse_{};
 };
+
+// A key by name for logs and test reports: "char 0x61", "ext 0x3B",
+// "mouse 1 button 1 at 5,10 clicks 1", "none".
+std::ostream& operator<<(std::ostream& os, const Key& k);
 
 // The scan code a mouse key shows in its bytes; beyond every PC key's.
 inline constexpr int kMouseScan = 0xF0;
@@ -124,7 +130,21 @@ inline constexpr std::array<Key, 12> kFunction = {kF1, kF2, kF3, kF4,  kF5,  kF6
 inline constexpr std::array<Key, 12> kShiftFunction = {kShiftF1, kShiftF2,  kShiftF3,  kShiftF4,
                                                        kShiftF5, kShiftF6,  kShiftF7,  kShiftF8,
                                                        kShiftF9, kShiftF10, kShiftF11, kShiftF12};
-inline constexpr Key kAltQ = ExtKey(16);
+// Alt with a letter, by the letter (either case): the PC's scan codes, the
+// rows of the keyboard from Q, A and Z. No key for anything but a letter.
+constexpr Key Alt(char letter) {
+  constexpr std::string_view kRows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+  constexpr int kFirstScan[] = {16, 30, 44};
+  const char lower =
+      letter >= 'A' && letter <= 'Z' ? static_cast<char>(letter - 'A' + 'a') : letter;
+  for (int row = 0; row < 3; ++row)
+    if (const std::size_t at = kRows[row].find(lower);
+        at != std::string_view::npos && lower != '\0')
+      return ExtKey(kFirstScan[row] + static_cast<int>(at));
+  return {};
+}
+inline constexpr Key kAltQ = Alt('q');
+static_assert(kAltQ == ExtKey(16) && Alt('M') == ExtKey(50) && Alt('1').empty());
 inline constexpr Key kHome = ExtKey(71);
 inline constexpr Key kUp = ExtKey(72);
 inline constexpr Key kPgUp = ExtKey(73);
@@ -136,6 +156,16 @@ inline constexpr Key kPgDn = ExtKey(81);
 inline constexpr Key kShiftTab = ExtKey(15);
 inline constexpr Key kInsert = ExtKey(82);
 inline constexpr Key kDelete = ExtKey(83);
+// The cursor block with Shift. The PC gives these no codes of their own, so
+// they have codes beyond its own: 0xE0 on.
+inline constexpr Key kShiftHome = ExtKey(0xE0);
+inline constexpr Key kShiftEnd = ExtKey(0xE1);
+inline constexpr Key kShiftUp = ExtKey(0xE2);
+inline constexpr Key kShiftDown = ExtKey(0xE3);
+inline constexpr Key kShiftLeft = ExtKey(0xE4);
+inline constexpr Key kShiftRight = ExtKey(0xE5);
+inline constexpr Key kShiftPgUp = ExtKey(0xE6);
+inline constexpr Key kShiftPgDn = ExtKey(0xE7);
 }  // namespace keys
 
 }  // namespace textkit

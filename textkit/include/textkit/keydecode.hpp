@@ -68,6 +68,14 @@ enum class TermKey : std::uint8_t {
   kKeypadPgUp,
   kKeypadEnd,
   kKeypadPgDn,
+  kShiftHome,
+  kShiftEnd,
+  kShiftUp,
+  kShiftDown,
+  kShiftLeft,
+  kShiftRight,
+  kShiftPgUp,
+  kShiftPgDn,
   // No keys of their own: the brackets of a paste (ESC [ 200 ~, ESC [ 201 ~)
   // and the lead-ins of a mouse report (ESC [ < of the SGR form, ESC [ M of
   // the X10 form), after which the decoder reads the rest of the report.

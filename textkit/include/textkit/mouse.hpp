@@ -21,7 +21,10 @@ inline std::optional<MouseEvent> AsMouse(const Key& key) {
   return key.Event();
 }
 inline bool IsMouseKey(const Key& key) { return key.IsMouse(); }
-inline bool IsMouseWheel(const MouseEvent& e) { return e.action != MouseEvent::Action::kPress; }
+inline bool IsMouseWheel(const MouseEvent& e) {
+  return e.action == MouseEvent::Action::kWheelUp || e.action == MouseEvent::Action::kWheelDown;
+}
+inline bool IsMouseDrag(const MouseEvent& e) { return e.action == MouseEvent::Action::kDrag; }
 
 // One report in xterm's SGR form, ESC [ < b ; x ; y and the final 'M'
 // (press) or 'm' (release): params is "b;x;y". nullopt for a release, a drag
@@ -40,7 +43,7 @@ struct ClickCounter {
   std::optional<MouseEvent> last;
   std::chrono::steady_clock::time_point at;
 };
-// Sets e.clicks for a press at now; wheel turns pass unchanged.
+// Sets e.clicks for a press at now; wheel turns and drags pass unchanged.
 void CountClick(ClickCounter& counter, MouseEvent& e, std::chrono::steady_clock::time_point now);
 
 }  // namespace textkit

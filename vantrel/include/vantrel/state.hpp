@@ -3,6 +3,7 @@
 // A test builds a fresh Editor for every run; nothing here is a singleton.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -68,7 +69,24 @@ struct EditorState {
   // the passes after; other keys typed ahead are dropped.
   std::string keysAhead;
   std::string statusNote;  // shown in the status line instead until the next key
+  // One end of the selection (a file offset); the cursor is the other. None:
+  // nothing is selected.
+  std::optional<std::int64_t> mark;
 };
+
+// A run of file offsets, both ends included.
+struct ByteRange {
+  std::int64_t first = 0;
+  std::int64_t last = 0;
+  std::int64_t Size() const { return last - first + 1; }
+  bool operator==(const ByteRange&) const = default;
+};
+
+// The bytes between the mark and the cursor, both included; none without a mark.
+inline std::optional<ByteRange> Selection(const EditorState& st) {
+  if (!st.mark) return std::nullopt;
+  return ByteRange{std::min(*st.mark, st.cursorOffset), std::max(*st.mark, st.cursorOffset)};
+}
 
 // The cursor's index in the buffer (in range while the window lies in the buffer).
 inline std::int64_t CursorInBuffer(const EditorState& st) {
