@@ -30,12 +30,18 @@ bool ValidKey(const Key& key) {
         s.push_back(pc);
     s.push_back(k::kAltF11);
     s.push_back(k::kAltF12);
-    s.push_back(k::kAltQ);
+    for (char letter = 'a'; letter <= 'z'; ++letter) s.push_back(k::Alt(letter));
     return s;
   }();
   return textkit::IsCharKey(key) ||
          std::find(extended.begin(), extended.end(), key) != extended.end() ||
          textkit::IsMouseKey(key);
+}
+
+// Alt with the letter when keys is one letter; no key otherwise.
+Key AltOfLetter(const std::vector<Key>& keys) {
+  if (keys.size() != 1 || !textkit::IsCharKey(keys[0])) return {};
+  return k::Alt(static_cast<char>(textkit::KeyChar(keys[0])));
 }
 
 std::string Show(const Key& key) {
@@ -112,8 +118,8 @@ void CursesAnswers(std::string_view text) {
       continue;
     }
     // Any other answer: the key it stands for on its own, after the released
-    // Escape; an Escape before F11, F12 or q makes Alt+F11, Alt+F12 or Alt+Q
-    // instead.
+    // Escape; an Escape before F11, F12 or a letter makes Alt+F11, Alt+F12
+    // or Alt with the letter instead.
     const std::vector<Key> alone = textkit::DecodeInput(fresh, in);
     KV_REQUIRE(!d.escapePending, "an Escape waits after another answer");
     std::vector<Key> want = alone;
@@ -122,8 +128,8 @@ void CursesAnswers(std::string_view text) {
         want = {k::kAltF11};
       else if (alone == std::vector<Key>{f12})
         want = {k::kAltF12};
-      else if (alone == std::vector<Key>{k::Char('q')} || alone == std::vector<Key>{k::Char('Q')})
-        want = {k::kAltQ};
+      else if (const Key alt = AltOfLetter(alone); !alt.empty())
+        want = {alt};
       else
         want.insert(want.begin(), k::kEscape);
     }
