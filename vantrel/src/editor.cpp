@@ -96,11 +96,11 @@ void PrintMoreUsage(textkit::Console& con) {
   con.PrintLine("             im Suchdialog: Zahlen mit höchstem Byte zuerst, ein und aus"_cp);
   con.PrintLine("  F5, F6     rückgängig, wiederherstellen"_cp);
   con.PrintLine("  F7         Inspektor ein und aus");
-  con.PrintLine("  F9         Marke am Cursor setzen, noch einmal: Markierung aufheben");
-  con.PrintLine("  Shift+Pfeile, Pos1, Ende, Bild auf, Bild ab");
-  con.PrintLine("             markieren ab der Stelle, wo der Cursor war (ohne Shift"_cp);
-  con.PrintLine("             bleibt die Marke; der Cursor ist das andere Ende)");
-  con.PrintLine("  Maus ziehen  markieren vom Cursor bis zum Zeiger");
+  con.PrintLine("  F9         Marke am Cursor setzen; noch einmal: keine Markierung");
+  con.PrintLine("  Shift mit Pfeilen, Pos1, Ende, Bild auf, Bild ab");
+  con.PrintLine("             markieren ab der Stelle des Cursors (oder ab der Marke);");
+  con.PrintLine("             Tasten ohne Shift lassen die Marke stehen");
+  con.PrintLine("  Ziehen mit der Maus  markieren bis zum Zeiger");
   con.PrintLine("  Shift+F10, Alt+Q  ohne die Änderungen beenden"_cp);
   con.PrintLine("");
   con.PrintLine("Getippte Bytes, die nicht in die Datei kommen (Platte voll, die Datei");
