@@ -98,7 +98,7 @@ void DrawLine(Editor& ed, int line, int left) {
                  0);
 }
 
-// Whether the byte at offset, not under the cursor, shows as selected.
+// The colour of a byte cell that the cursor has left: the band's where it is selected.
 std::uint8_t PlainAttr(const EditorState& st, std::int64_t offset, textkit::ColourPair normal) {
   return textkit::MakeAttr(InRange(Selection(st), offset) ? colours::kSelection : normal);
 }

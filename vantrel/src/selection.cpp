@@ -49,8 +49,9 @@ std::string SelectionCountText(std::int64_t count, int room) {
   std::int64_t scaled = count;
   for (const char* unit : kUnits) {
     scaled /= 1024;
-    if (std::string s = " " + std::string("≈"_cp) + std::to_string(scaled) + unit; fits(s))
-      return s;
+    std::string s(" ≈"_cp);
+    s.append(std::to_string(scaled)).append(unit);
+    if (fits(s)) return s;
   }
   return {};
 }
