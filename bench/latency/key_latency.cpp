@@ -4,7 +4,8 @@
 // a quiet spell). Side by side in one run: the floor program (a full colour
 // repaint per key with ncursesw), the editor, the browser and hexedit when it
 // is installed. Rounds alternate the programs' order; medians and their
-// ratios to the floor's median are printed. Then the editor's first screen
+// ratios to the floor's median are printed; the editor also with the
+// inspector on and with a selection. Then the editor's first screen
 // against hexedit's on the same file, and the idle CPU of every program over
 // five seconds.
 //
@@ -28,6 +29,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vtsession.hpp"
@@ -181,19 +183,22 @@ Options ReadOptions(int argc, char** argv) {
 }
 
 // The file the programs open and its copies with the same bytes: one for
-// hexedit, one for the editor with the inspector on.
+// hexedit, one for the editor with the inspector on, one for it with a
+// selection.
 struct Files {
   fs::path dir;
   fs::path file;
   fs::path peerFile;
   fs::path inspectFile;
+  fs::path selectFile;
 };
 
 Files MakeFiles(const fs::path& dir) {
-  Files f{dir, dir / "daten.bin", dir / "peer.bin", dir / "inspect.bin"};
+  Files f{dir, dir / "daten.bin", dir / "peer.bin", dir / "inspect.bin", dir / "select.bin"};
   WriteFile(f.file, 256 * 1024);
   fs::copy_file(f.file, f.peerFile);
   fs::copy_file(f.file, f.inspectFile);
+  fs::copy_file(f.file, f.selectFile);
   return f;
 }
 
@@ -257,6 +262,11 @@ std::vector<Program> KeyPrograms(const Files& f, const std::string& hexedit, int
   programs.push_back(
       MakeProgram("vantrel+F7", VANTREL_EXE, {f.inspectFile.string()}, EditorReady,
                   {Paging(VTERM_KEY_PAGEDOWN, VTERM_KEY_PAGEUP, "PgDn/PgUp", half), HexDigits()}));
+  // And with a selection: F9 sets the mark at offset 0, so every key below
+  // grows or shrinks it.
+  programs.push_back(
+      MakeProgram("vantrel+F9", VANTREL_EXE, {f.selectFile.string()}, EditorReady,
+                  {Paging(VTERM_KEY_PAGEDOWN, VTERM_KEY_PAGEUP, "PgDn/PgUp", half), HexDigits()}));
   programs.push_back(Browser(half));
   if (!hexedit.empty())
     programs.push_back(MakeProgram(
@@ -271,8 +281,8 @@ std::vector<Program> KeyPrograms(const Files& f, const std::string& hexedit, int
 bool StartAll(std::vector<Program>& programs) {
   for (Program& p : programs) {
     if (!Start(p)) return false;
-    if (p.name == "vantrel+F7") {
-      p.session->Key(static_cast<VTermKey>(VTERM_KEY_FUNCTION(7)));
+    if (p.name == "vantrel+F7" || p.name == "vantrel+F9") {
+      p.session->Key(static_cast<VTermKey>(VTERM_KEY_FUNCTION(p.name.back() - '0')));
       p.session->Settle(300);
     }
   }
@@ -325,10 +335,11 @@ void PrintKeyFigures(std::vector<Program>& programs, int rounds) {
     return *std::find_if(programs.begin(), programs.end(),
                          [&](const Program& p) { return p.name == name; });
   };
-  for (const KeyKind& k : byName("vantrel").kinds)
-    std::printf("  vantrel %s with the inspector on: %.2f x the same key with it off\n",
-                k.name.c_str(),
-                Median(byName("vantrel+F7").ms[k.name]) / Median(byName("vantrel").ms[k.name]));
+  for (const auto& [other, what] :
+       {std::pair{"vantrel+F7", "the inspector on"}, std::pair{"vantrel+F9", "a selection"}})
+    for (const KeyKind& k : byName("vantrel").kinds)
+      std::printf("  vantrel %s with %s: %.2f x the same key without\n", k.name.c_str(), what,
+                  Median(byName(other).ms[k.name]) / Median(byName("vantrel").ms[k.name]));
 }
 
 // Idle: every program at once, five seconds without keys.

@@ -1,7 +1,8 @@
 // The real editor in a tmux pane, as a user runs it: the 43-row screen, the
 // keys, the help page, Escape with the exit image left behind, the requester,
 // SIGHUP writing the buffer back, the search with F2 and F3, a long search
-// cancelled, the backup box as it reaches the terminal, the usage text.
+// cancelled, the backup box as it reaches the terminal, the selection's
+// colour, the usage text.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -428,6 +429,40 @@ TEST(Tmux, MouseInTheRequesterAndTheHexWindow) {
   auto want = original;
   want[49] = 'Z';
   EXPECT_EQ(kvtest::ReadBytes(p.dir / "a.bin"), want);
+}
+
+// The selection as the terminal shows it: Shift+Down as tmux sends it, a
+// drag as SGR reports, white on magenta (the nearest of the 256 colours) in
+// the selected rows and behind the count in the status line.
+TEST(Tmux, SelectionByShiftKeyAndDragInItsOwnColour) {
+  if (!HaveTmux()) GTEST_SKIP() << "no tmux";
+  Pane p;
+  const auto original = vtest::Pattern(2000);
+  kvtest::WriteBytes(p.dir / "a.bin", original);
+  ASSERT_TRUE(p.Start("./vantrel a.bin; echo EXIT=$?; sleep 600"));
+  ASSERT_TRUE(p.WaitFor(Status(0)));
+  // The rows (1-based) with the selection's background somewhere in them.
+  const auto magentaRows = [&] {
+    std::vector<int> rows;
+    const auto lines = kvtest::SplitLines(p.Capture(true));
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      if (lines[i].find("48;5;127m") != std::string::npos) rows.push_back(static_cast<int>(i) + 1);
+    return rows;
+  };
+  EXPECT_EQ(magentaRows(), std::vector<int>{});
+  ASSERT_TRUE(p.Key("F9", " 1 Byte markiert "));
+  ASSERT_TRUE(p.Key("S-Down", " 17 Bytes markiert ", 13, 15));
+  ASSERT_TRUE(p.WaitFor(Status(16)));
+  EXPECT_EQ(magentaRows(), (std::vector<int>{14, 43}));  // byte 16 is the cursor's
+  ASSERT_TRUE(p.KeyClears("F9", "markiert", Status(16)));
+  EXPECT_TRUE(kvtest::TmuxPane::WaitUntil([&] { return magentaRows().empty(); }));
+  // Press on byte 0 of line 6 (offset 96), drag to byte 5 of line 7, release.
+  p.SendBytes("\x1b[<0;13;20M\x1b[<32;20;21M\x1b[<32;28;21M\x1b[<0;28;21m");
+  ASSERT_TRUE(p.WaitFor(" 22 Bytes markiert "));
+  ASSERT_TRUE(p.WaitFor(Status(117)));
+  EXPECT_EQ(magentaRows(), (std::vector<int>{20, 21, 43}));
+  ASSERT_TRUE(p.Key("Escape", "EXIT=0"));
+  EXPECT_EQ(kvtest::ReadBytes(p.dir / "a.bin"), original);
 }
 
 // Where the terminal cannot report the mouse (no mouse key in its entry, or

@@ -26,6 +26,7 @@
 #include "vantrel/resource.hpp"
 #include "vantrel/search.hpp"
 #include "vantrel/searchdlg.hpp"
+#include "vantrel/selection.hpp"
 #include "vantrel/sheight.hpp"
 #include "vantrel/writeback.hpp"
 
@@ -52,6 +53,28 @@ constexpr const char* kMakerBanner = "(c) 1996 Das Vantrel-Team";
 [[gnu::used]] const char* const kTagInData = kVersionTag;
 constexpr int kDrainLimit = textkit::kKeysAheadPerPass;
 
+// Mouse keys among those typed ahead. Of a drag's moves the last counts, so
+// that the selection ends where the pointer is, and the press it began with
+// when that press came ahead too, so that it starts where the user pressed.
+struct MouseAhead {
+  std::optional<textkit::Key> press;      // the last press
+  std::optional<textkit::Key> dragPress;  // the press the drag below began with
+  std::optional<textkit::Key> drag;       // the last move of a drag
+};
+
+void NoteMouseAhead(MouseAhead& m, const textkit::Key& key) {
+  const std::optional<textkit::MouseEvent> e = textkit::AsMouse(key);
+  if (!e || textkit::IsMouseWheel(*e)) return;
+  if (textkit::IsMouseDrag(*e)) {
+    m.drag = key;
+    m.dragPress = m.press;
+  } else {
+    m.press = key;
+    m.drag.reset();
+    m.dragPress.reset();
+  }
+}
+
 void PrintBanner(textkit::Console& con) {
   con.PrintLine("");
   con.PrintLine(std::string("Vantrel V") + kVersion);
@@ -73,6 +96,11 @@ void PrintMoreUsage(textkit::Console& con) {
   con.PrintLine("             im Suchdialog: Zahlen mit höchstem Byte zuerst, ein und aus"_cp);
   con.PrintLine("  F5, F6     rückgängig, wiederherstellen"_cp);
   con.PrintLine("  F7         Inspektor ein und aus");
+  con.PrintLine("  F9         Marke am Cursor setzen; noch einmal: keine Markierung");
+  con.PrintLine("  Shift mit Pfeilen, Pos1, Ende, Bild auf, Bild ab");
+  con.PrintLine("             markieren ab der Stelle des Cursors (oder ab der Marke);");
+  con.PrintLine("             Tasten ohne Shift lassen die Marke stehen");
+  con.PrintLine("  Ziehen mit der Maus  markieren bis zum Zeiger");
   con.PrintLine("  Shift+F10, Alt+Q  ohne die Änderungen beenden"_cp);
   con.PrintLine("");
   con.PrintLine("Getippte Bytes, die nicht in die Datei kommen (Platte voll, die Datei");
@@ -272,8 +300,10 @@ bool RunPass(Editor& ed) {
   const std::int64_t inBuffer = CursorInBuffer(st);
   if (inBuffer < 0 || inBuffer >= kBufferSize)
     textkit::Fail(textkit::FailCode::kInternal, "cursor outside the buffer");
+  if (st.repaintPending) DrawWindow(ed);
+  // Before the hit's marking, which stays visible over the selection.
+  RepaintSelection(ed);
   if (st.repaintPending) {
-    DrawWindow(ed);
     if (st.foundLength > 0) HighlightFound(ed);
     st.repaintPending = false;
   }
@@ -281,6 +311,7 @@ bool RunPass(Editor& ed) {
   DrawCursor(ed);
   if (textkit::TerminationRequested()) st.keysAhead.clear();
   textkit::Key key;
+  MouseAhead mouse;
   if (!st.keysAhead.empty()) {
     // Keys that came ahead, before anything typed after them.
     key = textkit::keys::Char(st.keysAhead.front());
@@ -295,6 +326,7 @@ bool RunPass(Editor& ed) {
     for (int i = 0; i < kDrainLimit && !textkit::TerminationRequested(); ++i) {
       const textkit::Key ahead = ed.con.ReadKeyNoWait();
       if (ahead.empty()) break;
+      NoteMouseAhead(mouse, ahead);
       const bool kept = textkit::IsCharKey(ahead) &&
                         (ed.con.LastKeyPasted() || (!st.readOnly && textkit::KeyChar(ahead) >= 32));
       if (kept && st.keysAhead.size() < kDrainLimit)
@@ -302,6 +334,10 @@ bool RunPass(Editor& ed) {
     }
   }
   ApplyKey(ed, key);
+  if (mouse.drag) {
+    if (mouse.dragPress) ApplyKey(ed, *mouse.dragPress);
+    ApplyKey(ed, *mouse.drag);
+  }
   if (ed.history.thrownAway)
     return false;  // the edits are undone in the file; nothing more is written
   DrawStatusLine(ed);
@@ -322,6 +358,13 @@ void MoveTo(Editor& ed, std::int64_t offset) {
   ed.state.cursorOffset = offset;
   EraseCursor(ed);
 }
+
+void LineUp(Editor& ed) { MoveBy(ed, -kLineBytes); }
+void LineDown(Editor& ed) { MoveBy(ed, kLineBytes); }
+void PageUp(Editor& ed) { MoveBy(ed, -kWindowBytes); }
+void PageDown(Editor& ed) { MoveBy(ed, kWindowBytes); }
+void ToFirstByte(Editor& ed) { MoveTo(ed, 0); }
+void ToLastByte(Editor& ed) { MoveTo(ed, ed.state.lastOffset); }
 
 void DigitLeft(Editor& ed) {
   EditorState& st = ed.state;
@@ -347,6 +390,15 @@ void DigitRight(Editor& ed) {
     st.nibbleWeight = Nibble::kHigh;
     st.cursorOffset += 1;
   }
+}
+
+// A Shift key: the selection runs from where the cursor was (or from the
+// mark already set) to where the unshifted key takes it. Unshifted keys keep
+// the mark, so a selection can be grown or shrunk either way.
+template <void (*Move)(Editor&)>
+void Selecting(Editor& ed) {
+  MarkAtCursor(ed);
+  Move(ed);
 }
 
 void SwitchEntry(Editor& ed) {
@@ -381,14 +433,23 @@ struct KeyCommand {
 // Every key of the key loop beside the typed bytes and the mouse: one row each.
 const std::vector<KeyCommand>& KeyTable() {
   static const std::vector<KeyCommand> table = {
-      {keys::kUp, [](Editor& ed) { MoveBy(ed, -kLineBytes); }},
-      {keys::kDown, [](Editor& ed) { MoveBy(ed, kLineBytes); }},
-      {keys::kHome, [](Editor& ed) { MoveTo(ed, 0); }},
-      {keys::kEnd, [](Editor& ed) { MoveTo(ed, ed.state.lastOffset); }},
-      {keys::kPgUp, [](Editor& ed) { MoveBy(ed, -kWindowBytes); }},
-      {keys::kPgDn, [](Editor& ed) { MoveBy(ed, kWindowBytes); }},
+      {keys::kUp, LineUp},
+      {keys::kDown, LineDown},
+      {keys::kHome, ToFirstByte},
+      {keys::kEnd, ToLastByte},
+      {keys::kPgUp, PageUp},
+      {keys::kPgDn, PageDown},
       {keys::kLeft, DigitLeft},
       {keys::kRight, DigitRight},
+      {keys::kShiftUp, Selecting<LineUp>},
+      {keys::kShiftDown, Selecting<LineDown>},
+      {keys::kShiftHome, Selecting<ToFirstByte>},
+      {keys::kShiftEnd, Selecting<ToLastByte>},
+      {keys::kShiftPgUp, Selecting<PageUp>},
+      {keys::kShiftPgDn, Selecting<PageDown>},
+      {keys::kShiftLeft, Selecting<DigitLeft>},
+      {keys::kShiftRight, Selecting<DigitRight>},
+      {keys::kF9, SwitchMark},
       {keys::kTab, SwitchEntry},
       {keys::kF3, SearchOrAsk<SearchNext>},
       {keys::kShiftF3, SearchOrAsk<SearchPrevious>},

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "textkit/failure.hpp"
 #include "textkit/mprint.hpp"
@@ -10,6 +11,7 @@
 #include "vantrel/colours.hpp"
 #include "vantrel/fatal.hpp"
 #include "vantrel/history.hpp"
+#include "vantrel/selection.hpp"
 #include "vantrel/writeback.hpp"
 
 namespace vantrel {
@@ -78,6 +80,48 @@ void DrawLine(Editor& ed, int line, int left) {
   }
   ed.con.WriteAt(row, hexFrom, textkit::MakeAttr(colours::kHexPair), hex, 0);
   ed.con.WriteAt(row, 62, textkit::MakeAttr(colours::kCharColumn), chars, 0);
+  const std::optional<ByteRange> sel = Selection(st);
+  if (!sel || sel->last < lineOffset || sel->first > lineOffset + n - 1) return;
+  // The blanks between selected bytes of a line are marked too: one band.
+  const auto j0 = static_cast<std::size_t>(std::max<std::int64_t>(sel->first - lineOffset, 0));
+  const auto j1 = static_cast<std::size_t>(std::min<std::int64_t>(sel->last - lineOffset, n - 1));
+  const std::uint8_t attr = textkit::MakeAttr(colours::kSelection);
+  const int hexAt = t.hexColumn[j0];
+  ed.con.WriteAt(row, hexAt, attr,
+                 hex.substr(static_cast<std::size_t>(hexAt - hexFrom),
+                            static_cast<std::size_t>(t.hexColumn[j1] + 2 - hexAt)),
+                 0);
+  const int charAt = t.charColumn[j0];
+  ed.con.WriteAt(row, charAt, attr,
+                 chars.substr(static_cast<std::size_t>(charAt - 62),
+                              static_cast<std::size_t>(t.charColumn[j1] + 1 - charAt)),
+                 0);
+}
+
+// The colour of a byte cell that the cursor has left: the band's where it is selected.
+std::uint8_t PlainAttr(const EditorState& st, std::int64_t offset, textkit::ColourPair normal) {
+  return textkit::MakeAttr(InRange(Selection(st), offset) ? colours::kSelection : normal);
+}
+
+// The byte a drag points at: the one whose hex pair or character holds the
+// column, else the nearest to its left in that part of the line (the first
+// one left of the first). Above or below the window it is one line past the
+// edge, so that the window scrolls a line with every move there.
+void DragTo(Editor& ed, const textkit::MouseEvent& m) {
+  EditorState& st = ed.state;
+  const DisplayTables& t = ed.tables;
+  if (m.button != 1 || st.lastOffset < 0) return;
+  const int line = std::clamp(m.row - kWindowFirstRow, -1, kWindowLines);
+  const bool inChars = m.col >= t.charColumn[0];
+  std::size_t j = 0;
+  for (std::size_t k = 1; k < t.hexColumn.size(); ++k)
+    if (m.col >= (inChars ? t.charColumn[k] : t.hexColumn[k])) j = k;
+  MarkAtCursor(ed);
+  EraseCursor(ed);
+  // Past the last byte or the first the key loop's limits put it on them.
+  st.cursorOffset = st.windowTop + std::int64_t{kLineBytes} * line + static_cast<std::int64_t>(j);
+  st.asciiMode = inChars ? EntryMode::kCharacters : EntryMode::kHex;
+  st.nibbleWeight = !inChars && m.col == t.hexColumn[j] + 1 ? Nibble::kLow : Nibble::kHigh;
 }
 
 }  // namespace
@@ -133,6 +177,24 @@ void DrawWindow(Editor& ed) {
   ed.con.ShowCursor(false);
   for (int line = first; line <= last; ++line) DrawLine(ed, line, left);
   st.paintedTop = st.windowTop;
+  if (first == 0 && last == kWindowLines - 1) st.paintedSelection = Selection(st);
+}
+
+void RepaintSelection(Editor& ed) {
+  EditorState& st = ed.state;
+  const std::optional<ByteRange> now = Selection(st);
+  if (now == st.paintedSelection) return;
+  const int left = LineOffsetText(st.windowTop, st.lastOffset).column;
+  const std::int64_t windowEnd = st.windowTop + kWindowBytes - 1;
+  for (const ByteRange& r : SelectionChange(st.paintedSelection, now)) {
+    const std::int64_t from = std::max(r.first, st.windowTop);
+    const std::int64_t to = std::min(r.last, windowEnd);
+    if (from > to) continue;
+    const auto firstLine = static_cast<int>((from - st.windowTop) / kLineBytes);
+    const auto lastLine = static_cast<int>((to - st.windowTop) / kLineBytes);
+    for (int line = firstLine; line <= lastLine; ++line) DrawLine(ed, line, left);
+  }
+  st.paintedSelection = now;
 }
 
 void DrawCursor(Editor& ed) {
@@ -149,6 +211,7 @@ void DrawCursor(Editor& ed) {
   st.cursorRow = static_cast<int>(d / kLineBytes) + kWindowFirstRow;
   st.cursorHexColumn = t.hexColumn[j];
   st.cursorCharColumn = t.charColumn[j];
+  st.cursorDrawnOffset = st.cursorOffset;
   const auto b = static_cast<std::size_t>(st.cursorByte);
   ed.con.ShowCursor(false);
   const std::uint8_t inverse = textkit::MakeAttr(colours::kCursorCell);
@@ -166,9 +229,12 @@ void EraseCursor(Editor& ed) {
   if (st.cursorRow == 0) return;
   const auto b = static_cast<std::size_t>(st.cursorByte);
   ed.con.ShowCursor(false);
-  ed.con.WriteAt(st.cursorRow, st.cursorHexColumn, textkit::MakeAttr(colours::kHexPair),
-                 ed.tables.hexPairText[b], 0);
-  ed.con.WriteAt(st.cursorRow, st.cursorCharColumn, textkit::MakeAttr(colours::kCharColumn),
+  // A selected byte keeps the band's colour when the cursor leaves it.
+  ed.con.WriteAt(st.cursorRow, st.cursorHexColumn,
+                 PlainAttr(st, st.cursorDrawnOffset, colours::kHexPair), ed.tables.hexPairText[b],
+                 0);
+  ed.con.WriteAt(st.cursorRow, st.cursorCharColumn,
+                 PlainAttr(st, st.cursorDrawnOffset, colours::kCharColumn),
                  std::string(1, ed.tables.displayChar[b]), 0);
 }
 
@@ -243,7 +309,10 @@ void HighlightFound(Editor& ed) {
 void WindowMouse(Editor& ed, const textkit::MouseEvent& m) {
   EditorState& st = ed.state;
   const DisplayTables& t = ed.tables;
-  if (textkit::IsMouseDrag(m)) return;
+  if (textkit::IsMouseDrag(m)) {
+    DragTo(ed, m);
+    return;
+  }
   if (textkit::IsMouseWheel(m)) {
     const bool up = m.action == textkit::MouseEvent::Action::kWheelUp;
     const std::int64_t step = std::int64_t{up ? -kWheelLines : kWheelLines} * kLineBytes;
@@ -322,10 +391,23 @@ void DrawStatusLine(Editor& ed) {
   else
     text.resize(80, ' ');
   textkit::PrintAt(ed.con, kStatusRow, 1, colours::kStatusLine, text);
+  if (!ed.state.statusNote.empty()) return;
   // In the gap between segment and position, which even 48-bit offsets leave free.
-  if (ed.state.readOnly && ed.state.statusNote.empty())
+  if (ed.state.readOnly)
     textkit::PrintAt(ed.con, kStatusRow, kReadOnlyMarkColumn, colours::kReadOnlyMark,
                      kReadOnlyMark);
+  if (const std::optional<ByteRange> sel = Selection(ed.state)) {
+    // The gap begins after the segment's ")", which longer offsets push right.
+    const int gapStart = static_cast<int>(text.find(')')) + 2;
+    const int from = ed.state.readOnly
+                         ? kReadOnlyMarkColumn + static_cast<int>(std::strlen(kReadOnlyMark))
+                         : gapStart + 1;
+    const std::string count = SelectionCountText(sel->Size(), kSelectionCountEnd - from + 1);
+    const int width = static_cast<int>(count.size());
+    // Where the read-only mark stands while it fits, else as far right as the gap allows.
+    const int at = std::max(from, std::min(kReadOnlyMarkColumn, kSelectionCountEnd + 1 - width));
+    textkit::PrintAt(ed.con, kStatusRow, at, colours::kSelection, count);
+  }
 }
 
 }  // namespace vantrel

@@ -34,6 +34,8 @@ inline constexpr ColourPair kHexPair{14, kWindowBg};
 inline constexpr ColourPair kCharColumn{11, kWindowBg};
 inline constexpr ColourPair kCursorCell{0, 7};
 inline constexpr ColourPair kSearchHit{12, kWindowBg};
+// Selected bytes in both columns, and their count in the status line.
+inline constexpr ColourPair kSelection{15, 5};
 
 // Dialogs (search, go to, quit without changes, not found) and their fields.
 inline constexpr int kDialogBg = 3;

@@ -19,7 +19,12 @@ void BuildHexTables(Editor& ed);
 // Prints "InitVar..." and fills the screen columns of the 16 bytes of a line.
 void InitColumns(Editor& ed);
 
+// Draws the window lines that are due: all, or those a scroll brought in.
+// Selected bytes show in their own colour in both columns.
 void DrawWindow(Editor& ed);
+// Repaints the window lines whose selected bytes changed since the window
+// last showed the selection.
+void RepaintSelection(Editor& ed);
 void DrawCursor(Editor& ed);
 void EraseCursor(Editor& ed);
 // Sets the byte at a file offset inside the buffer: the one way every typed,
@@ -33,15 +38,19 @@ void EnterTypedKey(Editor& ed, textkit::Key& key);
 void HighlightFound(Editor& ed);
 // A mouse event on the main screen: a click on a byte's hex digit or its
 // character puts the cursor there (in that column's entry mode); the wheel
-// moves window and cursor by three lines, as far as the file goes.
+// moves window and cursor by three lines, as far as the file goes. A drag
+// with the left button selects: the mark goes where the cursor was (unless
+// one is set) and the cursor to the byte under the pointer.
 void WindowMouse(Editor& ed, const textkit::MouseEvent& m);
 // Keeps the window on the cursor and the buffer on the window.
 void FollowCursor(Editor& ed);
 // Row 43: segment and position of the cursor (with the read-only mark while
-// viewing only), or the status note while one is set.
+// viewing only, and the count of selected bytes), or the status note while
+// one is set.
 void DrawStatusLine(Editor& ed);
 inline constexpr const char* kReadOnlyMark = " Nur lesen ";
 inline constexpr int kReadOnlyMarkColumn = 35;
+inline constexpr int kSelectionCountEnd = 56;  // the last column before "Position:"
 inline constexpr std::string_view kNoRoomKeyNote =
     " Platte voll: kein Platz für ein Byte in diesem Loch der Datei; nicht getippt."_cp;
 inline constexpr std::string_view kReadOnlyKeyNote =

@@ -43,6 +43,14 @@ enum class Nibble { kHigh, kLow };
 // The digit's weight in the byte: 16 for the high one, 1 for the low one.
 constexpr int WeightOf(Nibble n) { return n == Nibble::kHigh ? 16 : 1; }
 
+// A run of file offsets, both ends included.
+struct ByteRange {
+  std::int64_t first = 0;
+  std::int64_t last = 0;
+  std::int64_t Size() const { return last - first + 1; }
+  bool operator==(const ByteRange&) const = default;
+};
+
 struct EditorState {
   std::string fileName;           // full path of the edited file (file-system bytes)
   std::int64_t lastOffset = -1;   // 0-based offset of the last byte; -1 for an empty file
@@ -72,14 +80,10 @@ struct EditorState {
   // One end of the selection (a file offset); the cursor is the other. None:
   // nothing is selected.
   std::optional<std::int64_t> mark;
-};
-
-// A run of file offsets, both ends included.
-struct ByteRange {
-  std::int64_t first = 0;
-  std::int64_t last = 0;
-  std::int64_t Size() const { return last - first + 1; }
-  bool operator==(const ByteRange&) const = default;
+  // The selection as the window shows it: a pass repaints only the lines
+  // whose marking changed since.
+  std::optional<ByteRange> paintedSelection;
+  std::int64_t cursorDrawnOffset = 0;  // file offset of the cell DrawCursor drew last
 };
 
 // The bytes between the mark and the cursor, both included; none without a mark.
