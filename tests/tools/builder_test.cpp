@@ -97,8 +97,8 @@ TEST(Builder, ResourceSourcesSurviveBuildAndDump) {
   ASSERT_EQ(kvtest::RunBuilder({"dump-vantrel", t / "V.DAT", t / "dump"}).status, 0);
   EXPECT_EQ(kvtest::FilesBelow(t / "dump"),
             (std::vector<std::string>{"exit.txt", "header.txt", "help1.txt", "help2.txt",
-                                      "vantrel.font"}));
-  for (const char* f : {"exit.txt", "header.txt", "help1.txt", "help2.txt"})
+                                      "help3.txt", "vantrel.font"}));
+  for (const char* f : {"exit.txt", "header.txt", "help1.txt", "help2.txt", "help3.txt"})
     EXPECT_EQ(kvtest::ReadText(t / (std::string("dump/") + f)),
               kvtest::ReadText(kData + "/vantrel/" + f))
         << f;

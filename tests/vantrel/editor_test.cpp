@@ -696,6 +696,34 @@ TEST(KeyLoop, HelpPageInABoxUntilAKey) {
   }
 }
 
+// Shift+F1 shows the third page, of the keys beyond the first; a key closes it.
+TEST(Help, ShiftF1ShowsTheThirdPage) {
+  kvtest::ScratchDir dir;
+  kvtest::WriteBytes(dir / "f.bin", vtest::Pattern(1000));
+  vtest::Session s({dir / "f.bin"});
+  auto res = vtest::TestResources();
+  for (std::size_t p = 0; p < res.help.size(); ++p) {
+    res.help[p] = "Seite " + std::to_string(p + 1);
+    res.help[p].resize(1280, ' ');
+  }
+  vtest::WriteResourceFile(s.prog.Path(), res);
+  s.Dev().Snap();
+  s.Dev().Keys({keys::kShiftF1});
+  s.Dev().Snap();
+  s.Dev().Keys({keys::kDown});  // closes the box and is not applied
+  s.Dev().Snap();
+  ASSERT_EQ(s.Run(), 0);
+  const auto shows = [&](const std::string& what) {
+    const auto& rows = s.Dev().snapshots[1].text;
+    return std::any_of(rows.begin(), rows.end(),
+                       [&](const std::string& row) { return row.find(what) != std::string::npos; });
+  };
+  EXPECT_TRUE(shows("Seite 3"));
+  EXPECT_FALSE(shows("Seite 1"));
+  EXPECT_EQ(s.Dev().snapshots[2].text, s.Dev().snapshots[0].text);
+  EXPECT_EQ(StatusOffset(s.Dev().snapshots[2]), 0);
+}
+
 TEST(Exit, ExitImageLeftOnTheStartRowsWithTheStandardFont) {
   for (const int rows : {24, 43, 50}) {
     kvtest::ScratchDir dir;

@@ -303,7 +303,7 @@ ResourceSources ReadResourceFile(const std::vector<std::uint8_t>& bytes) {
   src.header.assign(hd, hd + rf::kHeaderImageSize);
   const auto* ex = need(h.exitPosition, rf::kExitImageSize);
   src.exit.assign(ex, ex + rf::kExitImageSize);
-  for (int p = 0; p < 2; ++p) {
+  for (int p = 0; p < rf::kHelpPages; ++p) {
     const auto* hp = need(h.helpPosition + p * 1280, 1280);
     src.help[static_cast<std::size_t>(p)].assign(reinterpret_cast<const char*>(hp), 1280);
   }

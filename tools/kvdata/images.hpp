@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "karvello/dbfile.hpp"
+#include "vantrel/resfile.hpp"
 
 namespace kvdata {
 
@@ -70,7 +71,7 @@ struct ResourceSources {
   std::array<std::uint8_t, 2048> font{};
   std::vector<std::uint8_t> header;  // 1280 bytes: 8 rows of cells
   std::vector<std::uint8_t> exit;    // 3680 bytes: 23 rows of cells
-  std::array<std::string, 2> help;   // 20 x 64 characters each
+  std::array<std::string, vantrel::resfile::kHelpPages> help;  // 20 x 64 characters each
 };
 
 std::vector<std::uint8_t> BuildResourceFile(const ResourceSources& src);

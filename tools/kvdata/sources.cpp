@@ -606,7 +606,7 @@ ResourceSources ReadResourceSourceTree(const std::string& dir, const std::string
   src.font = ParseFont(ReadWholeFile(font), font);
   src.header = ParseImage(read("header.txt"), 8, Join(dir, "header.txt"));
   src.exit = ParseImage(read("exit.txt"), 23, Join(dir, "exit.txt"));
-  for (std::size_t p = 0; p < 2; ++p) {
+  for (std::size_t p = 0; p < src.help.size(); ++p) {
     const std::string name = "help" + std::to_string(p + 1) + ".txt";
     src.help[p] = ParseHelpPage(read(name), Join(dir, name));
   }
@@ -653,7 +653,7 @@ void WriteResourceSourceTree(const ResourceSources& src, const std::string& dir)
   WriteText(Join(dir, "vantrel.font"), FormatFont(src.font));
   WriteText(Join(dir, "header.txt"), FormatImage(src.header, 8));
   WriteText(Join(dir, "exit.txt"), FormatImage(src.exit, 23));
-  for (std::size_t p = 0; p < 2; ++p)
+  for (std::size_t p = 0; p < src.help.size(); ++p)
     WriteText(Join(dir, "help" + std::to_string(p + 1) + ".txt"), FormatHelpPage(src.help[p]));
 }
 

@@ -61,7 +61,7 @@ std::string FormatFont(const std::array<std::uint8_t, 2048>& font);
 // Whole source trees. A cheat database tree holds edition.txt, title.txt
 // (8 rows), closing.txt (23 rows), help1.txt-help3.txt, optionally credits.sh
 // (stored byte for byte) and IMP/<initial>/<file> (karvello/sourcepath.hpp); a resource tree holds
-// header.txt (8 rows), exit.txt (23 rows), help1.txt and help2.txt. The font
+// header.txt (8 rows), exit.txt (23 rows), help1.txt-help3.txt. The font
 // is read from fontPath, or from karvello.font / vantrel.font in the tree
 // when fontPath is empty.
 CheatDatabaseSources ReadCheatSourceTree(const std::string& dir, const std::string& fontPath = {});

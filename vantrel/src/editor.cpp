@@ -91,6 +91,7 @@ void PrintMoreUsage(textkit::Console& con) {
   con.PrintLine("      $1F00, 0x1f00, 1f00h, 7936, +100, -$10 oder 50%");
   con.PrintLine("");
   con.PrintLine("Tasten über die Hilfe (F1) hinaus:"_cp);
+  con.PrintLine("  Shift+F1   Hilfe zu Markieren, Blöcken und Ersetzen"_cp);
   con.PrintLine("  Shift+F3   rückwärts suchen"_cp);
   con.PrintLine("  F4         gehe zu Offset");
   con.PrintLine("             im Suchdialog: Zahlen mit höchstem Byte zuerst, ein und aus"_cp);
@@ -424,6 +425,8 @@ void SearchOrAsk(Editor& ed) {
 }
 
 void HelpPage(Editor& ed) { ShowEditorHelp(ed, 1); }
+// The page of the keys that mark, copy, fill and replace.
+void BlockHelpPage(Editor& ed) { ShowEditorHelp(ed, 3); }
 
 struct KeyCommand {
   textkit::Key key;
@@ -455,6 +458,7 @@ const std::vector<KeyCommand>& KeyTable() {
       {keys::kShiftF3, SearchOrAsk<SearchPrevious>},
       {keys::kF2, ThenRepaint<SearchDialog>},
       {keys::kF1, ThenRepaint<HelpPage>},
+      {keys::kShiftF1, ThenRepaint<BlockHelpPage>},
       {keys::kF4, ThenRepaint<GoToDialog>},
       {keys::kF5, UndoEdit},
       {keys::kF6, RedoEdit},
