@@ -12,6 +12,7 @@
 #include "textkit/mprint.hpp"
 #include "textkit/options.hpp"
 #include "textkit/terminal.hpp"
+#include "vantrel/changes.hpp"
 #include "vantrel/colours.hpp"
 #include "vantrel/fatal.hpp"
 #include "vantrel/fileselect.hpp"
@@ -398,6 +399,9 @@ const std::vector<KeyCommand>& KeyTable() {
       {keys::kF5, UndoEdit},
       {keys::kF6, RedoEdit},
       {keys::kF7, SwitchInspector},
+      {keys::kF8, NextChange},
+      {keys::kShiftF8, PreviousChange},
+      {keys::Alt('d'), SwitchChangeMarks},
       {keys::kShiftF10, ThenRepaint<LeaveWithoutEdits>},
       {keys::kAltQ, ThenRepaint<LeaveWithoutEdits>},
   };

@@ -7,6 +7,7 @@
 #include "textkit/failure.hpp"
 #include "textkit/mprint.hpp"
 #include "textkit/text.hpp"
+#include "vantrel/changes.hpp"
 #include "vantrel/colours.hpp"
 #include "vantrel/fatal.hpp"
 #include "vantrel/history.hpp"
@@ -132,6 +133,7 @@ void DrawWindow(Editor& ed) {
   }
   ed.con.ShowCursor(false);
   for (int line = first; line <= last; ++line) DrawLine(ed, line, left);
+  MarkChangedLines(ed, first, last);
   st.paintedTop = st.windowTop;
 }
 
@@ -170,6 +172,7 @@ void EraseCursor(Editor& ed) {
                  ed.tables.hexPairText[b], 0);
   ed.con.WriteAt(st.cursorRow, st.cursorCharColumn, textkit::MakeAttr(colours::kCharColumn),
                  std::string(1, ed.tables.displayChar[b]), 0);
+  MarkChangedCursorByte(ed);
 }
 
 void SetBufferByte(Editor& ed, std::int64_t offset, std::uint8_t value) {

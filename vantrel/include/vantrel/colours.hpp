@@ -34,6 +34,7 @@ inline constexpr ColourPair kHexPair{14, kWindowBg};
 inline constexpr ColourPair kCharColumn{11, kWindowBg};
 inline constexpr ColourPair kCursorCell{0, 7};
 inline constexpr ColourPair kSearchHit{12, kWindowBg};
+inline constexpr ColourPair kChangedByte{10, kWindowBg};  // differs from the backup (F8)
 
 // Dialogs (search, go to, quit without changes, not found) and their fields.
 inline constexpr int kDialogBg = 3;
