@@ -80,8 +80,8 @@ std::int64_t NextDifference(const DiffScan& s, std::int64_t from) {
         std::min<std::int64_t>(static_cast<std::int64_t>(s.chunk), length - p));
     const std::size_t had = ReadPair(s, p, n, mine, theirs);
     if (n == 0) break;  // the file ends here after all
-    // A byte past the backup's end differs.
-    const std::size_t k = std::min(FirstMismatch(mine, theirs, std::min(had, n)), had);
+    // No mismatch before the backup's end gives that end: the byte past it differs.
+    const std::size_t k = FirstMismatch(mine, theirs, std::min(had, n));
     if (k < n) return p + static_cast<std::int64_t>(k);
     p += static_cast<std::int64_t>(n);
     if (p < length && s.progress && !s.progress(p)) return kDiffCancelled;
