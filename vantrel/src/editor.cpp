@@ -74,12 +74,18 @@ void PrintMoreUsage(textkit::Console& con) {
   con.PrintLine("             im Suchdialog: Zahlen mit höchstem Byte zuerst, ein und aus"_cp);
   con.PrintLine("  F5, F6     rückgängig, wiederherstellen"_cp);
   con.PrintLine("  F7         Inspektor ein und aus");
+  con.PrintLine("  F8, Shift+F8  nächstes, voriges vom Backup abweichendes Byte (markiert)"_cp);
+  con.PrintLine("  Alt+D      Markierung der Änderungen aus und an"_cp);
   con.PrintLine("  Shift+F10, Alt+Q  ohne die Änderungen beenden"_cp);
   con.PrintLine("");
   con.PrintLine("Getippte Bytes, die nicht in die Datei kommen (Platte voll, die Datei");
   con.PrintLine("gelöscht oder ersetzt, ein Schreibfehler), schreibt Vantrel in eine"_cp);
   con.PrintLine("Rettungsliste neben der Datei (DATEI.rettung, sonst in $TMPDIR) und endet");
   con.PrintLine("mit dem Rückgabewert 5."_cp);
+  con.PrintLine("");
+  con.PrintLine("Ein Blockgerät (etwa /dev/sdb1) wird wie eine Datei bearbeitet, ohne Backup"_cp);
+  con.PrintLine("(dafür ein Image bearbeiten); eingehängt nur zum Ansehen. Zeichengeräte,"_cp);
+  con.PrintLine("FIFOs und Sockets beenden mit einer Meldung und dem Rückgabewert 6."_cp);
   con.PrintLine("");
 }
 
