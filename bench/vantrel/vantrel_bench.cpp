@@ -5,8 +5,9 @@
 // Then the start on disk images (256 KiB, 1 GiB dense, 1 GiB and 5 GiB sparse):
 // the editor's first screen with its backup beside cp --sparse=auto, hexedit
 // and the editor's own start.
-// Usage: vantrel_bench [--dir=DIR] [--only=search|start] [--rounds=N] [google benchmark flags]
-// DIR (default /tmp) needs about 5 GiB free; the files are removed at the end.
+// Then the scan for changes against the backup (F8) over 2 GiB against cmp.
+// Usage: vantrel_bench [--dir=DIR] [--only=search|start|changes] [--rounds=N] [google benchmark
+// flags] DIR (default /tmp) needs about 5 GiB free; the files are removed at the end.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,6 +27,7 @@
 #include "kvdata/images.hpp"
 #include "textkit/cp437.hpp"
 #include "textkit/headless.hpp"
+#include "vantrel/diffscan.hpp"
 #include "vantrel/editor.hpp"
 #include "vantrel/fileselect.hpp"
 #include "vantrel/hexwin.hpp"
@@ -212,11 +214,12 @@ void ReportPast4GiB() {
               textkit::Cp437ToUtf8(line.substr(1, 78)).c_str());
 }
 
-long RssKiB(pid_t pid) {
+// A figure of /proc/PID/status in KiB: the resident memory, or with "VmHWM:" its peak.
+long RssKiB(pid_t pid, const std::string& field = "VmRSS:") {
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");
   std::string key;
   while (in >> key) {
-    if (key == "VmRSS:") {
+    if (key == field) {
       long v = 0;
       in >> v;
       return v;
@@ -694,6 +697,123 @@ void ReportSearchAgainstGrep() {
   fs::remove(file);
 }
 
+// One run of cmp over the two files (to their first difference), in seconds.
+double CmpSeconds(const fs::path& a, const fs::path& b) {
+  return Seconds([&] {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      execlp("cmp", "cmp", "--", a.c_str(), b.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 1) std::abort();  // 1: they differ
+  });
+}
+
+// The editor's scan from offset 0; rssDuring keeps the most resident memory
+// seen once every 256 MiB.
+std::int64_t ScanForChange(vantrel::EditFile& ef, int backup, std::vector<std::uint8_t>& scratch,
+                           long* rssDuring) {
+  vantrel::DiffScan scan;
+  scan.file = &ef;
+  scan.backup = backup;
+  scan.scratch = &scratch;
+  scan.progress = [rssDuring](std::int64_t reached) {
+    if (rssDuring && (reached & (256 * kMiB - 1)) < static_cast<std::int64_t>(vantrel::kDiffChunk))
+      *rssDuring = std::max(*rssDuring, OwnRssKiB());
+    return true;
+  };
+  return vantrel::NextDifference(scan, 0);
+}
+
+// The real program on the file: a byte typed at its end, Home, then F8 over
+// the whole file to it. The time from F8 to the cursor on it, and the peak
+// resident memory of the run.
+void ReportChangesInTheRealProgram(const fs::path& file) {
+  const fs::path exe = VANTREL_EXE;
+  if (!fs::exists(exe.parent_path() / "VANTREL.DAT")) return;
+  kvtest::VtSession vt(exe.string(), {file.string()}, kvtest::VtOptions{43, 80});
+  if (!vt.WaitFor([&] { return EditorScreenShown(vt); }, 120000)) {
+    std::printf("  real program: no first screen\n");
+    return;
+  }
+  vt.Key(VTERM_KEY_END);
+  vt.Settle(100, 3000);
+  const char digit = Hex(ByteAt(kSearchSize - 1))[0] == 'A' ? 'B' : 'A';
+  vt.Char(static_cast<char32_t>(digit));
+  vt.Settle(100, 3000);  // a key typed ahead of the next is dropped
+  vt.Key(VTERM_KEY_HOME);
+  if (!vt.WaitFor([&] { return vt.RowText(43).find("($0000)") != std::string::npos; }, 5000))
+    std::printf("  real program: Home did not arrive\n");
+  const auto t0 = Clock::now();
+  vt.Key(static_cast<VTermKey>(VTERM_KEY_FUNCTION(8)));
+  const bool there =
+      vt.WaitFor([&] { return vt.RowText(43).find("($7FFF)") != std::string::npos; }, 60000);
+  const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+  const long rss = RssKiB(vt.Pid());
+  const long peak = RssKiB(vt.Pid(), "VmHWM:");
+  std::printf(
+      "  real program, F8 from offset 0 to a byte typed at the end: %.3f s = %.0f MiB/s%s; "
+      "resident %ld KiB after, peak %ld KiB for the whole run\n",
+      s, static_cast<double>(kSearchSize) / static_cast<double>(kMiB) / s,
+      there ? "" : " (NOT THERE)", rss, peak);
+  vt.Key(VTERM_KEY_ESCAPE);
+  vt.WaitExit(10000);
+}
+
+// The scan for changes (F8) over a 2 GiB file and its backup, both in the
+// page cache, one byte changed 1000 bytes before the end: the editor's scan
+// beside cmp, alternating which runs first; resident memory before and
+// during; then the real program.
+void ReportChangesAgainstCmp() {
+  const fs::path file = gDir / "changes2GiB.bin";
+  const fs::path backup = gDir / "changes2GiB.BAK";
+  WriteDense(file, kSearchSize);
+  WriteDense(backup, kSearchSize);
+  const std::int64_t at = kSearchSize - 1000;
+  PutPattern(file, "VanTrel!", at);
+  std::int64_t want = at;  // the first byte of the pattern that differs
+  while (static_cast<std::uint8_t>("VanTrel!"[want - at]) == ByteAt(want)) ++want;
+  vantrel::EditFile ef;
+  ef.Open(file.string());
+  const int bak = open(backup.c_str(), O_RDONLY | O_CLOEXEC);
+  std::vector<std::uint8_t> scratch;
+  bool right = ScanForChange(ef, bak, scratch, nullptr) == want;  // warms both files
+  CmpSeconds(file, backup);
+  const long rssBefore = OwnRssKiB();
+  long rssDuring = 0;
+  std::vector<double> ours, theirs;
+  Alternate(
+      6, [&] { theirs.push_back(CmpSeconds(file, backup)); },
+      [&] {
+        std::int64_t hit = 0;
+        ours.push_back(Seconds([&] { hit = ScanForChange(ef, bak, scratch, &rssDuring); }));
+        right = right && hit == want;
+      });
+  const double mib = static_cast<double>(kSearchSize) / static_cast<double>(kMiB);
+  std::printf(
+      "\nChanges against the backup (F8) over a 2 GiB file and its backup in the page cache, "
+      "the first difference %lld bytes before the end (6 rounds, alternating):\n",
+      static_cast<long long>(kSearchSize - want));
+  std::printf("  cmp: median %.3f s = %.0f MiB/s\n", Median(theirs), mib / Median(theirs));
+  std::printf(
+      "  NextDifference, %zu KiB chunks: median %.3f s = %.0f MiB/s -> %.2f x cmp's speed; "
+      "hit %s\n",
+      vantrel::kDiffChunk / 1024, Median(ours), mib / Median(ours), Median(theirs) / Median(ours),
+      right ? "right" : "WRONG");
+  std::printf("  resident memory: %ld KiB before, at most %ld KiB during the scan (%+ld KiB)\n",
+              rssBefore, rssDuring, rssDuring - rssBefore);
+  close(bak);
+  ef.Close();
+  fs::remove(backup);  // the real program makes its own
+  ReportChangesInTheRealProgram(file);
+  fs::remove(file);
+  fs::remove(backup);
+}
+
 // Every in-process benchmark: the first screen, End/Home and PgDn from
 // several offsets, on each file.
 void RegisterEditorBenchmarks() {
@@ -740,6 +860,7 @@ int main(int argc, char** argv) {
   std::vector<char*> rest{argv[0]};
   bool searchOnly = false;
   bool startOnly = false;
+  bool changesOnly = false;
   int startRounds = 7;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -749,15 +870,18 @@ int main(int argc, char** argv) {
       searchOnly = true;
     else if (a == "--only=start")
       startOnly = true;
+    else if (a == "--only=changes")
+      changesOnly = true;
     else if (a.rfind("--rounds=", 0) == 0)
       startRounds = std::max(1, std::stoi(a.substr(9)));
     else
       rest.push_back(argv[i]);
   }
   if (!MakeBenchDirectory(base)) return 1;
-  if (searchOnly || startOnly) {
+  if (searchOnly || startOnly || changesOnly) {
     if (searchOnly) ReportSearchAgainstGrep();
     if (startOnly) ReportStartWithBackup(startRounds);
+    if (changesOnly) ReportChangesAgainstCmp();
     fs::remove_all(gDir);
     return 0;
   }
@@ -773,6 +897,7 @@ int main(int argc, char** argv) {
   ReportBackupAgainstCp();
   ReportStartWithBackup(startRounds);
   ReportSearchAgainstGrep();
+  ReportChangesAgainstCmp();
   fs::remove_all(gDir);
   return 0;
 }

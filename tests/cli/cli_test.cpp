@@ -1,8 +1,13 @@
 // Both programs as a Linux user starts them: --help, --version and unknown
 // options from a pipe, and terminals that cannot show the full screen.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -103,6 +108,40 @@ TEST(CommandLine, HelpVersionAndUnknownOptions) {
     }
     EXPECT_EQ(in.Files(), files);  // nothing written: no selection, no backup
   }
+}
+
+// A name that is neither a file nor a block device nor a folder gets a
+// message naming what it is, and no file requester: character devices, a
+// FIFO and a socket, also through a link.
+TEST(CommandLine, TheEditorNamesWhatANonFileIs) {
+  Installed in;
+  const std::string fifo = in.dir / "rohr";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string socketPath = in.dir / "sock";
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", socketPath.c_str());
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  fs::create_symlink("/dev/zero", in.dir / "null-link");
+  const std::pair<std::string, std::string> cases[] = {
+      {"/dev/null", "ein zeichenorientiertes Gerät (kein Blockgerät)"},
+      {in.dir / "null-link", "ein zeichenorientiertes Gerät (kein Blockgerät)"},
+      {fifo, "eine Pipe (FIFO)"},
+      {socketPath, "ein Socket"},
+  };
+  for (const auto& [name, kind] : cases) {
+    SCOPED_TRACE(name);
+    const kvtest::Captured run = Piped(in, "vantrel", {name}, true);
+    EXPECT_EQ(run.exitCode, 6) << run.out;
+    EXPECT_NE(run.out.find("vantrel: " + name + " ist " + kind +
+                           ", keine Datei.\nVantrel bearbeitet "
+                           "Dateien und Blockgeräte"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("Fileauswahl"), std::string::npos) << run.out;
+  }
+  ::close(sock);
 }
 
 // The modes and other words keep their meaning: the browser runs (with the

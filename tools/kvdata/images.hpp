@@ -69,8 +69,8 @@ CheatDatabaseSources ReadCheatDatabase(const std::vector<std::uint8_t>& bytes);
 
 struct ResourceSources {
   std::array<std::uint8_t, 2048> font{};
-  std::vector<std::uint8_t> header;  // 1280 bytes: 8 rows of cells
-  std::vector<std::uint8_t> exit;    // 3680 bytes: 23 rows of cells
+  std::vector<std::uint8_t> header;                            // 1280 bytes: 8 rows of cells
+  std::vector<std::uint8_t> exit;                              // 3680 bytes: 23 rows of cells
   std::array<std::string, vantrel::resfile::kHelpPages> help;  // 20 x 64 characters each
 };
 

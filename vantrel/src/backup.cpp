@@ -581,17 +581,21 @@ BackupResult CopyToBackup(Editor& ed, const std::string& path, const std::string
 
 }  // namespace
 
-BackupResult MakeBackup(Editor& ed, const std::string& path) {
+namespace {
+
+BackupResult TryBackup(Editor& ed, const std::string& path) {
   const std::string backup = BackupPath(path);
   DrawBackupBox(ed);
   if (BackupIsTheFile(path, backup)) {
     // The backup name is the file itself: replacing it would lose the file.
     ShowBoxLine(ed, std::string(kSelfBackupMessage));
     HoldNotice(ed);
+    ed.backupState = BackupState::kSelf;
     return {};
   }
   if (const BackupNameUse use = UseOfBackupName(backup); use != BackupNameUse::kFree) {
     ShowNote(ed, NameNote(use, backup));
+    ed.backupState = BackupState::kNameInUse;
     return {};
   }
   const bool older = textkit::KindAt(backup) == textkit::FileKind::kRegular;
@@ -600,8 +604,25 @@ BackupResult MakeBackup(Editor& ed, const std::string& path) {
   } catch (const textkit::Failure& f) {
     // No backup is no reason to stop: the editing goes on without one.
     ShowNote(ed, FailureNote(f));
+    ed.backupState = BackupState::kFailed;
     return {};
   }
+}
+
+}  // namespace
+
+BackupResult MakeBackup(Editor& ed, const std::string& path) {
+  ed.backupState = BackupState::kNoRoom;  // what a copy that does not begin says
+  const BackupResult result = TryBackup(ed, path);
+  if (result.stopped) ed.backupState = BackupState::kSkipped;
+  if (ed.backup) ed.backupState = BackupState::kMade;
+  return result;
+}
+
+void NoBackupOfDevice(Editor& ed) {
+  DrawBackupBox(ed);
+  ShowNote(ed, {std::string(kDeviceNoBackupMessage), std::string(kDeviceNoBackupHint)});
+  ed.backupState = BackupState::kDevice;
 }
 
 }  // namespace vantrel

@@ -2,6 +2,8 @@
 #include "vantrel/editfile.hpp"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -21,14 +23,22 @@ namespace {
 // Free room beyond which a byte in a hole is taken to fit without asking.
 constexpr std::uint64_t kPlentyOfRoom = std::uint64_t{16} << 20;
 
-// The descriptor of an existing regular file, or -1 with errno. Never
-// blocks: a FIFO put at the name meanwhile is refused, not waited on.
+// The descriptor of an existing regular file or block device, or -1 with
+// errno. Never blocks: a FIFO put at the name meanwhile is refused, not
+// waited on. A block device to be written is opened exclusively, which the
+// kernel refuses (EBUSY) while it is mounted or held so by another program.
 int OpenRegular(const std::string& path, int access) {
+  struct stat named {};
+  const bool exclusive =
+      access != O_RDONLY && ::stat(path.c_str(), &named) == 0 && S_ISBLK(named.st_mode);
   // No O_CREAT: a file that vanished since it was chosen must not come back empty.
-  const int fd = ::open(path.c_str(), access | O_CLOEXEC | O_NONBLOCK);
+  const int fd = ::open(path.c_str(), access | O_CLOEXEC | O_NONBLOCK | (exclusive ? O_EXCL : 0));
   if (fd < 0) return -1;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  const bool known = ::fstat(fd, &st) == 0;
+  // A device put at the name after the look at it is not held exclusively.
+  const bool device = S_ISBLK(st.st_mode) && (exclusive || access == O_RDONLY);
+  if (!known || !(S_ISREG(st.st_mode) || device)) {
     const int err = errno;
     ::close(fd);
     textkit::Fail(textkit::FailCode::kPathFileAccess,
@@ -54,18 +64,29 @@ bool LockWhole(int fd, const std::string& path) {
   textkit::FailFromErrno(errno, path);
 }
 
+// A block device's size comes from the device; its st_size is 0.
+bool DeviceSize(int fd, const struct stat& st, std::int64_t& size) {
+  if (!S_ISBLK(st.st_mode)) return false;
+  std::uint64_t bytes = 0;
+  if (::ioctl(fd, BLKGETSIZE64, &bytes) != 0) return false;
+  size = static_cast<std::int64_t>(bytes);
+  return true;
+}
+
 }  // namespace
 
 void EditFile::Take(int fd, const std::string& path, bool writable) {
   struct stat st {};
-  if (::fstat(fd, &st) != 0) {
+  std::int64_t size = 0;
+  if (::fstat(fd, &st) != 0 || (S_ISBLK(st.st_mode) && !DeviceSize(fd, st, size))) {
     const int err = errno;
     ::close(fd);
     textkit::FailFromErrno(err, path);
   }
   fd_ = fd;
   writable_ = writable;
-  length_ = static_cast<std::int64_t>(st.st_size);
+  device_ = S_ISBLK(st.st_mode);
+  length_ = device_ ? size : static_cast<std::int64_t>(st.st_size);
   path_ = path;
 }
 
@@ -83,6 +104,7 @@ WriteAccess EditFile::OpenForEditing(const std::string& path) {
     if (errno == EACCES || errno == EPERM) return WriteAccess::kNoPermission;
     if (errno == EROFS) return WriteAccess::kReadOnlySystem;
     if (errno == ETXTBSY) return WriteAccess::kRunning;
+    if (errno == EBUSY) return WriteAccess::kBusy;
     textkit::FailFromErrno(errno, path);
   }
   try {
@@ -134,14 +156,24 @@ std::int64_t EditFile::PresentLength() const {
   if (::fstat(fd_, &st) != 0) textkit::FailFromErrno(errno, path_);
   if (S_ISREG(st.st_mode) && st.st_nlink == 0)
     textkit::Fail(textkit::FailCode::kFileNotFound, path_ + " was deleted");
+  if (std::int64_t size = 0; DeviceSize(fd_, st, size)) return size;
   return static_cast<std::int64_t>(st.st_size);
 }
 
 void EditFile::Close() {
   if (fd_ < 0) return;
   const int fd = fd_;
+  // A device has no file system that would write its blocks out in time:
+  // what was written is on it when the editor ends.
+  const bool sync = device_ && writable_;
   fd_ = -1;
   writable_ = false;
+  device_ = false;
+  if (sync && ::fsync(fd) != 0) {
+    const int err = errno;
+    ::close(fd);
+    textkit::FailFromErrno(err, path_);
+  }
   if (::close(fd) != 0 && errno != EINTR) textkit::FailFromErrno(errno, path_);
 }
 
@@ -149,6 +181,7 @@ void EditFile::Abandon() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   writable_ = false;
+  device_ = false;
 }
 
 void EditFile::Adopt(int fd, std::int64_t length) {
@@ -207,7 +240,7 @@ int EditFile::TryWriteAt(std::int64_t offset, const std::uint8_t* src, std::size
 }
 
 bool EditFile::RoomAt(std::int64_t offset) const {
-  if (fd_ < 0 || !writable_ || offset < 0 || offset >= length_) return true;
+  if (fd_ < 0 || !writable_ || device_ || offset < 0 || offset >= length_) return true;
   // Only a hole needs a block; data already has one.
   if (::lseek(fd_, static_cast<off_t>(offset), SEEK_HOLE) != static_cast<off_t>(offset))
     return true;

@@ -12,6 +12,7 @@
 #include "textkit/mprint.hpp"
 #include "textkit/options.hpp"
 #include "textkit/terminal.hpp"
+#include "vantrel/changes.hpp"
 #include "vantrel/colours.hpp"
 #include "vantrel/fatal.hpp"
 #include "vantrel/fileselect.hpp"
@@ -102,12 +103,18 @@ void PrintMoreUsage(textkit::Console& con) {
   con.PrintLine("             markieren ab der Stelle des Cursors (oder ab der Marke);");
   con.PrintLine("             Tasten ohne Shift lassen die Marke stehen");
   con.PrintLine("  Ziehen mit der Maus  markieren bis zum Zeiger");
+  con.PrintLine("  F8, Shift+F8  nächstes, voriges vom Backup abweichendes Byte (markiert)"_cp);
+  con.PrintLine("  Alt+D      Markierung der Änderungen aus und an"_cp);
   con.PrintLine("  Shift+F10, Alt+Q  ohne die Änderungen beenden"_cp);
   con.PrintLine("");
   con.PrintLine("Getippte Bytes, die nicht in die Datei kommen (Platte voll, die Datei");
   con.PrintLine("gelöscht oder ersetzt, ein Schreibfehler), schreibt Vantrel in eine"_cp);
   con.PrintLine("Rettungsliste neben der Datei (DATEI.rettung, sonst in $TMPDIR) und endet");
   con.PrintLine("mit dem Rückgabewert 5."_cp);
+  con.PrintLine("");
+  con.PrintLine("Ein Blockgerät (etwa /dev/sdb1) wird wie eine Datei bearbeitet, ohne Backup"_cp);
+  con.PrintLine("(dafür ein Image bearbeiten); eingehängt nur zum Ansehen. Zeichengeräte,"_cp);
+  con.PrintLine("FIFOs und Sockets beenden mit einer Meldung und dem Rückgabewert 6."_cp);
   con.PrintLine("");
 }
 
@@ -463,6 +470,9 @@ const std::vector<KeyCommand>& KeyTable() {
       {keys::kF5, UndoEdit},
       {keys::kF6, RedoEdit},
       {keys::kF7, SwitchInspector},
+      {keys::kF8, NextChange},
+      {keys::kShiftF8, PreviousChange},
+      {keys::Alt('d'), SwitchChangeMarks},
       {keys::kShiftF10, ThenRepaint<LeaveWithoutEdits>},
       {keys::kAltQ, ThenRepaint<LeaveWithoutEdits>},
   };

@@ -13,12 +13,14 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <string_view>
 #include <vector>
 
 #include "textkit/box.hpp"
+#include "textkit/cp437.hpp"
 #include "textkit/cp437text.hpp"
 #include "textkit/exist.hpp"
 #include "textkit/failure.hpp"
@@ -71,9 +73,10 @@ std::string RealPath(const std::string& path) {
   return out;
 }
 
-// Another editor has the file: say so in a box and let the user view it or
-// leave. True to view; a termination request answers Escape.
-bool ViewLockedFile(Editor& ed) {
+// Another editor has the file (or the device is mounted): say so in a box
+// and let the user view it or leave. True to view; a termination request
+// answers Escape.
+bool ViewLockedFile(Editor& ed, std::string_view title) {
   textkit::Console& con = ed.con;
   EnsureStartScreen(ed.con, ed.startRows);
   const std::string rule(57, static_cast<char>(205));
@@ -85,7 +88,7 @@ bool ViewLockedFile(Editor& ed) {
   };
   textkit::PrintAt(con, 10, 10, colours::kLockedBox,
                    static_cast<char>(201) + rule + static_cast<char>(187));
-  textkit::PrintAt(con, 11, 10, colours::kLockedBox, line(kLockedTitle));
+  textkit::PrintAt(con, 11, 10, colours::kLockedBox, line(std::string(title)));
   textkit::PrintAt(con, 12, 10, colours::kLockedBox, line(kLockedChoice));
   textkit::PrintAt(con, 13, 10, colours::kLockedBox,
                    static_cast<char>(200) + rule + static_cast<char>(188));
@@ -105,7 +108,10 @@ bool OpenChosenFile(Editor& ed, const std::string& path) {
   if (!asked) {
     access = ed.file.OpenForEditing(path);
     if (access == WriteAccess::kGranted) return true;
-    if (access == WriteAccess::kLocked && !ViewLockedFile(ed)) throw textkit::ProgramEnd{0};
+    if (access == WriteAccess::kLocked && !ViewLockedFile(ed, kLockedTitle))
+      throw textkit::ProgramEnd{0};
+    if (access == WriteAccess::kBusy && !ViewLockedFile(ed, kBusyDeviceTitle))
+      throw textkit::ProgramEnd{0};
   }
   ed.file.OpenForViewing(path);
   st.readOnly = true;
@@ -126,12 +132,44 @@ std::string CurrentDirectory() {
 
 bool IsReadOnlyOption(const std::string& arg) { return arg == "-r" || arg == "--nur-lesen"; }
 
-std::string CommandLineCandidate(const textkit::Console& con) {
+namespace {
+
+// The first start argument that is not the read-only option, case kept.
+std::string FirstName(const textkit::Console& con) {
   const std::vector<std::string> args = WithoutOffsetOption(con.Args());
   const auto first = std::find_if_not(args.begin(), args.end(), IsReadOnlyOption);
-  if (first == args.end()) return {};
-  const std::string cand = *first;
-  if (cand.find_first_of("*?") != std::string::npos || !textkit::FileExists(cand)) return {};
+  return first == args.end() ? std::string() : *first;
+}
+
+bool IsBlockDevice(const std::string& name) {
+  struct stat st {};
+  return ::stat(name.c_str(), &st) == 0 && S_ISBLK(st.st_mode);
+}
+
+// Ends the program with a message when the name leads (through links) to
+// something that can be neither edited nor chosen in the requester.
+void RefuseOtherKinds(const std::string& name) {
+  struct stat st {};
+  if (name.empty() || ::stat(name.c_str(), &st) != 0) return;
+  std::string_view kind;
+  if (S_ISCHR(st.st_mode)) kind = "ein zeichenorientiertes Gerät (kein Blockgerät)"_cp;
+  if (S_ISFIFO(st.st_mode)) kind = "eine Pipe (FIFO)";
+  if (S_ISSOCK(st.st_mode)) kind = "ein Socket";
+  if (kind.empty()) return;  // a file, a block device, a directory (the requester)
+  // The name as the file system has it; the German text made UTF-8.
+  const std::string text = "vantrel: " + name +
+                           textkit::Cp437ToUtf8(" ist " + std::string(kind) + ", keine Datei.") +
+                           "\n" + textkit::Cp437ToUtf8(std::string(kOnlyFilesText)) + "\n";
+  std::fputs(text.c_str(), stderr);
+  throw textkit::ProgramEnd{kExitNotEditable};
+}
+
+}  // namespace
+
+std::string CommandLineCandidate(const textkit::Console& con) {
+  const std::string cand = FirstName(con);
+  if (cand.find_first_of("*?") != std::string::npos) return {};
+  if (!textkit::FileExists(cand) && !IsBlockDevice(cand)) return {};
   return cand;
 }
 
@@ -175,6 +213,8 @@ std::string ReadOnlyNote(WriteAccess why, bool asked) {
       return " Nur lesen: die Datei ist ein laufendes Programm, kein Backup.";
     case WriteAccess::kLocked:
       return " Nur lesen: die Datei ist in einem anderen Vantrel offen, kein Backup.";
+    case WriteAccess::kBusy:
+      return std::string(" Nur lesen: das Gerät ist eingehängt oder belegt, kein Backup."_cp);
     case WriteAccess::kGranted:
       break;
   }
@@ -182,6 +222,7 @@ std::string ReadOnlyNote(WriteAccess why, bool asked) {
 }
 
 std::string SelectEditFile(Editor& ed) {
+  RefuseOtherKinds(FirstName(ed.con));
   const std::string cand = CommandLineCandidate(ed.con);
   std::string path;
   if (cand.empty() || OnlyDots(cand)) {
@@ -193,7 +234,12 @@ std::string SelectEditFile(Editor& ed) {
   }
   // The lock comes before the backup: a second editor must not replace the
   // first one's backup.
-  if (OpenChosenFile(ed, path)) MakeBackup(ed, path);
+  if (!OpenChosenFile(ed, path))
+    ed.backupState = BackupState::kViewOnly;
+  else if (ed.file.IsDevice())
+    NoBackupOfDevice(ed);
+  else
+    MakeBackup(ed, path);
   return path;
 }
 

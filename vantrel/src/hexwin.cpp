@@ -8,6 +8,7 @@
 #include "textkit/failure.hpp"
 #include "textkit/mprint.hpp"
 #include "textkit/text.hpp"
+#include "vantrel/changes.hpp"
 #include "vantrel/colours.hpp"
 #include "vantrel/fatal.hpp"
 #include "vantrel/history.hpp"
@@ -176,6 +177,7 @@ void DrawWindow(Editor& ed) {
   }
   ed.con.ShowCursor(false);
   for (int line = first; line <= last; ++line) DrawLine(ed, line, left);
+  MarkChangedLines(ed, first, last);
   st.paintedTop = st.windowTop;
   if (first == 0 && last == kWindowLines - 1) st.paintedSelection = Selection(st);
 }
@@ -236,6 +238,7 @@ void EraseCursor(Editor& ed) {
   ed.con.WriteAt(st.cursorRow, st.cursorCharColumn,
                  PlainAttr(st, st.cursorDrawnOffset, colours::kCharColumn),
                  std::string(1, ed.tables.displayChar[b]), 0);
+  MarkChangedCursorByte(ed);
 }
 
 void SetBufferByte(Editor& ed, std::int64_t offset, std::uint8_t value) {

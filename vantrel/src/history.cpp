@@ -21,8 +21,8 @@ std::uint64_t Pack(std::int64_t offset, std::uint8_t before, std::uint8_t after)
   return static_cast<std::uint64_t>(offset) << 16 | std::uint64_t{before} << 8 | after;
 }
 
-// The cursor on the byte at offset, the window centred on it when it lies
-// outside, and the buffer over the window.
+}  // namespace
+
 void MoveToByte(Editor& ed, std::int64_t offset) {
   EditorState& st = ed.state;
   EraseCursor(ed);
@@ -34,6 +34,8 @@ void MoveToByte(Editor& ed, std::int64_t offset) {
   }
   FollowCursor(ed);
 }
+
+namespace {
 
 // Undo and redo are edits like typing: the byte goes back with the buffer,
 // and only when it differs from what the file holds.

@@ -39,6 +39,24 @@ std::string SearchProgressText(int percent) {
   return s;
 }
 
+bool LongRunGoesOn(Editor& ed, LongRun& run, std::int64_t done, std::int64_t total,
+                   std::string (*text)(int percent)) {
+  if (textkit::TerminationRequested()) return false;
+  const Clock::time_point now = Clock::now();
+  if (now - run.begun < ed.settings.searchProgressAfter) return true;
+  if (run.showing && now - run.shown < ed.settings.searchProgressEvery) return true;
+  run.showing = true;
+  run.shown = now;
+  const auto percent = static_cast<int>(
+      std::clamp<std::int64_t>(done * 100 / std::max<std::int64_t>(total, 1), 0, 99));
+  ed.con.ShowCursor(false);
+  textkit::PrintAt(ed.con, kStatusRow, 1, colours::kStatusLine, text(percent));
+  // Reading the keys shows the screen as well.
+  for (textkit::Key k; !(k = ed.con.ReadKeyNoWait()).empty();)
+    if (k == textkit::keys::kEscape) return false;
+  return true;
+}
+
 namespace {
 
 // One search either way; forward from the byte after the cursor, backward
@@ -49,29 +67,13 @@ void Search(Editor& ed, const std::string& pattern, bool backward) {
   // 1-based: the byte before the cursor, or the byte after it.
   const std::int64_t from = backward ? st.cursorOffset : st.cursorOffset + 2;
   const std::int64_t length = ed.file.Length();
-  const Clock::time_point begun = Clock::now();
-  Clock::time_point shown{};
-  bool showing = false;
+  LongRun run;
   InFileOptions opt;
   opt.scratch = &ed.searchChunk;
-  // Quick searches look as if nothing were shown; a long one reports a few
-  // times a second and listens for Escape.
   opt.progress = [&](std::int64_t reached) {
-    if (textkit::TerminationRequested()) return false;
-    const Clock::time_point now = Clock::now();
-    if (now - begun < ed.settings.searchProgressAfter) return true;
-    if (showing && now - shown < ed.settings.searchProgressEvery) return true;
-    showing = true;
-    shown = now;
-    const std::int64_t rest = std::max<std::int64_t>(backward ? from : length - from + 1, 1);
-    const std::int64_t done = backward ? from - reached : reached - from;
-    const auto percent = static_cast<int>(std::clamp<std::int64_t>(done * 100 / rest, 0, 99));
-    ed.con.ShowCursor(false);
-    textkit::PrintAt(ed.con, kStatusRow, 1, colours::kStatusLine, SearchProgressText(percent));
-    // Reading the keys shows the screen as well.
-    for (textkit::Key k; !(k = ed.con.ReadKeyNoWait()).empty();)
-      if (k == textkit::keys::kEscape) return false;
-    return true;
+    const std::int64_t rest = backward ? from : length - from + 1;
+    return LongRunGoesOn(ed, run, backward ? from - reached : reached - from, rest,
+                         SearchProgressText);
   };
   const std::int64_t hit =
       backward ? InFileBackward(from, ed.file, pattern, opt) : InFile(from, ed.file, pattern, opt);
@@ -88,7 +90,7 @@ void Search(Editor& ed, const std::string& pattern, bool backward) {
     return;
   }
   // The search is over: the box must not wait under a line saying it runs.
-  if (showing) DrawStatusLine(ed);
+  if (run.showing) DrawStatusLine(ed);
   NotFoundBox(ed);
 }
 

@@ -25,6 +25,11 @@ inline constexpr std::string_view kNoSpaceMessage =
 inline constexpr std::string_view kSelfBackupMessage =
     "   ...kein Backup: das Backup wäre die Datei selbst"_cp;
 
+inline constexpr std::string_view kDeviceNoBackupMessage =
+    "   ...kein Backup: ein Gerät wird nicht kopiert. Wer"_cp;
+inline constexpr std::string_view kDeviceNoBackupHint =
+    "   eines will, bearbeitet eine Image-Datei davon."_cp;
+
 inline constexpr const char* kCopyStoppedMessage = "   ...Backup abgebrochen: kein Backup angelegt";
 inline constexpr const char* kCopyStoppedOldKeptMessage =
     "   ...Backup abgebrochen: das alte Backup bleibt";
@@ -53,7 +58,11 @@ struct BackupResult {
 // is as it was. A backup that cannot be made for any other reason (a
 // directory that cannot be written, a name too long, a copy error) is a
 // note in the box, and editing goes on without one.
+// ed.backupState tells afterwards whether there is one, and why not.
 BackupResult MakeBackup(Editor& ed, const std::string& path);
+
+// A block device gets no backup: the box says so and what to do instead.
+void NoBackupOfDevice(Editor& ed);
 
 // Why a file at the backup name is left alone; kFree when it may be replaced.
 enum class BackupNameUse { kFree, kLocked, kNotAFile };

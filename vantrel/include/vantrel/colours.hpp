@@ -36,6 +36,7 @@ inline constexpr ColourPair kCursorCell{0, 7};
 inline constexpr ColourPair kSearchHit{12, kWindowBg};
 // Selected bytes in both columns, and their count in the status line.
 inline constexpr ColourPair kSelection{15, 5};
+inline constexpr ColourPair kChangedByte{10, kWindowBg};  // differs from the backup (F8)
 
 // Dialogs (search, go to, quit without changes, not found) and their fields.
 inline constexpr int kDialogBg = 3;

@@ -24,6 +24,7 @@ enum class WriteAccess {
   kReadOnlySystem,  // the file system is mounted read-only
   kRunning,         // a running program's executable
   kLocked,          // another editor holds the lock
+  kBusy,            // a block device that is mounted or held exclusively by another program
 };
 
 class EditFile {
@@ -33,13 +34,16 @@ class EditFile {
   EditFile(const EditFile&) = delete;
   EditFile& operator=(const EditFile&) = delete;
 
+  // Each Open takes a block device as well as a regular file: its length is
+  // the device's size, and a device written is synced at Close.
   // Opens an existing regular file for reading and writing; failures carry
   // the file error codes (53 not found, 70 permission denied, ...).
   void Open(const std::string& path);
   // Opens it for reading and writing and takes a write lock on the whole
   // file (an open file description lock: it lives exactly as long as this
-  // descriptor). A file that cannot be written or is locked is not opened;
-  // any other failure is one.
+  // descriptor). A file that cannot be written or is locked is not opened,
+  // nor a block device that is mounted (it is opened exclusively); any
+  // other failure is one.
   WriteAccess OpenForEditing(const std::string& path);
   // Opens an existing regular file for reading only; writing it is a failure.
   void OpenForViewing(const std::string& path);
@@ -56,6 +60,7 @@ class EditFile {
   void Abandon();
   bool IsOpen() const { return fd_ >= 0; }
   bool Writable() const { return writable_; }
+  bool IsDevice() const { return device_; }
   std::int64_t Length() const { return length_; }  // bytes, as found at Open
   // The length the file has now; 53 when it was deleted meanwhile.
   std::int64_t PresentLength() const;
@@ -86,6 +91,7 @@ class EditFile {
 
   int fd_ = -1;
   bool writable_ = false;
+  bool device_ = false;
   std::int64_t length_ = 0;
   std::string path_;
 };

@@ -45,6 +45,10 @@ std::vector<EditRecord> OriginalValues(const EditHistory& h);
 void UndoEdit(Editor& ed);
 void RedoEdit(Editor& ed);
 
+// The cursor on the high digit of the byte at offset, the window centred on
+// it when it lies outside, and the buffer over the window (undo, redo, F8).
+void MoveToByte(Editor& ed, std::int64_t offset);
+
 // Shift+F10 and Alt+Q: asks whether to throw away every byte typed in this
 // run. Yes restores their old values in the file, writes nothing else and
 // marks the run to end; No leaves everything as it was.

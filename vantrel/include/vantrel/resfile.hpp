@@ -14,7 +14,7 @@ inline constexpr std::size_t kFontSize = 2048;
 inline constexpr std::size_t kHeaderImageSize = 1280;  // 8 rows of 80 cells
 inline constexpr std::size_t kExitImageSize = 3680;    // 23 rows of 80 cells
 inline constexpr std::size_t kHelpPageSize = 1280;     // 20 lines of 64 characters
-inline constexpr int kHelpPages = 3;  // the editor, the search dialog, the blocks
+inline constexpr int kHelpPages = 3;                   // the editor, the search dialog, the blocks
 
 struct Header {
   bool magicOk = false;

@@ -3,6 +3,7 @@
 // search that runs long shows how far it got and stops on Escape.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "vantrel/state.hpp"
@@ -24,5 +25,20 @@ void SearchPrevious(Editor& ed, const std::string& pattern);
 // The status line during a long search: how far it got through the rest of
 // the file.
 std::string SearchProgressText(int percent);
+
+// A run through the file that may take long (a search, the scan for
+// changes). Quick ones look as if nothing were shown; one that has run for
+// settings.searchProgressAfter shows how far it got, a few times a second,
+// and listens for Escape.
+struct LongRun {
+  std::chrono::steady_clock::time_point begun = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point shown{};
+  bool showing = false;  // the status line shows the progress: drawn again after the run
+};
+// Between two chunks, done of total bytes: false when the run is to stop
+// (Escape, or a termination signal). text gives the status line for the
+// per cent.
+bool LongRunGoesOn(Editor& ed, LongRun& run, std::int64_t done, std::int64_t total,
+                   std::string (*text)(int percent));
 
 }  // namespace vantrel

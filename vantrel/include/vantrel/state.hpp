@@ -14,6 +14,7 @@
 
 #include "textkit/console.hpp"
 #include "textkit/fileio.hpp"
+#include "vantrel/changes.hpp"
 #include "vantrel/convert.hpp"
 #include "vantrel/editfile.hpp"
 #include "vantrel/history.hpp"
@@ -181,7 +182,9 @@ struct Editor {
   HeldBytes held;
   WriteFailure writeFailure;  // set before the failure that ends with the rescue list
   textkit::UniqueFd backup;   // the backup made at start, held open and locked for the run
-  std::vector<std::uint8_t> searchChunk;  // the search's one chunk, kept between searches
+  BackupState backupState = BackupState::kFailed;  // whether there is one, and why not
+  ChangesState changes;                            // F8's marking and its scan
+  std::vector<std::uint8_t> searchChunk;           // the search's one chunk, kept between searches
   EditHistory history;       // the bytes typed in this run, for undo, redo and leaving without them
   GoToState goTo;            // the go-to field's last text
   InspectorState inspector;  // F7's panel over the header image
