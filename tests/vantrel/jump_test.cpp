@@ -53,6 +53,9 @@ TEST(Jump, FormsResolvedFromACursorInAFileOf10000Bytes) {
       {"9999", JumpError::kNone, 9999},
       {"+5000", JumpError::kNone, 9999, JumpNote::kPastEnd},
       {"-5001", JumpError::kNone, 0, JumpNote::kBeforeStart},
+      {"-5000", JumpError::kNone, 0},  // exactly the first byte: no note
+      {"-$1388", JumpError::kNone, 0},
+      {"-50%", JumpError::kNone, 0},
       {"$7FFFFFFFFFFFFFFF", JumpError::kNone, 9999, JumpNote::kPastEnd},
       {"-9223372036854775807", JumpError::kNone, 0, JumpNote::kBeforeStart},
       {"$8000000000000000", JumpError::kTooLarge, 0},
@@ -164,6 +167,11 @@ TEST(GoTo, PastTheEndANoteAndBadInputTheFieldAgain) {
   r.Dev().Snap();
   r.Dev().Keys({keys::kF4, keys::kEscape});
   r.Dev().Snap();
+  // From 999 back to offset 0 exactly, and one byte further.
+  r.Dev().Keys(GoTo("-999"));
+  r.Dev().Snap();
+  r.Dev().Keys(Join({GoTo("+5"), GoTo("-6")}));
+  r.Dev().Snap();
   ASSERT_EQ(r.session.Run(), 0);
   const std::string note = textkit::Cp437ToUtf8(vantrel::JumpNoteText(JumpNote::kPastEnd));
   EXPECT_EQ(r.Snap(0).text.at(42).rfind(note, 0), 0u);
@@ -180,6 +188,11 @@ TEST(GoTo, PastTheEndANoteAndBadInputTheFieldAgain) {
   EXPECT_EQ(r.Snap(3).text.at(42).rfind(note, 0), 0u);
   // Escape leaves the cursor where it was.
   EXPECT_EQ(StatusOffset(r.Snap(4)), 999);
+  const std::string before = textkit::Cp437ToUtf8(vantrel::JumpNoteText(JumpNote::kBeforeStart));
+  // On the first byte exactly the status line shows the position, no note.
+  ASSERT_NE(r.Snap(5).text.at(42).find("Position:"), std::string::npos) << r.Snap(5).text.at(42);
+  EXPECT_EQ(StatusOffset(r.Snap(5)), 0);
+  EXPECT_EQ(r.Snap(6).text.at(42).rfind(before, 0), 0u) << r.Snap(6).text.at(42);
 }
 
 // The editor started with these arguments, "F" standing for a file of n
