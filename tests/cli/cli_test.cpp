@@ -132,7 +132,7 @@ TEST(Terminal, WithoutATerminalBothProgramsEndWithTheMessage) {
     if (std::string(program) == "vantrel") args.push_back(in.edited);
     const kvtest::Captured run = Piped(in, program, args);
     EXPECT_EQ(run.exitCode, 3) << run.out;
-    EXPECT_NE(run.out.find(message), std::string::npos) << run.out;
+    EXPECT_EQ(run.out, message + "\n");  // the message alone: no banner before it
     EXPECT_EQ(in.Files(), files);
   }
   // On a terminal, with only the other end redirected.
@@ -150,7 +150,7 @@ TEST(Terminal, WithoutATerminalBothProgramsEndWithTheMessage) {
     std::string shown = pane.Capture(false, 50);
     EXPECT_NE(shown.find("EXIT=3"), std::string::npos) << shown;
     shown.erase(std::remove(shown.begin(), shown.end(), '\n'), shown.end());
-    EXPECT_NE(shown.find(message), std::string::npos) << shown;
+    EXPECT_EQ(shown.find(message), 0u) << shown;
     EXPECT_EQ(pane.Query("#{alternate_on}"), "0");
     EXPECT_EQ(in.Files(), files);
   }
@@ -188,7 +188,8 @@ TEST(Terminal, WithoutAUsableTerminalTypeBothProgramsEndAtOnce) {
       // The message may wrap at the pane's edge.
       std::string shown = pane.Capture(false, 50);
       shown.erase(std::remove(shown.begin(), shown.end(), '\n'), shown.end());
-      EXPECT_NE(shown.find(c.message), std::string::npos) << shown;
+      // The message comes first and alone, in both programs.
+      EXPECT_EQ(shown.find(c.message), 0u) << shown;
       EXPECT_EQ(in.Files(), files);
       std::ifstream edited(in.edited);
       std::string content;

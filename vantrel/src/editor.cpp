@@ -218,12 +218,14 @@ void StartUp(Editor& ed) {
   if (const std::string* bad = help ? nullptr : UnknownOption(args))
     textkit::RejectOption("vantrel", *bad);
   const std::optional<JumpRequest> startOffset = help ? std::nullopt : StartOffset(con.Args());
-  PrintBanner(con);
   if (help) {
+    PrintBanner(con);
     PrintUsage(con, textkit::HelpOption(con.Args()));
     throw textkit::ProgramEnd{0};
   }
+  // A terminal that cannot show the screen is told alone, as in the browser.
   con.RequireScreen();
+  PrintBanner(con);
   BuildHexTables(ed);
   LoadResourceIndex(ed);
   InitColumns(ed);
