@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "tempdir.hpp"
 #include "tmuxpane.hpp"
@@ -103,6 +104,57 @@ TEST(CommandLine, HelpVersionAndUnknownOptions) {
     }
     EXPECT_EQ(in.Files(), files);  // nothing written: no selection, no backup
   }
+}
+
+// vantrel's own help: -h is --help, ? its first lines; the options'
+// descriptions in one column; every key of its key list on the help pages.
+TEST(CommandLine, TheEditorsHelpAgreesWithItselfAndWithItsHelpPages) {
+  Installed in;
+  const std::string help = Piped(in, "vantrel", {"--help"}).out;
+  EXPECT_EQ(Piped(in, "vantrel", {"-h"}).out, help);
+  const std::string usage = Piped(in, "vantrel", {"?"}).out;
+  EXPECT_EQ(help.rfind(usage, 0), 0u) << usage;
+  EXPECT_EQ(usage.find("Optionen:"), std::string::npos);
+
+  const std::vector<std::string> lines = kvtest::SplitLines(help);
+  const auto options = std::find(lines.begin(), lines.end(), "Optionen:");
+  ASSERT_NE(options, lines.end());
+  constexpr std::size_t kColumn = 19;  // where every description starts
+  std::size_t described = 0;
+  for (auto it = options + 1; it != lines.end() && !it->empty(); ++it) {
+    // An option alone on its line has its description on the next.
+    const std::size_t gap = it->find("  ", 2);
+    if (gap == std::string::npos) continue;
+    EXPECT_EQ(it->find_first_not_of(' ', gap), kColumn) << *it;
+    ++described;
+  }
+  EXPECT_GE(described, 6u);
+
+  std::string pages;
+  for (const char* page : {"help1.txt", "help2.txt"}) {
+    std::ifstream text(std::string(KV_SOURCE_DIR) + "/data/vantrel/" + page);
+    pages.append(std::istreambuf_iterator<char>(text), std::istreambuf_iterator<char>());
+  }
+  const auto keys = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.find("Tasten") != std::string::npos && l.back() == ':';
+  });
+  ASSERT_NE(keys, lines.end());
+  EXPECT_NE(keys->find("F1"), std::string::npos) << *keys;
+  std::size_t named = 0;
+  for (auto it = keys + 1; it != lines.end() && !it->empty(); ++it) {
+    // "  F5, F6     ..." names F5 and F6; a line of more description names none.
+    const std::string names = it->substr(2, it->find("  ", 2) - 2);
+    for (std::size_t from = 0; from < names.size();) {
+      const std::size_t comma = std::min(names.find(", ", from), names.size());
+      const std::string key = names.substr(from, comma - from);
+      if (!key.empty()) {
+        EXPECT_NE(pages.find(key), std::string::npos) << key << " is on no help page";
+        ++named;
+      }
+      from = comma + 2;
+    }
+  }
+  EXPECT_GE(named, 7u);
 }
 
 // The modes and other words keep their meaning: the browser runs (with the

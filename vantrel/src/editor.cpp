@@ -61,13 +61,10 @@ void PrintBanner(textkit::Console& con) {
   con.PrintLine(std::string("Released: ") + kRelease);
 }
 
-// What --help adds after the first options: the start offset and the keys
-// beyond the help page.
+// What --help adds after the options: the keys besides moving and typing,
+// and where typed bytes go that cannot reach the file.
 void PrintMoreUsage(textkit::Console& con) {
-  con.PrintLine("  -o OFFSET, --offset=OFFSET  mit dem Cursor auf OFFSET beginnen:");
-  con.PrintLine("      $1F00, 0x1f00, 1f00h, 7936, +100, -$10 oder 50%");
-  con.PrintLine("");
-  con.PrintLine("Tasten über die Hilfe (F1) hinaus:"_cp);
+  con.PrintLine("Weitere Tasten (die Hilfe mit F1 nennt sie alle):");
   con.PrintLine("  Shift+F3   rückwärts suchen"_cp);
   con.PrintLine("  F4         gehe zu Offset");
   con.PrintLine("             im Suchdialog: Zahlen mit höchstem Byte zuerst, ein und aus"_cp);
@@ -88,15 +85,20 @@ void PrintUsage(textkit::Console& con, bool withOptions) {
   con.PrintLine("");
   con.PrintLine("<Filename> muß der Name des zu editierenden Files sein."_cp);
   con.PrintLine("");
-  // The short help requests keep the old text; --help also names the options.
+  // ?, /? and -? keep the old text; -h and --help also name the options.
   if (!withOptions) return;
   con.PrintLine("Optionen:");
   con.PrintLine("  -r, --nur-lesen  die Datei nur ansehen: kein Backup, nichts wird geschrieben");
+  con.PrintLine("  -o OFFSET, --offset=OFFSET");
+  con.PrintLine("                   mit dem Cursor auf OFFSET beginnen: $1F00, 0x1f00, 1f00h,");
+  con.PrintLine("                   7936, +100, -$10 oder 50%");
   con.PrintLine("  --anwenden LISTE DATEI, --apply LISTE DATEI");
   con.PrintLine("                   eine Rettungsliste in die Datei einspielen: jeden Bereich,");
   con.PrintLine("                   wo noch die alten Bytes stehen (sonst Rückgabewert 5)"_cp);
-  con.PrintLine("  --help           diese Hilfe");
+  con.PrintLine("  -h, --help       diese Hilfe");
+  con.PrintLine("  ?, /?, -?        nur die ersten Zeilen dieser Hilfe");
   con.PrintLine("  --version        Name und Version");
+  con.PrintLine("");
   PrintMoreUsage(con);
 }
 
