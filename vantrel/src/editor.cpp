@@ -69,7 +69,8 @@ void PrintMoreUsage(textkit::Console& con) {
   con.PrintLine("  F4         gehe zu Offset");
   con.PrintLine("             im Suchdialog: Zahlen mit höchstem Byte zuerst, ein und aus"_cp);
   con.PrintLine("  F5, F6     rückgängig, wiederherstellen"_cp);
-  con.PrintLine("  F7         Inspektor ein und aus");
+  con.PrintLine("  F7         Inspektor: die Werte am Cursor, dann Zeiten, Zeichen, GUID,");
+  con.PrintLine("             dann wieder das Kopfbild");
   con.PrintLine("  Shift+F10, Alt+Q  ohne die Änderungen beenden"_cp);
   con.PrintLine("");
   con.PrintLine("Getippte Bytes, die nicht in die Datei kommen (Platte voll, die Datei");
