@@ -316,7 +316,9 @@ std::array<std::string, kInspectorRows> PatternRows(std::int64_t offset,
   rows[5] = windows.Put(b.size() < 8 ? "" : FileTime(Whole(b, 8, false))).Done();
   Row text;
   text.Put(" Zeichen").PadTo(kNameWidth).Put("UTF-8 ").Put(Utf8Char(b)).PadTo(kUtf16At);
-  text.Put("UTF-16 LE ").Put(Utf16Char(b, false)).PadTo(kUtf16At + kCharWidth + 10);
+  text.Put("UTF-16 LE ")
+      .Put(Utf16Char(b, false))
+      .PadTo(kUtf16At + 10 + kCharWidth);  // after "UTF-16 LE "
   rows[6] = text.Put("BE ").Put(Utf16Char(b, true)).Done();
   Row guid;
   rows[7] = guid.Put(" GUID").PadTo(kNameWidth).Put(Guid(b)).Done();
