@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "tempdir.hpp"
 #include "tmuxpane.hpp"
@@ -144,6 +145,57 @@ TEST(CommandLine, TheEditorNamesWhatANonFileIs) {
   ::close(sock);
 }
 
+// vantrel's own help: -h is --help, ? its first lines; the options'
+// descriptions in one column; every key of its key list on the help pages.
+TEST(CommandLine, TheEditorsHelpAgreesWithItselfAndWithItsHelpPages) {
+  Installed in;
+  const std::string help = Piped(in, "vantrel", {"--help"}).out;
+  EXPECT_EQ(Piped(in, "vantrel", {"-h"}).out, help);
+  const std::string usage = Piped(in, "vantrel", {"?"}).out;
+  EXPECT_EQ(help.rfind(usage, 0), 0u) << usage;
+  EXPECT_EQ(usage.find("Optionen:"), std::string::npos);
+
+  const std::vector<std::string> lines = kvtest::SplitLines(help);
+  const auto options = std::find(lines.begin(), lines.end(), "Optionen:");
+  ASSERT_NE(options, lines.end());
+  constexpr std::size_t kColumn = 19;  // where every description starts
+  std::size_t described = 0;
+  for (auto it = options + 1; it != lines.end() && !it->empty(); ++it) {
+    // An option alone on its line has its description on the next.
+    const std::size_t gap = it->find("  ", 2);
+    if (gap == std::string::npos) continue;
+    EXPECT_EQ(it->find_first_not_of(' ', gap), kColumn) << *it;
+    ++described;
+  }
+  EXPECT_GE(described, 6u);
+
+  std::string pages;
+  for (const char* page : {"help1.txt", "help2.txt", "help3.txt"}) {
+    std::ifstream text(std::string(KV_SOURCE_DIR) + "/data/vantrel/" + page);
+    pages.append(std::istreambuf_iterator<char>(text), std::istreambuf_iterator<char>());
+  }
+  const auto keys = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.find("Tasten") != std::string::npos && l.back() == ':';
+  });
+  ASSERT_NE(keys, lines.end());
+  EXPECT_NE(keys->find("F1"), std::string::npos) << *keys;
+  std::size_t named = 0;
+  for (auto it = keys + 1; it != lines.end() && !it->empty(); ++it) {
+    // "  F5, F6     ..." names F5 and F6; a line of more description names none.
+    const std::string names = it->substr(2, it->find("  ", 2) - 2);
+    for (std::size_t from = 0; from < names.size();) {
+      const std::size_t comma = std::min(names.find(", ", from), names.size());
+      const std::string key = names.substr(from, comma - from);
+      if (!key.empty()) {
+        EXPECT_NE(pages.find(key), std::string::npos) << key << " is on no help page";
+        ++named;
+      }
+      from = comma + 2;
+    }
+  }
+  EXPECT_GE(named, 7u);
+}
+
 // The modes and other words keep their meaning: the browser runs (with the
 // test switch in a pipe it ends at its first key) and saves its selection.
 TEST(CommandLine, TheBrowsersOwnWordsAreNoUnknownOptions) {
@@ -171,7 +223,7 @@ TEST(Terminal, WithoutATerminalBothProgramsEndWithTheMessage) {
     if (std::string(program) == "vantrel") args.push_back(in.edited);
     const kvtest::Captured run = Piped(in, program, args);
     EXPECT_EQ(run.exitCode, 3) << run.out;
-    EXPECT_NE(run.out.find(message), std::string::npos) << run.out;
+    EXPECT_EQ(run.out, message + "\n");  // the message alone: no banner before it
     EXPECT_EQ(in.Files(), files);
   }
   // On a terminal, with only the other end redirected.
@@ -189,7 +241,7 @@ TEST(Terminal, WithoutATerminalBothProgramsEndWithTheMessage) {
     std::string shown = pane.Capture(false, 50);
     EXPECT_NE(shown.find("EXIT=3"), std::string::npos) << shown;
     shown.erase(std::remove(shown.begin(), shown.end(), '\n'), shown.end());
-    EXPECT_NE(shown.find(message), std::string::npos) << shown;
+    EXPECT_EQ(shown.find(message), 0u) << shown;
     EXPECT_EQ(pane.Query("#{alternate_on}"), "0");
     EXPECT_EQ(in.Files(), files);
   }
@@ -227,7 +279,8 @@ TEST(Terminal, WithoutAUsableTerminalTypeBothProgramsEndAtOnce) {
       // The message may wrap at the pane's edge.
       std::string shown = pane.Capture(false, 50);
       shown.erase(std::remove(shown.begin(), shown.end(), '\n'), shown.end());
-      EXPECT_NE(shown.find(c.message), std::string::npos) << shown;
+      // The message comes first and alone, in both programs.
+      EXPECT_EQ(shown.find(c.message), 0u) << shown;
       EXPECT_EQ(in.Files(), files);
       std::ifstream edited(in.edited);
       std::string content;

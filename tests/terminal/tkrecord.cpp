@@ -409,7 +409,8 @@ int Editor(Run& run) {
   // Undo and redo the last typed byte.
   Press(run, kF5, Drawn());
   Press(run, kF6, Drawn());
-  // The inspector and back, the help page.
+  // The inspector's two pages and back, the help page.
+  Press(run, kF7, Shows("F7 - Seite 2"));
   Press(run, kF7, Shows("F7 - Kopfbild"));
   Press(run, kF7, Gone("F7 - Kopfbild"));
   Press(run, kF1, Shows("Vantrel - Hilfe zum Editor"));

@@ -505,7 +505,6 @@ TEST(Backup, ALongCopyShowsItsProgressAndEscapeSkipsIt) {
   WriteLayout(r.dir / "BIG.DAT", 32 * kMiB, {{0, 32 * kMiB}});
   vantrel::Settings& s = r.session.settings;
   s.copyProgressAfter = std::chrono::milliseconds(0);
-  s.copyRateGuess = 1 << 20;  // 32 s expected: said before the copy
   s.backupNoticeHold = std::chrono::hours(1);
   std::vector<std::string> titles;
   std::vector<std::uint64_t> copied;
@@ -523,7 +522,8 @@ TEST(Backup, ALongCopyShowsItsProgressAndEscapeSkipsIt) {
   ASSERT_EQ(r.Run(), 0);
   ASSERT_EQ(r.session.Dev().snapshots.size(), 3u);
   EXPECT_LT(copied.back(), static_cast<std::uint64_t>(32 * kMiB)) << "the copy ran to its end";
-  EXPECT_EQ(titles.at(0).substr(0, 40), "\xBA  Creating Backup... dauert etwa 32 s  ");
+  // Before the first piece no time is told: there is no speed to tell it by.
+  EXPECT_EQ(titles.at(0), "\xBA  Creating Backup..." + std::string(37, ' ') + "\xBA");
   // During the copy: per cent of the bytes copied, the rate, the time left,
   // and the key that skips it.
   const std::string t = r.session.Row(0, 11).substr(9, 59);
@@ -552,7 +552,7 @@ TEST(Backup, ALongCopyShowsItsProgressAndEscapeSkipsIt) {
   EXPECT_EQ(kvtest::ReadBytes(r.dir / "BIG.DAT"), want);
 }
 
-TEST(Backup, ProgressAndEstimateTexts) {
+TEST(Backup, ProgressTextsFromTheSpeedSoFar) {
   struct Case {
     std::uint64_t copied, total;
     double seconds;
@@ -570,8 +570,6 @@ TEST(Backup, ProgressAndEstimateTexts) {
     EXPECT_EQ(vantrel::CopyProgressText(c.copied, c.total, c.seconds), c.text) << c.text;
     EXPECT_LE(vantrel::CopyProgressText(c.copied, c.total, c.seconds).size(), 37u);
   }
-  EXPECT_EQ(vantrel::CopyEstimateText(2.1), " dauert etwa 3 s");
-  EXPECT_EQ(vantrel::CopyEstimateText(5000), " dauert etwa 84 min");
 }
 
 // Shared extents where the test's file system has them (TMPDIR may name one).

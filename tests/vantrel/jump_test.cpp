@@ -9,6 +9,7 @@
 
 #include "fixture.hpp"
 #include "textkit/cp437.hpp"
+#include "vantrel/colours.hpp"
 
 namespace {
 
@@ -53,6 +54,9 @@ TEST(Jump, FormsResolvedFromACursorInAFileOf10000Bytes) {
       {"9999", JumpError::kNone, 9999},
       {"+5000", JumpError::kNone, 9999, JumpNote::kPastEnd},
       {"-5001", JumpError::kNone, 0, JumpNote::kBeforeStart},
+      {"-5000", JumpError::kNone, 0},  // exactly the first byte: no note
+      {"-$1388", JumpError::kNone, 0},
+      {"-50%", JumpError::kNone, 0},
       {"$7FFFFFFFFFFFFFFF", JumpError::kNone, 9999, JumpNote::kPastEnd},
       {"-9223372036854775807", JumpError::kNone, 0, JumpNote::kBeforeStart},
       {"$8000000000000000", JumpError::kTooLarge, 0},
@@ -144,6 +148,8 @@ TEST(GoTo, EnterJumpsAndCentresAndF4EnterRepeatsARelativeJump) {
   EXPECT_EQ(hit.model.cursorRow, 27);
   EXPECT_NE(kvtest::Cells(hit, 20, 19, 15), "Gehe zu Offset:");
   EXPECT_EQ(kvtest::Cells(r.Snap(2), 23, 20, 6), "$4D59 ");
+  EXPECT_EQ(r.Snap(2).model.At(0, 23, 24).attr, textkit::MakeAttr(vantrel::colours::kOfferedText));
+  EXPECT_EQ(r.Snap(2).model.At(0, 23, 25).attr, textkit::MakeAttr(vantrel::colours::kInputField));
   EXPECT_EQ(StatusOffset(r.Snap(3)), 0x4D59 + 0x100);
   EXPECT_EQ(StatusOffset(r.Snap(4)), 0x4D59 + 0x200);
   EXPECT_EQ(StatusOffset(r.Snap(5)), 50000);
@@ -159,10 +165,21 @@ TEST(GoTo, PastTheEndANoteAndBadInputTheFieldAgain) {
   r.Dev().Snap();
   r.Dev().Keys(GoTo("1f00"));
   r.Dev().Snap();
-  // Mended in the same field: the text is still there.
-  r.Dev().Keys(Join({{keys::kHome}, Chars("$"), {keys::kEnter}}));
+  // Mended in the same field: the text is still there, selected until a key
+  // that edits it.
+  r.Dev().Keys({keys::kHome});
+  r.Dev().Snap();
+  r.Dev().Keys(Join({Chars("$"), {keys::kEnter}}));
   r.Dev().Snap();
   r.Dev().Keys({keys::kF4, keys::kEscape});
+  r.Dev().Snap();
+  // From 999 back to offset 0 exactly, and one byte further.
+  r.Dev().Keys(GoTo("-999"));
+  r.Dev().Snap();
+  r.Dev().Keys(Join({GoTo("+5"), GoTo("-6")}));
+  r.Dev().Snap();
+  // Typing after the message replaces the bad text.
+  r.Dev().Keys(Join({GoTo("x"), Chars("500"), {keys::kEnter}}));
   r.Dev().Snap();
   ASSERT_EQ(r.session.Run(), 0);
   const std::string note = textkit::Cp437ToUtf8(vantrel::JumpNoteText(JumpNote::kPastEnd));
@@ -176,10 +193,27 @@ TEST(GoTo, PastTheEndANoteAndBadInputTheFieldAgain) {
   EXPECT_EQ(kvtest::Cells(bad, 23, 20, 5), "1f00 ");
   EXPECT_EQ(bad.model.cursorRow, 23);
   EXPECT_GE(r.Dev().beeps, 1);
+  const auto attrs = [](const textkit::Snapshot& s, int from, int to) {
+    std::vector<std::uint8_t> a;
+    for (int col = from; col <= to; ++col) a.push_back(s.model.At(s.model.shownPage, 23, col).attr);
+    return a;
+  };
+  const std::uint8_t selected = textkit::MakeAttr(vantrel::colours::kOfferedText);
+  const std::uint8_t field = textkit::MakeAttr(vantrel::colours::kInputField);
+  EXPECT_EQ(attrs(bad, 20, 24),
+            (std::vector<std::uint8_t>{selected, selected, selected, selected, field}));
+  EXPECT_EQ(attrs(r.Snap(3), 20, 24), std::vector<std::uint8_t>(5, field));
+  EXPECT_EQ(kvtest::Cells(r.Snap(3), 23, 20, 5), "1f00 ");
   // $1f00 is past the end of 1000 bytes as well.
-  EXPECT_EQ(r.Snap(3).text.at(42).rfind(note, 0), 0u);
+  EXPECT_EQ(r.Snap(4).text.at(42).rfind(note, 0), 0u);
   // Escape leaves the cursor where it was.
-  EXPECT_EQ(StatusOffset(r.Snap(4)), 999);
+  EXPECT_EQ(StatusOffset(r.Snap(5)), 999);
+  const std::string before = textkit::Cp437ToUtf8(vantrel::JumpNoteText(JumpNote::kBeforeStart));
+  // On the first byte exactly the status line shows the position, no note.
+  ASSERT_NE(r.Snap(6).text.at(42).find("Position:"), std::string::npos) << r.Snap(6).text.at(42);
+  EXPECT_EQ(StatusOffset(r.Snap(6)), 0);
+  EXPECT_EQ(r.Snap(7).text.at(42).rfind(before, 0), 0u) << r.Snap(7).text.at(42);
+  EXPECT_EQ(StatusOffset(r.Snap(8)), 500);
 }
 
 // The editor started with these arguments, "F" standing for a file of n

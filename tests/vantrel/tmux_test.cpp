@@ -218,7 +218,7 @@ TEST(Tmux, InspectorGoToUndoSearchBackAndLeavingWithoutTheEdits) {
   ASSERT_TRUE(p.WaitFor(Status(16)));
   // F7: the inspector over the header image, following the cursor.
   ASSERT_TRUE(p.Key("F7", "Offset $00000010 = 16"));
-  EXPECT_TRUE(p.Shows("F7 - Kopfbild"));
+  EXPECT_TRUE(p.Shows("F7 - Seite 2"));
   EXPECT_FALSE(p.Shows("KOPFBILD"));
   // Each key waits for its own effect: a key sent before the last one is
   // done counts as typed ahead and is dropped.
@@ -252,6 +252,8 @@ TEST(Tmux, InspectorGoToUndoSearchBackAndLeavingWithoutTheEdits) {
   const auto hit = std::search(original.begin() + 257, original.end(), from, from + 3);
   ASSERT_TRUE(p.Key("Enter", Status(hit - original.begin())));
   EXPECT_TRUE(p.WaitGone("Byte zuerst"));
+  // The second page, then the header again.
+  ASSERT_TRUE(p.Key("F7", " Unix 32 LE "));
   ASSERT_TRUE(p.Key("F7", "KOPFBILD"));
   // Shift+F10: the question with the count, then J.
   ASSERT_TRUE(p.Key("S-F10", "Das eine in diesem Lauf getippte Byte bekommt"));

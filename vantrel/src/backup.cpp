@@ -71,8 +71,6 @@ constexpr std::chrono::milliseconds kProgressEvery{250};
 // Keys (and with them the termination signals, which reach the process only
 // while it looks for input) are looked at this often during a copy.
 constexpr std::chrono::milliseconds kKeysEvery{10};
-// A copy expected to run longer than this says so before it begins.
-constexpr double kLongCopySeconds = 2.0;
 // Bytes per call of the kernel's copy, and per read: small enough that a cold
 // disk still lets the keys be read every few milliseconds.
 constexpr std::int64_t kCopyPiece = std::int64_t{1} << 20;
@@ -145,7 +143,9 @@ struct CopyWatch {
 };
 
 // Per cent, rate and time left in the title line: only once the copy has
-// gone on for a while, and then a few times a second.
+// gone on for a while, and then a few times a second. The time left comes
+// from the speed measured so far; no time is told before that, as no guess
+// of a disk's speed holds for both a slow and a fast one.
 void ShowProgress(Editor& ed, CopyWatch& w, std::uint64_t copied, Clock::time_point now) {
   if (now - w.begun < ed.settings.copyProgressAfter) return;
   if (w.showing && now - w.shown < kProgressEvery) return;
@@ -278,11 +278,7 @@ bool FillBackup(Editor& ed, int src, std::uint64_t size, NewBackup& dst, BackupR
   CopyWatch watch;
   watch.total = DataBytes(src, size);
   if (!RoomForBackup(ed, dst.name, watch.total)) return false;
-  const double expected =
-      static_cast<double>(watch.total) /
-      static_cast<double>(std::max<std::uint64_t>(ed.settings.copyRateGuess, 1));
   if (watch.total > 0) {
-    if (expected > kLongCopySeconds) ShowTitleText(ed, CopyEstimateText(expected));
     DrawBoxBottom(ed, kSkipCopyHint);
     ed.con.Present();
   }
@@ -467,12 +463,6 @@ std::string CopyProgressText(std::uint64_t copied, std::uint64_t total, double s
     text += "  " + Rate(rate);
     if (copied < total) text += "  noch " + Duration(static_cast<double>(total - copied) / rate);
   }
-  return text;
-}
-
-std::string CopyEstimateText(double seconds) {
-  std::string text = " dauert etwa ";
-  text += Duration(seconds);
   return text;
 }
 

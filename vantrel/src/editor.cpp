@@ -85,24 +85,22 @@ void PrintBanner(textkit::Console& con) {
   con.PrintLine(std::string("Released: ") + kRelease);
 }
 
-// What --help adds after the first options: the start offset and the keys
-// beyond the help page.
+// What --help adds after the options: the keys besides moving and typing,
+// and where typed bytes go that cannot reach the file.
 void PrintMoreUsage(textkit::Console& con) {
-  con.PrintLine("  -o OFFSET, --offset=OFFSET  mit dem Cursor auf OFFSET beginnen:");
-  con.PrintLine("      $1F00, 0x1f00, 1f00h, 7936, +100, -$10 oder 50%");
-  con.PrintLine("");
-  con.PrintLine("Tasten über die Hilfe (F1) hinaus:"_cp);
+  con.PrintLine("Weitere Tasten (die Hilfe mit F1 und Shift+F1 nennt sie alle):");
   con.PrintLine("  Shift+F1   Hilfe zu Markieren, Blöcken und Ersetzen"_cp);
   con.PrintLine("  Shift+F3   rückwärts suchen"_cp);
   con.PrintLine("  F4         gehe zu Offset");
   con.PrintLine("             im Suchdialog: Zahlen mit höchstem Byte zuerst, ein und aus"_cp);
   con.PrintLine("  F5, F6     rückgängig, wiederherstellen"_cp);
-  con.PrintLine("  F7         Inspektor ein und aus");
+  con.PrintLine("  F7         Inspektor: die Werte am Cursor, dann Zeiten, Zeichen, GUID,");
+  con.PrintLine("             dann wieder das Kopfbild");
   con.PrintLine("  F9         Marke am Cursor setzen; noch einmal: keine Markierung");
-  con.PrintLine("  Shift mit Pfeilen, Pos1, Ende, Bild auf, Bild ab");
+  con.PrintLine("  Shift+← → ↑ ↓, Shift+Bild↑↓, Shift+Pos1, Shift+Ende"_cp);
   con.PrintLine("             markieren ab der Stelle des Cursors (oder ab der Marke);");
   con.PrintLine("             Tasten ohne Shift lassen die Marke stehen");
-  con.PrintLine("  Ziehen mit der Maus  markieren bis zum Zeiger");
+  con.PrintLine("  Maus ziehen  markieren bis zum Zeiger");
   con.PrintLine("  F8, Shift+F8  nächstes, voriges vom Backup abweichendes Byte (markiert)"_cp);
   con.PrintLine("  Alt+D      Markierung der Änderungen aus und an"_cp);
   con.PrintLine("  Shift+F10, Alt+Q  ohne die Änderungen beenden"_cp);
@@ -124,15 +122,20 @@ void PrintUsage(textkit::Console& con, bool withOptions) {
   con.PrintLine("");
   con.PrintLine("<Filename> muß der Name des zu editierenden Files sein."_cp);
   con.PrintLine("");
-  // The short help requests keep the old text; --help also names the options.
+  // ?, /? and -? keep the old text; -h and --help also name the options.
   if (!withOptions) return;
   con.PrintLine("Optionen:");
   con.PrintLine("  -r, --nur-lesen  die Datei nur ansehen: kein Backup, nichts wird geschrieben");
+  con.PrintLine("  -o OFFSET, --offset=OFFSET");
+  con.PrintLine("                   mit dem Cursor auf OFFSET beginnen: $1F00, 0x1f00, 1f00h,");
+  con.PrintLine("                   7936, +100, -$10 oder 50%");
   con.PrintLine("  --anwenden LISTE DATEI, --apply LISTE DATEI");
   con.PrintLine("                   eine Rettungsliste in die Datei einspielen: jeden Bereich,");
   con.PrintLine("                   wo noch die alten Bytes stehen (sonst Rückgabewert 5)"_cp);
-  con.PrintLine("  --help           diese Hilfe");
+  con.PrintLine("  -h, --help       diese Hilfe");
+  con.PrintLine("  ?, /?, -?        nur die ersten Zeilen dieser Hilfe");
   con.PrintLine("  --version        Name und Version");
+  con.PrintLine("");
   PrintMoreUsage(con);
 }
 
@@ -254,12 +257,14 @@ void StartUp(Editor& ed) {
   if (const std::string* bad = help ? nullptr : UnknownOption(args))
     textkit::RejectOption("vantrel", *bad);
   const std::optional<JumpRequest> startOffset = help ? std::nullopt : StartOffset(con.Args());
-  PrintBanner(con);
   if (help) {
+    PrintBanner(con);
     PrintUsage(con, textkit::HelpOption(con.Args()));
     throw textkit::ProgramEnd{0};
   }
+  // A terminal that cannot show the screen is told alone, as in the browser.
   con.RequireScreen();
+  PrintBanner(con);
   BuildHexTables(ed);
   LoadResourceIndex(ed);
   InitColumns(ed);

@@ -127,6 +127,11 @@ void DragTo(Editor& ed, const textkit::MouseEvent& m) {
 
 }  // namespace
 
+char WindowChar(std::uint8_t b) {
+  const bool dot = b < 32 || b == 169 || (b >= 179 && b <= 218);
+  return static_cast<char>(dot ? 250 : b);
+}
+
 void BuildHexTables(Editor& ed) {
   ed.con.PrintLine("");
   ed.con.PrintLine("HexBuild...");
@@ -135,9 +140,7 @@ void BuildHexTables(Editor& ed) {
   for (int v = 0; v < 256; ++v) {
     const auto i = static_cast<std::size_t>(v);
     t.hexPairText[i] = {t.hexDigitSet[i >> 4], t.hexDigitSet[i & 15]};
-    // Control codes and the codes the program font redefines show as a dot.
-    const bool dot = v < 32 || v == 169 || (v >= 179 && v <= 218);
-    t.displayChar[i] = static_cast<char>(dot ? 250 : v);
+    t.displayChar[i] = WindowChar(static_cast<std::uint8_t>(v));
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "textkit/mouse.hpp"
 #include "textkit/text.hpp"
+#include "vantrel/colours.hpp"
 
 namespace vantrel {
 namespace {
@@ -27,14 +28,22 @@ struct Field {
   bool insert = false;
 };
 
-void Draw(textkit::Console& con, const FieldLayout& layout, const Field& f) {
+// An offered text shows selected, so that it is plain that typing replaces it.
+void Draw(textkit::Console& con, const FieldLayout& layout, const Field& f, bool offered) {
   con.Locate(layout.row, layout.column);
   con.ShowCursor(true, f.insert ? kInsertFirst : kOverwriteFirst, kShapeLast);
   std::string shown = f.first <= layout.maxLength
                           ? f.text.substr(static_cast<std::size_t>(f.first - 1))
                           : std::string();
   shown.resize(static_cast<std::size_t>(layout.width), ' ');
-  con.Print(shown);
+  const std::size_t selected = offered ? shown.find_last_not_of(' ') + 1 : 0;  // npos + 1 is 0
+  if (selected > 0) {
+    const textkit::ColourPair field{con.Model().fg, con.Model().bg};
+    con.SetColour(colours::kOfferedText);
+    con.Print(std::string_view(shown).substr(0, selected));
+    con.SetColour(field);
+  }
+  con.Print(std::string_view(shown).substr(selected));
   const int col = layout.column + f.cursor - f.first;
   con.Locate(layout.row, std::clamp(col, 1, textkit::kColumns));
 }
@@ -198,7 +207,7 @@ FieldResult InputField(textkit::Console& con, const std::string& initial,
   f.text.resize(static_cast<std::size_t>(layout.maxLength), ' ');
   bool offer = layout.initialIsOffer;
   for (;;) {
-    Draw(con, layout, f);
+    Draw(con, layout, f, offer);
     const textkit::Key key = con.WaitKey();
     const bool offered = std::exchange(offer, false);
     if (const FieldCommand* c = FindFieldCommand(key)) {

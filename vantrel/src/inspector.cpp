@@ -1,13 +1,18 @@
-// inspector: the values at the cursor in place of the header image.
+// inspector: the values at the cursor in place of the header image, and
+// what their bytes often are.
 #include "vantrel/inspector.hpp"
 
 #include <bit>
 #include <charconv>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 
+#include "textkit/cp437.hpp"
 #include "textkit/mprint.hpp"
 #include "vantrel/colours.hpp"
 #include "vantrel/editor.hpp"
+#include "vantrel/hexwin.hpp"
 #include "vantrel/state.hpp"
 
 namespace vantrel {
@@ -24,14 +29,17 @@ struct LabelRun {
 // Where the fields start: the rows are built and coloured by the same columns.
 constexpr std::size_t kNameWidth = 9;   // " 16 Bit  " and the like
 constexpr std::size_t kBitsAt = 44;     // "Bits " in the top row
-constexpr std::size_t kFlipAt = 67;     // "F7 - Kopfbild"
+constexpr std::size_t kFlipAt = 67;     // "F7 - Seite 2", "F7 - Kopfbild"
 constexpr std::size_t kWordWidth = 11;  // an 8-, 16- or 32-bit value
 constexpr std::size_t kWideWidth = 22;  // a 64-bit value
 constexpr std::size_t kFloatWidth = 28;
-constexpr std::size_t kUnsignedAt = kNameWidth + 5;                // after "LE u "
+constexpr std::size_t kTextBytes = 8;                // the bytes of the text row
+constexpr std::size_t kUtf16At = 28;                 // "UTF-16 LE" after the UTF-8 character
+constexpr std::size_t kCharWidth = 14;               // "U+10FFFF" and a character, with room
+constexpr std::size_t kUnsignedAt = kNameWidth + 5;  // after "LE u "
 constexpr std::size_t kBigAt = kUnsignedAt + kWordWidth + 2 + 13;  // "BE u", or "Text"
 constexpr LabelRun kTopLabels[] = {
-    {0, 8}, {kBitsAt, 5}, {kFlipAt, 13}};  // " Offset ", "Bits ", "F7 - Kopfbild"
+    {0, 8}, {kBitsAt, 5}, {kFlipAt, 13}};  // " Offset ", "Bits ", what F7 brings
 constexpr LabelRun kRowLabel[] = {{0, kNameWidth}};
 
 // Unsigned value of n bytes, little or big endian.
@@ -76,14 +84,21 @@ class Row {
   Row& SignedValue(std::span<const std::uint8_t> b, int n, bool big) {
     return static_cast<int>(b.size()) < n ? *this : Number(Signed(Whole(b, n, big), n));
   }
-  // The shortest text that reads back as the same value, in any locale.
+  // The shortest text that reads back as the same value, in any locale;
+  // NaN and the infinities by name.
+  template <typename F>
+  Row& Float(F value) {
+    if (std::isnan(value)) return Put("NaN");
+    if (std::isinf(value)) return Put(value > 0 ? "+unendlich" : "-unendlich");
+    return Number(value);
+  }
   Row& Float32(std::span<const std::uint8_t> b, bool big) {
     if (b.size() < 4) return *this;
-    return Number(std::bit_cast<float>(static_cast<std::uint32_t>(Whole(b, 4, big))));
+    return Float(std::bit_cast<float>(static_cast<std::uint32_t>(Whole(b, 4, big))));
   }
   Row& Float64(std::span<const std::uint8_t> b, bool big) {
     if (b.size() < 8) return *this;
-    return Number(std::bit_cast<double>(Whole(b, 8, big)));
+    return Float(std::bit_cast<double>(Whole(b, 8, big)));
   }
   std::string Done() {
     text_.resize(80, ' ');
@@ -95,12 +110,6 @@ class Row {
   std::string text_;
 };
 
-// The codes that the program font redefines show as the window shows them.
-char TextChar(std::uint8_t b) {
-  const bool redefined = b == 169 || (b >= 179 && b <= 218);
-  return static_cast<char>(redefined ? 250 : b);
-}
-
 std::string PairRow(const char* label, std::span<const std::uint8_t> b, int n) {
   Row r;
   r.Put(label).PadTo(kNameWidth).Put("LE u ");
@@ -111,12 +120,9 @@ std::string PairRow(const char* label, std::span<const std::uint8_t> b, int n) {
   return r.Done();
 }
 
-}  // namespace
-
-std::array<std::string, kInspectorRows> InspectorRows(std::int64_t offset,
-                                                      std::span<const std::uint8_t> bytes) {
-  if (bytes.size() > kInspectorBytes) bytes = bytes.first(kInspectorBytes);
-  std::array<std::string, kInspectorRows> rows;
+// The top row of both pages: where the cursor is, its byte in binary, and
+// what F7 brings next.
+std::string TopRow(std::int64_t offset, std::span<const std::uint8_t> bytes, const char* next) {
   char hex[32];
   std::snprintf(hex, sizeof hex, "%08llX", static_cast<unsigned long long>(offset));
   char bits[9] = {};
@@ -124,10 +130,17 @@ std::array<std::string, kInspectorRows> InspectorRows(std::int64_t offset,
     for (int i = 0; i < 8; ++i) bits[i] = (bytes[0] >> (7 - i) & 1) ? '1' : '0';
   Row top;
   top.Put(" Offset $").Put(hex).Put(" = ").Number(offset).PadTo(kBitsAt).Put("Bits ").Put(bits);
-  rows[0] = top.PadTo(kFlipAt).Put("F7 - Kopfbild").Done();
-  char text[kInspectorBytes];
-  for (std::size_t i = 0; i < kInspectorBytes; ++i)
-    text[i] = i < bytes.size() ? TextChar(bytes[i]) : ' ';
+  return top.PadTo(kFlipAt).Put(next).Done();
+}
+
+std::array<std::string, kInspectorRows> ValueRows(std::int64_t offset,
+                                                  std::span<const std::uint8_t> bytes) {
+  std::array<std::string, kInspectorRows> rows;
+  rows[0] = TopRow(offset, bytes, "F7 - Seite 2");
+  // The bytes as the window shows them, dots and all.
+  char text[kTextBytes];
+  for (std::size_t i = 0; i < kTextBytes; ++i)
+    text[i] = i < bytes.size() ? WindowChar(bytes[i]) : ' ';
   Row eight;
   eight.Put("  8 Bit     u ").Unsigned(bytes, 1, false).PadTo(kUnsignedAt + kWordWidth).Put("s ");
   eight.SignedValue(bytes, 1, false).PadTo(kBigAt).Put("Text ");
@@ -149,13 +162,187 @@ std::array<std::string, kInspectorRows> InspectorRows(std::int64_t offset,
   return rows;
 }
 
+// Dates are shown for the years 1 to 9999; other times are no date.
+constexpr std::chrono::sys_days kFirstDay{std::chrono::year{1} / 1 / 1};
+constexpr std::chrono::sys_days kPastLastDay{std::chrono::year{10000} / 1 / 1};
+constexpr const char* kNoValue = "--";
+
+// Seconds since 1970 as "YYYY-MM-DD hh:mm:ss", or "--".
+std::string DateTime(std::int64_t unixSeconds) {
+  using namespace std::chrono;
+  if (unixSeconds < kFirstDay.time_since_epoch() / 1s ||
+      unixSeconds >= kPastLastDay.time_since_epoch() / 1s)
+    return kNoValue;
+  const sys_seconds t{seconds{unixSeconds}};
+  const sys_days day = floor<days>(t);
+  const year_month_day ymd{day};
+  const hh_mm_ss<seconds> hms{t - day};
+  char out[32];
+  std::snprintf(out, sizeof out, "%04d-%02u-%02u %02d:%02d:%02d", static_cast<int>(ymd.year()),
+                static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+                static_cast<int>(hms.hours().count()), static_cast<int>(hms.minutes().count()),
+                static_cast<int>(hms.seconds().count()));
+  return out;
+}
+
+std::string Utc(std::string dateTime) {
+  return dateTime == kNoValue ? dateTime : dateTime + " UTC";
+}
+
+// A FAT directory entry's four bytes: the time word, then the date word,
+// both little-endian, in local time; two-second steps from 1980 on.
+std::string DosDateTime(std::uint32_t v) {
+  using namespace std::chrono;
+  const unsigned time = v & 0xFFFF;
+  const unsigned date = v >> 16;
+  const year_month_day ymd{year{1980 + static_cast<int>(date >> 9)}, month{date >> 5 & 15},
+                           day{date & 31}};
+  const unsigned hour = time >> 11;
+  const unsigned minute = time >> 5 & 63;
+  const unsigned second = (time & 31) * 2;
+  if (!ymd.ok() || hour > 23 || minute > 59 || second > 59) return kNoValue;
+  char out[32];
+  std::snprintf(out, sizeof out, "%04d-%02u-%02u %02u:%02u:%02u", static_cast<int>(ymd.year()),
+                static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()), hour, minute,
+                second);
+  return out;
+}
+
+// A Windows FILETIME: 100-ns steps since 1601-01-01 UTC.
+std::string FileTime(std::uint64_t ticks) {
+  constexpr std::uint64_t kTicksPerSecond = 10'000'000;
+  constexpr std::int64_t kSeconds1601To1970 = 11'644'473'600;
+  const std::string whole =
+      DateTime(static_cast<std::int64_t>(ticks / kTicksPerSecond) - kSeconds1601To1970);
+  if (whole == kNoValue) return whole;
+  char fraction[16];
+  std::snprintf(fraction, sizeof fraction, ".%07llu",
+                static_cast<unsigned long long>(ticks % kTicksPerSecond));
+  return Utc(whole + fraction);
+}
+
+// "U+00E4" and the character where code page 437 has it and the window
+// would show it as itself.
+std::string CodePoint(char32_t cp) {
+  char out[24];
+  std::snprintf(out, sizeof out, "U+%04X", static_cast<unsigned>(cp));
+  std::string text = out;
+  const int code = textkit::UnicodeToCp437(cp);
+  if (code > 0 && WindowChar(static_cast<std::uint8_t>(code)) == static_cast<char>(code)) {
+    text += ' ';
+    text += static_cast<char>(code);
+  }
+  return text;
+}
+
+// The character that begins at the first byte in UTF-8: "" when the file
+// ends inside it, "--" for a byte that begins none, a broken sequence, an
+// overlong form or a surrogate.
+std::string Utf8Char(std::span<const std::uint8_t> b) {
+  if (b.empty()) return {};
+  const std::uint8_t lead = b[0];
+  std::size_t n = 1;
+  char32_t cp = lead;
+  char32_t least = 0;
+  if (lead >= 0x80) {
+    if ((lead & 0xE0) == 0xC0) {
+      n = 2, cp = lead & 0x1F, least = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+      n = 3, cp = lead & 0x0F, least = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+      n = 4, cp = lead & 0x07, least = 0x10000;
+    } else {
+      return kNoValue;
+    }
+  }
+  for (std::size_t i = 1; i < n; ++i) {
+    if (i < b.size() && (b[i] & 0xC0) != 0x80) return kNoValue;
+    if (i >= b.size()) return {};
+    cp = cp << 6 | (b[i] & 0x3F);
+  }
+  if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return kNoValue;
+  return CodePoint(cp);
+}
+
+// The same in UTF-16 of one byte order: a unit, or a surrogate pair.
+std::string Utf16Char(std::span<const std::uint8_t> b, bool big) {
+  if (b.size() < 2) return {};
+  char32_t unit = static_cast<char32_t>(Whole(b, 2, big));
+  if (unit >= 0xDC00 && unit <= 0xDFFF) return kNoValue;
+  if (unit >= 0xD800 && unit <= 0xDBFF) {
+    if (b.size() < 4) return {};
+    const auto low = static_cast<char32_t>(Whole(b.subspan(2), 2, big));
+    if (low < 0xDC00 || low > 0xDFFF) return kNoValue;
+    unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+  }
+  return CodePoint(unit);
+}
+
+// A GUID as Windows stores it: three little-endian fields, then eight bytes.
+std::string Guid(std::span<const std::uint8_t> b) {
+  if (b.size() < 16) return {};
+  char out[48];
+  std::snprintf(out, sizeof out, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
+                static_cast<unsigned>(Whole(b, 4, false)),
+                static_cast<unsigned>(Whole(b.subspan(4), 2, false)),
+                static_cast<unsigned>(Whole(b.subspan(6), 2, false)), b[8], b[9], b[10], b[11],
+                b[12], b[13], b[14], b[15]);
+  return out;
+}
+
+std::string UnixRow(const char* label, std::span<const std::uint8_t> b, int n) {
+  const auto at = [&](bool big) {
+    return static_cast<int>(b.size()) < n ? std::string()
+                                          : Utc(DateTime(Signed(Whole(b, n, big), n)));
+  };
+  Row r;
+  r.Put(label).PadTo(kNameWidth).Put("LE ").Put(at(false)).PadTo(kBigAt).Put("BE ").Put(at(true));
+  return r.Done();
+}
+
+std::array<std::string, kInspectorRows> PatternRows(std::int64_t offset,
+                                                    std::span<const std::uint8_t> b) {
+  std::array<std::string, kInspectorRows> rows;
+  rows[0] = TopRow(offset, b, "F7 - Kopfbild");
+  rows[1] = PairRow(" 24 Bit", b, 3);
+  rows[2] = UnixRow(" Unix 32", b, 4);
+  rows[3] = UnixRow(" Unix 64", b, 8);
+  Row dos;
+  dos.Put(" DOS").PadTo(kNameWidth).Put("Zeit, Datum ");
+  rows[4] = dos.Put(b.size() < 4 ? "" : DosDateTime(static_cast<std::uint32_t>(Whole(b, 4, false))))
+                .Done();
+  Row windows;
+  windows.Put(" Windows").PadTo(kNameWidth).Put("FILETIME ");
+  rows[5] = windows.Put(b.size() < 8 ? "" : FileTime(Whole(b, 8, false))).Done();
+  Row text;
+  text.Put(" Zeichen").PadTo(kNameWidth).Put("UTF-8 ").Put(Utf8Char(b)).PadTo(kUtf16At);
+  text.Put("UTF-16 LE ")
+      .Put(Utf16Char(b, false))
+      .PadTo(kUtf16At + 10 + kCharWidth);  // after "UTF-16 LE "
+  rows[6] = text.Put("BE ").Put(Utf16Char(b, true)).Done();
+  Row guid;
+  rows[7] = guid.Put(" GUID").PadTo(kNameWidth).Put(Guid(b)).Done();
+  return rows;
+}
+
+}  // namespace
+
+std::array<std::string, kInspectorRows> InspectorRows(InspectorPage page, std::int64_t offset,
+                                                      std::span<const std::uint8_t> bytes) {
+  if (bytes.size() > kInspectorBytes) bytes = bytes.first(kInspectorBytes);
+  return page == InspectorPage::kPatterns ? PatternRows(offset, bytes) : ValueRows(offset, bytes);
+}
+
 void SwitchInspector(Editor& ed) {
-  ed.inspector.on = !ed.inspector.on;
-  if (!ed.inspector.on) DrawHeaderRows(ed);
+  InspectorPage& page = ed.inspector.page;
+  page = page == InspectorPage::kOff      ? InspectorPage::kValues
+         : page == InspectorPage::kValues ? InspectorPage::kPatterns
+                                          : InspectorPage::kOff;
+  if (page == InspectorPage::kOff) DrawHeaderRows(ed);
 }
 
 void DrawInspector(Editor& ed) {
-  if (!ed.inspector.on) return;
+  if (ed.inspector.page == InspectorPage::kOff) return;
   const EditorState& st = ed.state;
   std::array<std::uint8_t, kInspectorBytes> b{};
   std::size_t n = 0;
@@ -169,7 +356,7 @@ void DrawInspector(Editor& ed) {
       break;  // the file ends here after all
     }
   }
-  const auto rows = InspectorRows(st.cursorOffset, std::span(b.data(), n));
+  const auto rows = InspectorRows(ed.inspector.page, st.cursorOffset, std::span(b.data(), n));
   ed.con.ShowCursor(false);
   for (std::size_t r = 0; r < rows.size(); ++r) {
     const std::span<const LabelRun> labels =

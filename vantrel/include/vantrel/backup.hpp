@@ -103,8 +103,7 @@ CopyRun CopyKeepingHoles(int src, int dst, std::uint64_t size, const CopyProgres
 bool CloneFile(int src, int dst);
 
 // The text after "Creating Backup..." while a copy runs: per cent, bytes per
-// second and the time left; before it, the time expected (seconds).
+// second so far and the time left at that speed (seconds: the time it took).
 std::string CopyProgressText(std::uint64_t copied, std::uint64_t total, double seconds);
-std::string CopyEstimateText(double seconds);
 
 }  // namespace vantrel

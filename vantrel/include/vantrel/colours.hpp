@@ -45,6 +45,7 @@ inline constexpr ColourPair kDialogText{0, kDialogBg};
 inline constexpr ColourPair kDialogTopEdge{kEdgeLight, kDialogBg};
 inline constexpr ColourPair kOrderLabel{0, kDialogBg};  // "big-endian" in the search dialog's edge
 inline constexpr ColourPair kInputField{15, 0};
+inline constexpr ColourPair kOfferedText{0, 7};  // a field's offered text, selected
 inline constexpr ColourPair kDiskFullText{15, 4};
 inline constexpr ColourPair kDiskFullKeys{14, 4};
 

@@ -14,6 +14,9 @@ namespace vantrel {
 
 using namespace textkit::literals;
 
+// The character the window shows for a byte: a dot for the control codes
+// and the codes the program font redefines, else the byte's own glyph.
+char WindowChar(std::uint8_t b);
 // Prints "HexBuild..." and fills the hex and character tables.
 void BuildHexTables(Editor& ed);
 // Prints "InitVar..." and fills the screen columns of the 16 bytes of a line.

@@ -36,8 +36,8 @@ struct FieldLayout {
   int width = 37;      // cells shown
   FieldClass fieldClass = FieldClass::kAny;
   bool tabEnds = true;  // Tab leaves the field (code 9)
-  // The initial text is an offer: a character typed as the first key takes
-  // its place, any other key keeps it for editing.
+  // The initial text is an offer, shown selected: a character typed as the
+  // first key takes its place, any other key keeps it for editing.
   bool initialIsOffer = false;
   // Given the extended keys the field has no use for (F4, say); the field
   // goes on with its text and cursor. It may draw elsewhere on the screen

@@ -153,9 +153,6 @@ struct Settings {
   std::chrono::milliseconds copyProgressAfter{500};
   // How long the message that no backup was made stays on view (a key ends it).
   std::chrono::milliseconds backupNoticeHold{1500};
-  // The rate a backup copy is expected to go at before it has begun; a copy
-  // that would take longer than 2 s at it says so.
-  std::uint64_t copyRateGuess = std::uint64_t{256} << 20;  // bytes per second
   // Whether a backup may be a clone of the file's extents (tests pin the copy).
   bool cloneBackup = true;
   // Called after each piece of a backup copy with the bytes copied (tests slow it).
