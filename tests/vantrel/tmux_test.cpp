@@ -467,6 +467,38 @@ TEST(Tmux, SelectionByShiftKeyAndDragInItsOwnColour) {
   EXPECT_EQ(kvtest::ReadBytes(p.dir / "a.bin"), original);
 }
 
+// F8 marks the bytes that differ from the backup in light green (palette
+// colour 10, xterm colour 83), and Alt+D, sent as Escape then d, takes the
+// marking off again.
+TEST(Tmux, ChangesAgainstTheBackupInTheirOwnColour) {
+  if (!HaveTmux()) GTEST_SKIP() << "no tmux";
+  Pane p;
+  const auto original = vtest::Pattern(2000);
+  kvtest::WriteBytes(p.dir / "a.bin", original);
+  ASSERT_TRUE(p.Start("./vantrel a.bin; echo EXIT=$?; sleep 600"));
+  ASSERT_TRUE(p.WaitFor(Status(0)));
+  const auto greenRows = [&] {
+    std::vector<int> rows;
+    const auto lines = kvtest::SplitLines(p.Capture(true));
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      if (lines[i].find("38;5;83m") != std::string::npos) rows.push_back(static_cast<int>(i) + 1);
+    return rows;
+  };
+  ASSERT_TRUE(p.Key("4", Status(0), 14, 14));
+  ASSERT_TRUE(p.Key("2", Status(1), 16, 14));
+  EXPECT_EQ(greenRows(), std::vector<int>{});
+  ASSERT_TRUE(p.Key("S-F8", Status(0), 13, 14));
+  ASSERT_TRUE(p.Key("Down", Status(16), 13, 15));
+  EXPECT_TRUE(kvtest::TmuxPane::WaitUntil([&] { return greenRows() == std::vector<int>{14}; }))
+      << ::testing::PrintToString(greenRows());
+  p.Send("M-d");
+  EXPECT_TRUE(kvtest::TmuxPane::WaitUntil([&] { return greenRows().empty(); }));
+  ASSERT_TRUE(p.Key("Escape", "EXIT=0"));
+  auto want = original;
+  want[0] = 0x42;
+  EXPECT_EQ(kvtest::ReadBytes(p.dir / "a.bin"), want);
+}
+
 // Where the terminal cannot report the mouse (no mouse key in its entry, or
 // the Linux console, whose entry's key is for a mouse daemon), the mouse
 // mode stays off.
