@@ -101,7 +101,7 @@ TEST(Find, ForwardsAndBackwardsThroughALongCheatWithNotesAtTheEnds) {
       d.Keys({keys::kShiftF3});
       d.Snap();  // 5, 6: line 30; 7: line 1; 8: no earlier one
     }
-    d.Keys({keys::kF3, keys::kF3, keys::kEnter});
+    d.Keys({keys::kF3, keys::kF3, keys::kF3});
     d.Keys({keys::kEscape});
     d.Snap();  // 9: field and marks gone, the pane still at the end
   });
