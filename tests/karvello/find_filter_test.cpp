@@ -61,6 +61,15 @@ std::string FindField(const textkit::ScreenModel& m) { return Trimmed(Cells(m, k
 // The text of the first pane row: which line the pane starts at.
 std::string FirstPaneRow(const textkit::ScreenModel& m) { return Trimmed(Cells(m, 18, 3, 50)); }
 
+// F3 and the text typed into the field, then a snapshot.
+std::unique_ptr<Ran> FindTyped(const kvdata::CheatDatabaseSources& src, const std::string& typed) {
+  return RunOn(src, [&](auto& d) {
+    d.Keys({keys::kF3});
+    d.Type(typed);
+    d.Snap();
+  });
+}
+
 TEST(Find, FoldedTextsFindTheSameMatches) {
   struct Case {
     std::string typed;
@@ -77,11 +86,7 @@ TEST(Find, FoldedTextsFindTheSameMatches) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
-    const auto r = RunOn(LongCheat(), [&](auto& d) {
-      d.Keys({keys::kF3});
-      d.Type(c.typed);
-      d.Snap();
-    });
+    const auto r = FindTyped(LongCheat(), c.typed);
     EXPECT_EQ(Note(r->snap(0)), c.note);
     EXPECT_EQ(FindField(r->snap(0)), c.typed);
     EXPECT_EQ(r->run->dev().beeps, c.note == "Nicht gefunden." ? 1 : 0);
@@ -232,19 +237,10 @@ TEST(Find, GermanSpellingsAndOverlappingMatches) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
-    const auto r = RunOn(GermanCheat(), [&](auto& d) {
-      d.Keys({keys::kF3});
-      d.Type(c.typed);
-      d.Snap();
-    });
-    EXPECT_EQ(Note(r->snap(0)), c.note);
+    EXPECT_EQ(Note(FindTyped(GermanCheat(), c.typed)->snap(0)), c.note);
   }
   // The match of "strasse" in "Die Straße" is the six characters "Straße".
-  const auto r = RunOn(GermanCheat(), [](auto& d) {
-    d.Keys({keys::kF3});
-    d.Type("strasse");
-    d.Snap();
-  });
+  const auto r = FindTyped(GermanCheat(), "strasse");
   EXPECT_EQ(AttrAt(r->snap(0), 18, 6), kPane);
   for (int col = 7; col <= 12; ++col) EXPECT_EQ(AttrAt(r->snap(0), 18, col), kCurrentMark) << col;
   EXPECT_EQ(AttrAt(r->snap(0), 18, 13), kPane);
