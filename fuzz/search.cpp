@@ -121,20 +121,6 @@ std::vector<std::uint8_t> DatabaseOf(const Input& in) {
   return bytes;
 }
 
-// The oracle of the filter: the record's name, then its lines.
-bool HoldsAll(const db::Record& r, const std::vector<std::string>& words) {
-  const std::string text = db::ExpandText(r.gameName);
-  std::vector<std::string_view> parts = {r.gameName};
-  for (const db::LineSpan& l : db::SplitLines(text))
-    parts.push_back(std::string_view(text).substr(l.start, l.length));
-  for (const std::string& w : words) {
-    bool found = false;
-    for (const std::string_view p : parts) found = found || SpeltIn(w, p);
-    if (!found) return false;
-  }
-  return true;
-}
-
 // The oracle of the German spellings, straight from their rules and
 // trying every way: whether the typed text from i on matches the text from
 // j on, ending at end (npos: anywhere).
@@ -169,6 +155,20 @@ bool SpeltIn(std::string_view typed, std::string_view text) {
   for (std::size_t j = 0; j < text.size(); ++j)
     if (Spelt(typed, 0, text, j, std::string_view::npos)) return true;
   return false;
+}
+
+// The oracle of the filter: the record's name, then its lines.
+bool HoldsAll(const db::Record& r, const std::vector<std::string>& words) {
+  const std::string text = db::ExpandText(r.gameName);
+  std::vector<std::string_view> parts = {r.gameName};
+  for (const db::LineSpan& l : db::SplitLines(text))
+    parts.push_back(std::string_view(text).substr(l.start, l.length));
+  for (const std::string& w : words) {
+    bool found = false;
+    for (const std::string_view p : parts) found = found || SpeltIn(w, p);
+    if (!found) return false;
+  }
+  return true;
 }
 
 bool BeginsWith(const std::string& s, const std::string& prefix) {
@@ -222,8 +222,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::string> words = karvello::FilterWords(in.text);
   // A text of many pairs keeps only its first spellings: then only what is
   // found is checked.
-  const std::string& typed = in.text;
-  const bool complete = karvello::MakePattern(karvello::SpellingKeys(typed)).complete &&
+  const std::string& findText = in.text;
+  const bool complete = karvello::MakePattern(karvello::SpellingKeys(findText)).complete &&
                         std::all_of(words.begin(), words.end(), [](const std::string& w) {
                           return karvello::MakePattern(w).complete;
                         });
@@ -244,7 +244,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t d = in.order[static_cast<std::size_t>(b.idx.index[i] - 1)];
     std::optional<bool>& known = holds[d];
     if (!known) known = HoldsAll(in.distinct[d], words);
-    KV_REQUIRE(listed == *known || (!complete && !*known),
+    KV_REQUIRE(listed == *known || (!complete && !listed),
                "filter at list position " + std::to_string(p));
     KV_REQUIRE(listed == ((narrowed[i / 64] >> (i % 64) & 1) != 0),
                "narrowed filter at list position " + std::to_string(p));
@@ -254,19 +254,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   karvello::LoadCheatText(b, 1);
   // Every match is one; all are found unless the text has too many pairs.
   std::size_t expectedMatches = 0;
-  for (int n = 1; n <= karvello::LineCount(b) && !typed.empty(); ++n) {
+  for (int n = 1; n <= karvello::LineCount(b) && !findText.empty(); ++n) {
     const std::string_view line = karvello::CheatLine(b, n);
     for (std::size_t at = 0; at < line.size(); ++at)
-      expectedMatches += Spelt(typed, 0, line, at, std::string_view::npos) ? 1 : 0;
+      expectedMatches += Spelt(findText, 0, line, at, std::string_view::npos) ? 1 : 0;
   }
-  const std::vector<karvello::TextMatch> matches = karvello::FindInText(b, typed);
+  const std::vector<karvello::TextMatch> matches = karvello::FindInText(b, findText);
   KV_REQUIRE(!complete || matches.size() == expectedMatches,
              "find: " + std::to_string(matches.size()) + " matches, " +
                  std::to_string(expectedMatches) + " expected");
   for (const karvello::TextMatch& m : matches)
-    KV_REQUIRE(Spelt(typed, 0, karvello::CheatLine(b, m.line), static_cast<std::size_t>(m.column),
-                     static_cast<std::size_t>(m.column + m.length)),
-               "find: a match that is none");
+    KV_REQUIRE(
+        Spelt(findText, 0, karvello::CheatLine(b, m.line), static_cast<std::size_t>(m.column),
+              static_cast<std::size_t>(m.column + m.length)),
+        "find: a match that is none");
 
   // The names at the list positions were checked against the records above,
   // so the records' folded names serve the type-ahead's oracle.
