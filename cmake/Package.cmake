@@ -72,7 +72,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The browser prints through lp and runs the system's editor (`editor`,
 # which every Debian editor provides) on a cheat's source.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "cups-bsd | cups-client, nano | editor")
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # Depends from the programs: libc6, libmd0, libncursesw6, libstdc++6
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

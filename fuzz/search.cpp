@@ -8,7 +8,7 @@
 // search must find the first name that begins with the folded text. Each
 // record's text is its own name bytes read as a stored text (runs, length
 // bytes and all): the full-text filter must list exactly the games whose
-// name or expanded lines hold every folded word of the search text, and
+// name or expanded lines hold every word of the search text (German spellings alike), and
 // the find in the cheat must give every place of the text in the lines.
 #include <algorithm>
 #include <array>
@@ -20,6 +20,7 @@
 #include "karvello/find.hpp"
 #include "karvello/index.hpp"
 #include "karvello/screen.hpp"
+#include "karvello/spelling.hpp"
 #include "karvello/state.hpp"
 #include "kvdata/images.hpp"
 #include "textkit/headless.hpp"
@@ -120,21 +121,51 @@ std::vector<std::uint8_t> DatabaseOf(const Input& in) {
   return bytes;
 }
 
-std::string FoldedChars(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = db::FoldChar(c);
-  return out;
+// The oracle of the German spellings, straight from their rules and
+// trying every way: whether the typed text from i on matches the text from
+// j on, ending at end (npos: anywhere).
+bool Spelt(std::string_view typed, std::size_t i, std::string_view text, std::size_t j,
+           std::size_t end) {
+  if (i == typed.size()) return end == std::string_view::npos || j == end;
+  if (j >= text.size()) return false;
+  const auto fold = [](char c) { return db::FoldChar(c); };
+  const auto umlautOf = [](char base, char c) {
+    const std::string_view of = base == 'A' ? "\x84\x8E" : base == 'O' ? "\x94\x99" : "\x81\x9A";
+    return (base == 'A' || base == 'O' || base == 'U') && of.find(c) != std::string_view::npos;
+  };
+  const char c = typed[i];
+  const char base = fold(c);
+  const bool umlaut = umlautOf(base, c);
+  const bool last = i + 1 == typed.size();
+  const char nextTyped = last ? '\0' : fold(typed[i + 1]);
+  const char nextText = j + 1 < text.size() ? fold(text[j + 1]) : '\0';
+  const char t = text[j];
+  return (fold(t) == base && Spelt(typed, i + 1, text, j + 1, end)) ||
+         (umlaut && fold(t) == base && nextText == 'E' && Spelt(typed, i + 1, text, j + 2, end)) ||
+         (c == '\xE1' && fold(t) == 'S' && nextText == 'S' &&
+          Spelt(typed, i + 1, text, j + 2, end)) ||
+         (!umlaut && nextTyped == 'E' && umlautOf(base, t) &&
+          Spelt(typed, i + 2, text, j + 1, end)) ||
+         (base == 'S' && nextTyped == 'S' && t == '\xE1' &&
+          Spelt(typed, i + 2, text, j + 1, end)) ||
+         (base == 'S' && last && t == '\xE1' && Spelt(typed, i + 1, text, j + 1, end));
 }
 
-// The oracle of the filter: the record's name, then its lines, folded.
+bool SpeltIn(std::string_view typed, std::string_view text) {
+  for (std::size_t j = 0; j < text.size(); ++j)
+    if (Spelt(typed, 0, text, j, std::string_view::npos)) return true;
+  return false;
+}
+
+// The oracle of the filter: the record's name, then its lines.
 bool HoldsAll(const db::Record& r, const std::vector<std::string>& words) {
   const std::string text = db::ExpandText(r.gameName);
-  std::vector<std::string> parts = {FoldedChars(r.gameName)};
+  std::vector<std::string_view> parts = {r.gameName};
   for (const db::LineSpan& l : db::SplitLines(text))
-    parts.push_back(FoldedChars(std::string_view(text).substr(l.start, l.length)));
+    parts.push_back(std::string_view(text).substr(l.start, l.length));
   for (const std::string& w : words) {
     bool found = false;
-    for (const std::string& p : parts) found = found || p.find(w) != std::string::npos;
+    for (const std::string_view p : parts) found = found || SpeltIn(w, p);
     if (!found) return false;
   }
   return true;
@@ -189,6 +220,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The filter over the index, and over the games a shorter text left.
   b.filter.base = b.idx.index;
   const std::vector<std::string> words = karvello::FilterWords(in.text);
+  // A text of many pairs keeps only its first spellings: then only what is
+  // found is checked.
+  const std::string& findText = in.text;
+  const bool complete = karvello::MakePattern(karvello::SpellingKeys(findText)).complete &&
+                        std::all_of(words.begin(), words.end(), [](const std::string& w) {
+                          return karvello::MakePattern(w).complete;
+                        });
   const std::vector<std::uint64_t> all = karvello::GamesWithWords(b, words, {});
   std::vector<std::uint64_t> wider;
   if (!words.empty()) {
@@ -206,29 +244,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t d = in.order[static_cast<std::size_t>(b.idx.index[i] - 1)];
     std::optional<bool>& known = holds[d];
     if (!known) known = HoldsAll(in.distinct[d], words);
-    KV_REQUIRE(listed == *known, "filter at list position " + std::to_string(p));
+    KV_REQUIRE(listed == *known || (!complete && !listed),
+               "filter at list position " + std::to_string(p));
     KV_REQUIRE(listed == ((narrowed[i / 64] >> (i % 64) & 1) != 0),
                "narrowed filter at list position " + std::to_string(p));
   }
 
   // Find in the text of the first game.
   karvello::LoadCheatText(b, 1);
-  const std::string needle = FoldedChars(in.text);
+  // Every match is one; all are found unless the text has too many pairs.
   std::size_t expectedMatches = 0;
-  for (int n = 1; n <= karvello::LineCount(b) && !needle.empty(); ++n) {
-    const std::string line = FoldedChars(karvello::CheatLine(b, n));
-    for (std::size_t at = line.find(needle); at != std::string::npos;
-         at = line.find(needle, at + 1))
-      ++expectedMatches;
+  for (int n = 1; n <= karvello::LineCount(b) && !findText.empty(); ++n) {
+    const std::string_view line = karvello::CheatLine(b, n);
+    for (std::size_t at = 0; at < line.size(); ++at)
+      expectedMatches += Spelt(findText, 0, line, at, std::string_view::npos) ? 1 : 0;
   }
-  const std::vector<karvello::TextMatch> matches = karvello::FindInText(b, in.text);
-  KV_REQUIRE(matches.size() == expectedMatches, "find: " + std::to_string(matches.size()) +
-                                                    " matches, " + std::to_string(expectedMatches) +
-                                                    " expected");
+  const std::vector<karvello::TextMatch> matches = karvello::FindInText(b, findText);
+  KV_REQUIRE(!complete || matches.size() == expectedMatches,
+             "find: " + std::to_string(matches.size()) + " matches, " +
+                 std::to_string(expectedMatches) + " expected");
   for (const karvello::TextMatch& m : matches)
-    KV_REQUIRE(FoldedChars(karvello::CheatLine(b, m.line).substr(static_cast<std::size_t>(m.column),
-                                                                 needle.size())) == needle,
-               "find: a match that is none");
+    KV_REQUIRE(
+        Spelt(findText, 0, karvello::CheatLine(b, m.line), static_cast<std::size_t>(m.column),
+              static_cast<std::size_t>(m.column + m.length)),
+        "find: a match that is none");
 
   // The names at the list positions were checked against the records above,
   // so the records' folded names serve the type-ahead's oracle.

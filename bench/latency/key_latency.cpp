@@ -14,7 +14,7 @@
 // one run).
 //
 //   key_latency [--rounds=N] [--keys=N] [--quiet=MS] [--first-screen-only]
-//               [--editor=PATH]...
+//               [--editor=PATH]... | --help
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -168,16 +168,39 @@ struct Options {
   std::vector<std::string> otherEditors;
 };
 
-// Words it does not know are passed over; the quiet spell goes to gQuietMs.
+constexpr const char* kUsage =
+    "usage: key_latency [--rounds=N] [--keys=N] [--quiet=MS] [--first-screen-only]\n"
+    "                   [--editor=PATH]...\n"
+    "Times each key of both programs in a pseudo-terminal of 80 x 43, beside a\n"
+    "floor program and hexedit when it is installed, then the first screens and\n"
+    "the idle CPU.\n"
+    "  --rounds=N           rounds of keys and first screens (5)\n"
+    "  --keys=N             keys a round (12)\n"
+    "  --quiet=MS           the quiet spell that ends a key's output (ms)\n"
+    "  --first-screen-only  only the first screens\n"
+    "  --editor=PATH        another build of the editor for the first screens\n";
+
+// The quiet spell goes to gQuietMs. --help, or a word it does not know,
+// prints the usage and ends: a run takes minutes, so a typo must not start one.
 Options ReadOptions(int argc, char** argv) {
   Options o;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a.rfind("--rounds=", 0) == 0) o.rounds = std::max(1, std::atoi(a.c_str() + 9));
-    if (a.rfind("--keys=", 0) == 0) o.keys = std::max(2, std::atoi(a.c_str() + 7));
-    if (a.rfind("--quiet=", 0) == 0) gQuietMs = std::max(5, std::atoi(a.c_str() + 8));
-    if (a == "--first-screen-only") o.keyRounds = false;
-    if (a.rfind("--editor=", 0) == 0) o.otherEditors.push_back(a.substr(9));
+    if (a.rfind("--rounds=", 0) == 0) {
+      o.rounds = std::max(1, std::atoi(a.c_str() + 9));
+    } else if (a.rfind("--keys=", 0) == 0) {
+      o.keys = std::max(2, std::atoi(a.c_str() + 7));
+    } else if (a.rfind("--quiet=", 0) == 0) {
+      gQuietMs = std::max(5, std::atoi(a.c_str() + 8));
+    } else if (a == "--first-screen-only") {
+      o.keyRounds = false;
+    } else if (a.rfind("--editor=", 0) == 0) {
+      o.otherEditors.push_back(a.substr(9));
+    } else {
+      const bool help = a == "--help" || a == "-h";
+      std::fputs(kUsage, help ? stdout : stderr);
+      std::exit(help ? 0 : 2);
+    }
   }
   return o;
 }

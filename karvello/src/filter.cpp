@@ -5,7 +5,6 @@
 #include "karvello/filter.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <deque>
 
@@ -15,6 +14,7 @@
 #include "karvello/gamelist.hpp"
 #include "karvello/linefield.hpp"
 #include "karvello/screen.hpp"
+#include "karvello/spelling.hpp"
 #include "karvello/textview.hpp"
 #include "textkit/cp437text.hpp"
 #include "textkit/mprint.hpp"
@@ -44,71 +44,6 @@ bool AnyBit(const Bits& bits) {
   return std::any_of(bits.begin(), bits.end(), [](std::uint64_t w) { return w != 0; });
 }
 
-const std::array<char, 256>& FoldTable() {
-  static const std::array<char, 256> table = [] {
-    std::array<char, 256> t{};
-    for (int c = 0; c < 256; ++c)
-      t[static_cast<std::size_t>(c)] = dbfile::FoldChar(static_cast<char>(c));
-    return t;
-  }();
-  return table;
-}
-
-// A folded word and the place in it that the scan looks for first: the
-// character with the fewest codes that fold to it (a consonant has two, a
-// digit one), found with memchr, which is many times faster than a loop.
-struct Needle {
-  std::string folded;
-  std::size_t anchor = 0;
-  std::vector<char> codes;  // the codes that fold to folded[anchor]
-};
-
-// For each folded character, the codes that fold to it.
-const std::array<std::vector<char>, 256>& UnfoldTable() {
-  static const std::array<std::vector<char>, 256> table = [] {
-    std::array<std::vector<char>, 256> t;
-    const std::array<char, 256>& fold = FoldTable();
-    for (int c = 0; c < 256; ++c)
-      t[static_cast<std::uint8_t>(fold[static_cast<std::size_t>(c)])].push_back(
-          static_cast<char>(c));
-    return t;
-  }();
-  return table;
-}
-
-Needle MakeNeedle(const std::string& folded) {
-  const std::array<std::vector<char>, 256>& unfold = UnfoldTable();
-  Needle n;
-  n.folded = folded;
-  for (std::size_t k = 0; k < folded.size(); ++k) {
-    const std::vector<char>& codes = unfold[static_cast<std::uint8_t>(folded[k])];
-    if (k == 0 || codes.size() < n.codes.size()) {
-      n.anchor = k;
-      n.codes = codes;
-    }
-  }
-  return n;
-}
-
-// Whether hay, folded, holds the needle.
-bool Contains(std::string_view hay, const Needle& needle, const std::array<char, 256>& fold) {
-  const std::string& w = needle.folded;
-  if (w.size() > hay.size()) return false;
-  const char* const data = hay.data();
-  const char* const end = data + (hay.size() - w.size()) + needle.anchor + 1;
-  for (const char code : needle.codes) {
-    for (const char* p = data + needle.anchor; p < end; ++p) {
-      p = static_cast<const char*>(std::memchr(p, code, static_cast<std::size_t>(end - p)));
-      if (!p) break;
-      const char* start = p - needle.anchor;
-      std::size_t j = 0;
-      while (j < w.size() && fold[static_cast<std::uint8_t>(start[j])] == w[j]) ++j;
-      if (j == w.size()) return true;
-    }
-  }
-  return false;
-}
-
 // The expanded text with each line's length byte made 0, which no word
 // holds: a match never runs from one line into the next. What follows the
 // lines that the pane shows (past the line limit, a last lone length
@@ -136,7 +71,7 @@ struct Reader {
   std::string window;
   std::int64_t windowStart = 0;  // 1-based file position of window[0]
   std::string text;              // the game's text as searched; keeps its room
-  std::vector<const Needle*> missing;
+  std::vector<const Pattern*> missing;
 };
 
 dbfile::Record RecordAt(Browser& b, Reader& r, int k) {
@@ -169,17 +104,16 @@ std::string_view StoredText(Browser& b, Reader& r, const dbfile::Record& rec) {
                                            static_cast<std::size_t>(n));
 }
 
-bool HoldsEvery(Browser& b, Reader& r, int record, const std::vector<Needle>& words) {
-  const std::array<char, 256>& fold = FoldTable();
+bool HoldsEvery(Browser& b, Reader& r, int record, const std::vector<Pattern>& words) {
   const dbfile::Record rec = RecordAt(b, r, record);
   // A word that the name lacks must stand in the text.
   std::size_t inText = 0;
-  for (const Needle& w : words)
-    if (!Contains(rec.gameName, w, fold)) r.missing[inText++] = &w;
+  for (const Pattern& w : words)
+    if (!Contains(w, rec.gameName)) r.missing[inText++] = &w;
   if (inText == 0) return true;
   TextForSearch(StoredText(b, r, rec), r.text);
   for (std::size_t i = 0; i < inText; ++i)
-    if (!Contains(r.text, *r.missing[i], fold)) return false;
+    if (!Contains(*r.missing[i], r.text)) return false;
   return true;
 }
 
@@ -187,7 +121,7 @@ bool HoldsEvery(Browser& b, Reader& r, int record, const std::vector<Needle>& wo
 bool Refines(const std::vector<std::string>& now, const std::vector<std::string>& before) {
   return std::all_of(before.begin(), before.end(), [&](const std::string& old) {
     return std::any_of(now.begin(), now.end(),
-                       [&](const std::string& w) { return w.find(old) != std::string::npos; });
+                       [&](const std::string& w) { return StandsIn(old, w); });
   });
 }
 
@@ -336,18 +270,19 @@ std::vector<std::string> FilterWords(std::string_view text) {
       if (!word.empty()) words.push_back(std::move(word));
       word.clear();
     } else {
-      word.push_back(dbfile::FoldChar(c));
+      word.push_back(c);
     }
   }
   if (!word.empty()) words.push_back(std::move(word));
+  for (std::string& w : words) w = SpellingKeys(w);
   return words;
 }
 
 Bits GamesWithWords(Browser& b, const std::vector<std::string>& folded, const Bits& candidates) {
   const std::vector<int>& base = b.filter.base;
   Bits games((base.size() + 63) / 64, 0);
-  std::vector<Needle> needles;
-  for (const std::string& w : folded) needles.push_back(MakeNeedle(w));
+  std::vector<Pattern> needles;
+  for (const std::string& w : folded) needles.push_back(MakePattern(w));
   Reader r;
   r.missing.resize(needles.size());
   for (std::size_t i = 0; i < base.size(); ++i) {

@@ -12,6 +12,7 @@
 #include "karvello/gamelist.hpp"
 #include "karvello/linefield.hpp"
 #include "karvello/screen.hpp"
+#include "karvello/spelling.hpp"
 #include "karvello/textview.hpp"
 #include "textkit/cp437text.hpp"
 #include "textkit/mprint.hpp"
@@ -30,12 +31,6 @@ constexpr int kFieldWidth = 30;
 constexpr int kNoteColumn = 44;
 constexpr int kMaxText = 60;
 constexpr std::string_view kNotFound = "Nicht gefunden.";
-
-std::string Folded(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = dbfile::FoldChar(c);
-  return out;
-}
 
 struct Find {
   LineField field;
@@ -103,7 +98,11 @@ void Research(Browser& b, Find& f, bool backwards) {
 
 void Step(Browser& b, Find& f, bool backwards) {
   if (f.matches.empty()) {
-    Research(b, f, backwards);
+    // As often as it is asked: a beep and the note stay.
+    if (!f.field.text.empty()) {
+      f.note = kNotFound;
+      f.alert = true;
+    }
     return;
   }
   const int last = static_cast<int>(f.matches.size()) - 1;
@@ -122,18 +121,28 @@ void Step(Browser& b, Find& f, bool backwards) {
 }
 
 void PaintMarks(Browser& b, const Find& f) {
-  const std::size_t len = f.field.text.size();
-  if (len == 0) return;
   for (std::size_t i = 0; i < f.matches.size(); ++i) {
     const TextMatch& m = f.matches[i];
     if (m.line < b.scr.topLine || m.line > LastShown(b) || m.column >= kPaneWidth) continue;
     const std::string_view line = CheatLine(b, m.line);
-    const std::size_t shown = std::min(len, static_cast<std::size_t>(kPaneWidth - m.column));
+    const auto shown = static_cast<std::size_t>(std::min(m.length, kPaneWidth - m.column));
     const std::string cells(line.substr(static_cast<std::size_t>(m.column), shown));
     const textkit::ColourPair mark =
         static_cast<int>(i) == f.current ? colours::kSearchHit : colours::kOtherHit;
     textkit::PrintAt(b.con, PaneRow(b) + m.line - b.scr.topLine, 3 + m.column, mark, cells);
   }
+}
+
+// The match Enter left marked in this game's text, -1 for none; the
+// matches of the field's text are found on the way.
+int KeptMatch(const Browser& b, Find& f, int record) {
+  const ScreenState::FindHit& hit = b.scr.findHit;
+  if (hit.record != record || f.field.text.empty()) return -1;
+  f.matches = FindInText(b, f.field.text);
+  for (std::size_t i = 0; i < f.matches.size(); ++i)
+    if (f.matches[i].line == hit.line && f.matches[i].column == hit.column)
+      return static_cast<int>(i);
+  return -1;
 }
 
 void DrawFind(Browser& b, const Find& f) {
@@ -148,13 +157,13 @@ void DrawFind(Browser& b, const Find& f) {
   const textkit::ColourPair status = colours::StatusLine(tall);
   textkit::PrintAt(b.con, row, kLabelColumn, status, "Suchen:");
   const std::string note =
-      f.field.text.empty() ? std::string("F3/Umschalt+F3: weiter/zurück  ESC: Ende"_cp) : f.note;
+      f.field.text.empty() ? std::string("F3/Umschalt+F3: vor/zurück  Esc: Ende"_cp) : f.note;
   textkit::PrintAt(b.con, row, kNoteColumn, status, dbfile::Pad(note, 80 - kNoteColumn + 1));
   DrawField(b.con, f.field, row, kFieldColumn, colours::kEditField);
 }
 
-// The find's keys beside Escape, which ends it, and the field's own keys:
-// one row a key.
+// The find's keys beside Enter and Escape, which end it, and the field's own
+// keys: one row a key.
 struct FindCommand {
   textkit::Key key;
   void (*action)(Browser&, Find&, const textkit::Key&);
@@ -167,7 +176,6 @@ void Scroll(Browser& b, Find&, const textkit::Key& key) { ScrollText(b, key); }
 const std::vector<FindCommand>& FindCommands() {
   static const std::vector<FindCommand> table = {
       {k::kF3, StepOn},
-      {k::kEnter, StepOn},
       {k::kShiftF3, StepBack},
       // The pane scrolls by these; Home and End are the field's.
       {k::kUp, Scroll},
@@ -193,13 +201,13 @@ void ActOnFindKey(Browser& b, Find& f, const textkit::Key& key) {
 
 std::vector<TextMatch> FindInText(const Browser& b, std::string_view text) {
   std::vector<TextMatch> found;
-  const std::string needle = Folded(text);
-  if (needle.empty()) return found;
+  const Pattern pattern = MakePattern(SpellingKeys(text));
+  if (pattern.spellings.empty()) return found;
   for (int n = 1; n <= LineCount(b); ++n) {
-    const std::string line = Folded(CheatLine(b, n));
-    for (std::size_t at = line.find(needle); at != std::string::npos;
-         at = line.find(needle, at + 1))
-      found.push_back(TextMatch{n, static_cast<int>(at)});
+    const std::string_view line = CheatLine(b, n);
+    for (std::size_t at = 0; at < line.size(); ++at)
+      if (const std::size_t len = MatchAt(pattern, line, at); len > 0)
+        found.push_back(TextMatch{n, static_cast<int>(at), static_cast<int>(len)});
   }
   return found;
 }
@@ -214,21 +222,34 @@ void FindInCheat(Browser& b, bool backwards) {
   Find f;
   f.anchor = b.scr.topLine;
   f.field = MakeLineField(b.scr.findText, kMaxText, kFieldWidth);
-  Research(b, f, backwards);
-  for (;;) {
+  const int record = b.idx.index[static_cast<std::size_t>(b.scr.selected - 1)];
+  if (const int kept = KeptMatch(b, f, record); kept >= 0) {
+    f.current = kept;
+    Step(b, f, backwards);
+  } else {
+    Research(b, f, backwards);
+  }
+  textkit::Key key;
+  do {
     if (f.alert) {
       b.con.Beep();
       f.alert = false;
     }
     DrawFind(b, f);
-    const textkit::Key key = NextKey(b);
-    if (key == k::kEscape) break;
-    ActOnFindKey(b, f, key);
-  }
+    key = NextKey(b);
+    if (key != k::kEnter && key != k::kEscape) ActOnFindKey(b, f, key);
+  } while (key != k::kEnter && key != k::kEscape);
   b.scr.findText = f.field.text;
-  // The marks go; the pane stays where the find left it.
+  b.scr.findHit = {};
   b.con.ShowCursor(false);
-  PaintText(b);
+  if (key == k::kEnter && f.current >= 0) {
+    // The marks stay until the pane is painted again.
+    const TextMatch& m = f.matches[static_cast<std::size_t>(f.current)];
+    b.scr.findHit = {record, m.line, m.column};
+  } else {
+    // The marks go; the pane stays where the find left it.
+    PaintText(b);
+  }
   if (b.scr.focus == FocusOn::kList)
     RefreshListSide(b);
   else

@@ -26,6 +26,7 @@
 #include "karvello/output.hpp"
 #include "karvello/screen.hpp"
 #include "karvello/textview.hpp"
+#include "textkit/cp437text.hpp"
 #include "textkit/exist.hpp"
 #include "textkit/failure.hpp"
 #include "textkit/katpsp.hpp"
@@ -48,6 +49,8 @@
 namespace karvello {
 namespace {
 
+using namespace textkit::literals;
+
 constexpr const char* kDatName = "KARVELLO.DAT";
 constexpr std::string_view kUtf8Option = "--UTF8";  // compared upper-cased, as the modes are
 constexpr int kDrainLimit = textkit::kKeysAheadPerPass;
@@ -61,16 +64,35 @@ bool ModeOption(std::string_view word) {
   return arg.find("-CGA") != std::string::npos || arg.find("-EGA") != std::string::npos;
 }
 
-void ShowUsage(textkit::Console& con) {
+// "?" prints the short usage alone; --help adds the options and the keys to
+// find, to filter and the mouse.
+void ShowUsage(textkit::Console& con, bool withOptions) {
   con.PrintLine("Karvello V" + std::string(kVersion));
   con.PrintLine("");
   con.PrintLine(kMakerLine);
   con.PrintLine("");
-  con.PrintLine("Usage: KARVELLO [-CGA] [-EGA] [--utf8]");
+  con.PrintLine("Usage: KARVELLO [-CGA] [-EGA]");
   con.PrintLine("");
   con.PrintLine("-CGA startet Karvello im CGA-Modus");
   con.PrintLine("-EGA startet Karvello im normalen Modus");
-  con.PrintLine("--utf8 schreibt EXPORT.TXT, karvello.prt und KARVELLO.LST in UTF-8");
+  con.PrintLine("");
+  if (!withOptions) return;
+  con.PrintLine("Optionen:");
+  con.PrintLine("  --utf8     schreibt EXPORT.TXT, karvello.prt und KARVELLO.LST in UTF-8");
+  con.PrintLine("  --help     diese Hilfe");
+  con.PrintLine("  --version  Name und Version");
+  con.PrintLine("");
+  con.PrintLine("Tasten zum Suchen und Filtern, und die Maus (alle Tasten: F1):");
+  con.PrintLine("  F3         im Cheat-Text suchen; F3 nächster Treffer"_cp);
+  con.PrintLine("  Umschalt+F3  rückwärts suchen; Umschalt+F3 voriger Treffer"_cp);
+  con.PrintLine("             im Suchfeld: Enter schließt, der Treffer bleibt markiert"_cp);
+  con.PrintLine("             (F3 geht von ihm weiter), Esc schließt ohne Markierung"_cp);
+  con.PrintLine("  F4         Filter: nur Spiele mit allen getippten Wörtern;"_cp);
+  con.PrintLine("             Enter übernimmt ihn, Esc schaltet ihn aus"_cp);
+  con.PrintLine("  Maus       Klick wählt Spiel oder Text, Rad: 3 Zeilen"_cp);
+  con.PrintLine("");
+  con.PrintLine("Suchen und Filter: groß wie klein, Akzente wie ohne (ä wie a); ä findet"_cp);
+  con.PrintLine("auch ae, ae auch ä (ebenso ö, ü), ß auch ss, ss auch ß."_cp);
   con.PrintLine("");
 }
 
@@ -176,7 +198,7 @@ void StartUp(Browser& b) {
   con.ShowCursor(false);
   const std::string line = con.CommandLine();
   if (line.find('?') != std::string::npos || textkit::HelpOption(con.Args())) {
-    ShowUsage(con);
+    ShowUsage(con, textkit::HelpOption(con.Args()));
     throw textkit::ProgramEnd{0};
   }
   if (textkit::VersionOption(con.Args())) {

@@ -60,7 +60,7 @@ std::string Field(const std::string& deb, const std::string& name) {
 std::set<std::string> Tree(const std::string& root) {
   std::set<std::string> paths;
   for (const auto& e : fs::recursive_directory_iterator(root))
-    paths.insert("/" + fs::relative(e.path(), root).string());
+    paths.insert((fs::path("/") / fs::relative(e.path(), root)).string());
   return paths;
 }
 
@@ -86,7 +86,7 @@ TEST(Package, ControlFieldsAndLayoutUnderUsr) {
   EXPECT_NE(description.find("Karvello durchsucht"), std::string::npos);
   // The programs take the system's C++ runtime, so its fixes reach them.
   const std::string depends = Field(p.deb, "Depends");
-  for (const char* lib : {"libc6", "libncursesw6", "libstdc++6"})
+  for (const char* lib : {"libc6", "libmd0", "libncursesw6", "libstdc++6"})
     EXPECT_NE(depends.find(lib), std::string::npos) << depends;
   for (const char* f : {"karvello", "vantrel", "kvbuild", "KARVELLO.DAT", "KARVELLO-KONSOLE.DAT",
                         "VANTREL.DAT", KV_INSTALLED_MARKER})

@@ -61,6 +61,15 @@ std::string FindField(const textkit::ScreenModel& m) { return Trimmed(Cells(m, k
 // The text of the first pane row: which line the pane starts at.
 std::string FirstPaneRow(const textkit::ScreenModel& m) { return Trimmed(Cells(m, 18, 3, 50)); }
 
+// F3 and the text typed into the field, then a snapshot.
+std::unique_ptr<Ran> FindTyped(const kvdata::CheatDatabaseSources& src, const std::string& typed) {
+  return RunOn(src, [&](auto& d) {
+    d.Keys({keys::kF3});
+    d.Type(typed);
+    d.Snap();
+  });
+}
+
 TEST(Find, FoldedTextsFindTheSameMatches) {
   struct Case {
     std::string typed;
@@ -77,11 +86,7 @@ TEST(Find, FoldedTextsFindTheSameMatches) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
-    const auto r = RunOn(LongCheat(), [&](auto& d) {
-      d.Keys({keys::kF3});
-      d.Type(c.typed);
-      d.Snap();
-    });
+    const auto r = FindTyped(LongCheat(), c.typed);
     EXPECT_EQ(Note(r->snap(0)), c.note);
     EXPECT_EQ(FindField(r->snap(0)), c.typed);
     EXPECT_EQ(r->run->dev().beeps, c.note == "Nicht gefunden." ? 1 : 0);
@@ -101,7 +106,7 @@ TEST(Find, ForwardsAndBackwardsThroughALongCheatWithNotesAtTheEnds) {
       d.Keys({keys::kShiftF3});
       d.Snap();  // 5, 6: line 30; 7: line 1; 8: no earlier one
     }
-    d.Keys({keys::kF3, keys::kF3, keys::kEnter});
+    d.Keys({keys::kF3, keys::kF3, keys::kF3});
     d.Keys({keys::kEscape});
     d.Snap();  // 9: field and marks gone, the pane still at the end
   });
@@ -159,6 +164,86 @@ TEST(Find, TheNextFindStartsWithTheLastTextAndShiftF3SearchesBackwards) {
   EXPECT_EQ(FindField(r->snap(3)), "z");
   // From the pane's first line (38) on: the "Z" of "Zeile 38".
   EXPECT_EQ(Note(r->snap(3)), "Treffer 36 von 57, Zeile 38");
+}
+
+// Enter closes the field with the match left marked, and the next F3 goes
+// on from it; after Escape the next F3 starts from the pane's first line.
+TEST(Find, EnterKeepsTheMatchAndTheNextF3GoesOn) {
+  const auto r = RunOn(LongCheat(), [](auto& d) {
+    d.Keys({keys::kTab, keys::kF3});
+    d.Type("ärger"_cp);
+    d.Keys({keys::kEnter});
+    d.Snap();  // 0: the field closed, match 1 on line 1 still marked
+    d.Keys({keys::kF3});
+    d.Snap();  // 1: match 2
+    d.Keys({keys::kEnter});
+    d.Keys({keys::kF3});
+    d.Snap();  // 2: match 3, the second on line 30
+    d.Keys({keys::kEscape});
+    d.Keys({keys::kF3});
+    d.Snap();  // 3: from the pane's first line (30) again: match 2
+  });
+  EXPECT_EQ(kvtest::StatusText(r->snap(0)).rfind("Zeilen 1 bis 23 von 60", 0), 0u);
+  EXPECT_EQ(FirstPaneRow(r->snap(0)), "Ärger am Anfang"_cp);
+  EXPECT_EQ(AttrAt(r->snap(0), 18, 3), kCurrentMark);
+  EXPECT_EQ(Note(r->snap(1)), "Treffer 2 von 4, Zeile 30");
+  EXPECT_EQ(Note(r->snap(2)), "Treffer 3 von 4, Zeile 30");
+  EXPECT_EQ(Note(r->snap(3)), "Treffer 2 von 4, Zeile 30");
+  EXPECT_EQ(r->run->dev().beeps, 0);
+}
+
+// Each F3 without a match beeps again, and the note stays.
+TEST(Find, F3WithoutAMatchBeepsEveryTimeAndKeepsTheNote) {
+  const auto r = RunOn(LongCheat(), [](auto& d) {
+    d.Keys({keys::kF3});
+    d.Type("xyz");
+    d.Keys({keys::kF3});
+    d.Snap();
+    d.Keys({keys::kShiftF3});
+    d.Snap();
+  });
+  EXPECT_EQ(Note(r->snap(0)), "Nicht gefunden.");
+  EXPECT_EQ(Note(r->snap(1)), "Nicht gefunden.");
+  EXPECT_EQ(r->run->dev().beeps, 3);  // the typed text, F3, Shift+F3
+}
+
+// Line 1 "Die Straße", then "Strasse, STRASSE", "Müller Mueller Muller",
+// "aaaa", "Fußball".
+kvdata::CheatDatabaseSources GermanCheat() {
+  auto c = Cheat("Aladdin", {1}, 5);
+  c.description = "Die Straße"_cp;
+  c.lines = {"Strasse, STRASSE", std::string("Müller Mueller Muller"_cp), "aaaa",
+             std::string("Fußball"_cp)};
+  return Sources({c, Cheat("Zak", {1})});
+}
+
+TEST(Find, GermanSpellingsAndOverlappingMatches) {
+  struct Case {
+    std::string typed;
+    std::string note;
+  };
+  const std::vector<Case> cases = {
+      {std::string("straße"_cp), "Treffer 1 von 3, Zeile 1"},
+      {"strasse", "Treffer 1 von 3, Zeile 1"},
+      {"STRAS", "Treffer 1 von 3, Zeile 1"},  // while "strasse" is typed: "Straß"
+      {std::string("müller"_cp), "Treffer 1 von 3, Zeile 3"},
+      {"mueller", "Treffer 1 von 2, Zeile 3"},  // Müller, Mueller
+      {"muller", "Treffer 1 von 2, Zeile 3"},   // Müller, Muller
+      {"ue", "Treffer 1 von 2, Zeile 3"},       // ü, ue
+      {"fuss", "Treffer 1 von 1, Zeile 5"},
+      {std::string("fuß"_cp), "Treffer 1 von 1, Zeile 5"},
+      {"aa", "Treffer 1 von 3, Zeile 4"},  // every position counts: 0, 1, 2
+      {"sss", "Nicht gefunden."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    EXPECT_EQ(Note(FindTyped(GermanCheat(), c.typed)->snap(0)), c.note);
+  }
+  // The match of "strasse" in "Die Straße" is the six characters "Straße".
+  const auto r = FindTyped(GermanCheat(), "strasse");
+  EXPECT_EQ(AttrAt(r->snap(0), 18, 6), kPane);
+  for (int col = 7; col <= 12; ++col) EXPECT_EQ(AttrAt(r->snap(0), 18, col), kCurrentMark) << col;
+  EXPECT_EQ(AttrAt(r->snap(0), 18, 13), kPane);
 }
 
 // ---- The filter -------------------------------------------------------------
@@ -272,6 +357,61 @@ TEST(Filter, EscapeAndF4OnAnEmptyFieldComeBackToTheGameOfBefore) {
   EXPECT_EQ(Trimmed(Cells(r->snap(2), 13, 58, 21)), "zauber");
   EXPECT_EQ(kvtest::SelectedRow(r->snap(2)), "Castle Master");
   EXPECT_EQ(Header(r->snap(3)), "Filter: 35 von 35");
+}
+
+// ß as ss and ä as ae in the filter too; a word typed in front of another
+// ("e", then "a" before it: "ae") finds the games of "ä" that lack an "e".
+// A word never runs across the start of a line: the stored length byte of
+// a line of 65 characters that begins with "XY" is an "A".
+TEST(Filter, GermanSpellingsAndNoMatchAcrossALineStart) {
+  std::vector<kvdata::CheatSource> cheats;
+  const auto game = [&](const std::string& name, std::vector<std::string> lines) {
+    auto c = Cheat(name, {1}, 1);
+    c.description = "Tipps";
+    c.lines = std::move(lines);
+    cheats.push_back(c);
+  };
+  game("Autobahn", {std::string("Die Straße ist frei"_cp)});
+  game("Hauptstrasse", {"nichts"});
+  game(std::string("Bär Sturm"_cp), {"Grr"});
+  game("Lange Zeilen", {"vorher", "XY und mehr" + std::string(54, '.')});
+  for (int i = 1; i <= 20; ++i) game(kvtest::NumberedName(i), {"Zeile"});
+  const auto data = Sources(cheats);
+  struct Case {
+    std::vector<Key> keys;
+    std::vector<std::string> games;
+  };
+  const auto typed = [](const std::string& text) {
+    std::vector<Key> k;
+    for (const char c : text) k.push_back(keys::Char(c));
+    return k;
+  };
+  std::vector<Key> inFront = typed("e");
+  inFront.push_back(keys::kHome);
+  inFront.push_back(keys::Char('a'));
+  const std::vector<Case> cases = {
+      {typed("strasse"), {"Autobahn", "Hauptstrasse"}},
+      {typed(std::string("straße"_cp)), {"Autobahn", "Hauptstrasse"}},
+      {typed("baer"), {std::string("Bär Sturm"_cp)}},
+      {inFront, {std::string("Bär Sturm"_cp)}},
+      {typed("xy"), {"Lange Zeilen"}},
+      {typed("axy"), {}},
+  };
+  for (const Case& c : cases) {
+    const auto r = RunOn(data, [&](auto& d) {
+      d.Keys({keys::kF4});
+      d.Keys(c.keys);
+      d.Snap();
+    });
+    const auto& m = r->snap(0);
+    if (c.games.empty()) {
+      EXPECT_EQ(kvtest::StatusText(m), "Kein Spiel enthält alle Wörter."_cp);
+      continue;
+    }
+    std::vector<std::string> rows;
+    for (int i = 0; i < 14 && !ListRow(m, i).empty(); ++i) rows.push_back(ListRow(m, i));
+    EXPECT_EQ(rows, c.games) << Trimmed(Cells(m, 13, 58, 21));
+  }
 }
 
 TEST(Filter, NoMatchGivesANoteAndKeepsTheList) {

@@ -40,12 +40,13 @@ TEST(FuzzFindings, FilterWordsHoldNoControlCodes) {
     std::vector<std::string> words;
   };
   const std::vector<Case> cases = {
-      {std::string(" ü\0"_cp), {"U"}},
+      {std::string(" ü\0"_cp),
+       {std::string("Ü"_cp)}},  // Ü for either case: it has a second spelling
       {std::string("ab\0cd", 5), {"AB", "CD"}},
       {"zu\x01\x1f"
        "ende",
        {"ZU", "ENDE"}},
-      {std::string("  ärger  Fuß "_cp), {"ARGER", std::string("FUß"_cp)}},
+      {std::string("  ärger  Fuß "_cp), {std::string("ÄRGER"_cp), std::string("FUß"_cp)}},
   };
   for (const Case& c : cases) EXPECT_EQ(karvello::FilterWords(c.text), c.words) << c.text;
 }

@@ -172,8 +172,8 @@ TEST(FindGame, FoldTakesEachAccentedLetterToItsBaseLetter) {
       {255, 255},  // no-break space stays
   };
   for (const Row& r : rows) {
-    const std::string name = "x" + std::string(1, static_cast<char>(r.code)) + "y";
-    EXPECT_EQ(karvello::dbfile::Fold(name), "X" + std::string(1, static_cast<char>(r.folded)) + "Y")
+    const std::string name = {'x', static_cast<char>(r.code), 'y'};
+    EXPECT_EQ(karvello::dbfile::Fold(name), std::string({'X', static_cast<char>(r.folded), 'Y'}))
         << "code " << r.code;
   }
 }

@@ -18,20 +18,35 @@ using kvtest::Sources;
 using textkit::MakeAttr;
 namespace db = karvello::dbfile;
 
+// "?" prints the old usage text line for line and nothing else; --help
+// (or -h, also beside a "?") adds the options and the keys to it.
 TEST(Usage, AQuestionMarkAnywhereShowsTheUsageAndEnds) {
-  const std::string usage =
-      "Karvello V8.40\n\n" + std::string(karvello::kMakerLine) +
-      "\n\nUsage: KARVELLO [-CGA] [-EGA] [--utf8]\n\n-CGA startet Karvello im CGA-Modus\n"
-      "-EGA startet Karvello im normalen Modus\n"
-      "--utf8 schreibt EXPORT.TXT, karvello.prt und KARVELLO.LST in UTF-8\n\n";
-  for (const auto& args : {std::vector<std::string>{"?"}, std::vector<std::string>{"x?y"},
-                           std::vector<std::string>{"-CGA", "/?"}}) {
-    SCOPED_TRACE(args.back());
+  const std::string usage = std::string("Karvello V8.40\n\n")
+                                .append(karvello::kMakerLine)
+                                .append(
+                                    "\n\nUsage: KARVELLO [-CGA] [-EGA]\n\n"
+                                    "-CGA startet Karvello im CGA-Modus\n"
+                                    "-EGA startet Karvello im normalen Modus\n\n");
+  struct Case {
+    std::vector<std::string> args;
+    bool more;  // the options and keys after the usage
+  };
+  for (const Case& c : {Case{{"?"}, false}, Case{{"x?y"}, false}, Case{{"-CGA", "/?"}, false},
+                        Case{{"--help"}, true}, Case{{"-h"}, true}, Case{{"?", "--help"}, true}}) {
+    SCOPED_TRACE(c.args.back());
     kvtest::ScratchDir dir;
     kvtest::WriteBytes(dir / "KARVELLO.DAT", kvtest::Build(kvtest::SixGamesFirstOkInThreeTypes()));
-    const auto run = kvtest::RunBrowser(dir.Slashed(), nullptr, kvtest::WithArgs(args));
+    const auto run = kvtest::RunBrowser(dir.Slashed(), nullptr, kvtest::WithArgs(c.args));
     EXPECT_EQ(run->exitCode, 0);
-    EXPECT_EQ(run->dev().plainOutput, usage);
+    const std::string& out = run->dev().plainOutput;
+    if (!c.more) {
+      EXPECT_EQ(out, usage);
+    } else {
+      EXPECT_EQ(out.substr(0, usage.size()), usage);
+      for (const char* line : {"\n  --utf8     schreibt EXPORT.TXT", "\n  F3         ",
+                               "\n  Umschalt+F3  ", "\n  F4         ", "\n  Maus       "})
+        EXPECT_NE(out.find(line, usage.size()), std::string::npos) << line;
+    }
     EXPECT_FALSE(run->dev().started);  // never left the plain output: works in a pipe
     EXPECT_FALSE(std::filesystem::exists(dir / "KARVELLO.CFG"));
   }

@@ -579,6 +579,35 @@ TEST(BrowserInTmux, FindMarksMatchesAndTheFilterNarrowsTheList) {
   EXPECT_EQ(pane.WaitExit(), "0");
 }
 
+// The find field's hint stands whole on the status line, ending by column 80,
+// in both layouts.
+TEST(BrowserInTmux, TheFindHintFitsIn80ColumnsInBothLayouts) {
+  struct Layout {
+    std::vector<std::string> args;
+    int rows;
+  };
+  for (const Layout& l : {Layout{{}, 43}, Layout{{"-CGA"}, 25}}) {
+    SCOPED_TRACE(l.rows);
+    Installed inst;
+    BrowserPane pane(inst.exe, l.args, l.rows);
+    ASSERT_TRUE(pane.started()) << "tmux did not start";
+    ASSERT_TRUE(pane.WaitRow(l.rows, "Cheat 1 von"));
+    pane.Send({"F3"});
+    ASSERT_TRUE(pane.WaitRow(l.rows, "Suchen:"));
+    pane.Send({"BSpace"});  // the field empty: the hint shows
+    ASSERT_TRUE(pane.WaitRow(l.rows, "Esc: Ende"));
+    const std::u32string status = Chars(pane.Lines()[static_cast<std::size_t>(l.rows - 1)]);
+    const std::u32string hint = U"F3/Umschalt+F3: vor/zurück  Esc: Ende";
+    const std::size_t at = status.find(hint);
+    ASSERT_NE(at, std::u32string::npos);
+    EXPECT_LE(at + hint.size(), 80u);
+    pane.Send({"Escape"});
+    ASSERT_TRUE(pane.WaitRowWithout(l.rows, "Suchen:"));
+    pane.Send({"Escape"});
+    EXPECT_EQ(pane.WaitExit(), "0");
+  }
+}
+
 namespace {
 
 using kvtest::SgrClick;

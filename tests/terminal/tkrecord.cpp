@@ -267,7 +267,7 @@ void Type(Run& run, char32_t c, const Screen& screen = Drawn()) {
   const std::size_t from = run.vt->Output().size();
   run.vt->Char(c);
   std::string name = "character ";
-  if (c >= 0x20 && c < 0x7F) name += "'" + std::string(1, static_cast<char>(c)) + "'";
+  if (c >= 0x20 && c < 0x7F) name += {'\'', static_cast<char>(c), '\''};
   Await(run, from, screen, name);
 }
 

@@ -221,7 +221,7 @@ TEST(MainScreen, CharacterColumnShowsDotsForControlAndFontCodes) {
 
 TEST(MainScreen, LongFileNamesShowTheirEnd) {
   EXPECT_EQ(vantrel::ShownFileName(std::string(72, 'a')), std::string(72, 'a'));
-  const std::string name73 = "/" + std::string(60, 'd') + "/" + "0123456789a";
+  const std::string name73 = std::string("/").append(60, 'd').append("/0123456789a");
   ASSERT_EQ(name73.size(), 73u);
   EXPECT_EQ(vantrel::ShownFileName(name73), "..." + name73.substr(3));
   // On screen, with a real path of 73 characters or more.

@@ -1,6 +1,7 @@
 // The full-text filter (F4): a field in place of the search field; the list
 // shows only the games of the computer selection whose name or cheat text
-// holds every word typed (folded like the type-ahead, in any order). It
+// holds every word typed (in any order, spelt as karvello/spelling.hpp
+// matches: case, accents and the German ß, ae, oe, ue alike). It
 // reads the records and texts from the database as it goes: no index file,
 // and the memory it takes does not grow with the texts.
 #pragma once
@@ -12,10 +13,10 @@
 
 namespace karvello {
 
-// The folded words of a text, split at blanks (and control codes).
+// The words of a text as SpellingKeys, split at blanks (and control codes).
 std::vector<std::string> FilterWords(std::string_view text);
 
-// The list positions of base whose game holds every folded word, from the
+// The list positions of base whose game holds every word, from the
 // candidates (one bit per position of base; empty = all).
 std::vector<std::uint64_t> GamesWithWords(Browser& b, const std::vector<std::string>& folded,
                                           const std::vector<std::uint64_t>& candidates);

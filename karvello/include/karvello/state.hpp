@@ -126,7 +126,7 @@ struct FilterState {
   // before it: a longer text searches only the games of a shorter one, and
   // Backspace finds its set again. One bit per position of base.
   struct Found {
-    std::vector<std::string> folded;  // the words, folded
+    std::vector<std::string> folded;  // the words, as SpellingKeys
     std::vector<std::uint64_t> games;
   };
   std::vector<Found> found;
@@ -149,6 +149,12 @@ struct ScreenState {
   int lastSelected = 0;     // selected at the last repaint of the pane
   std::string heldStatus;   // shown by the next key's status line instead of its counter
   std::string findText;     // the text of the last find in the cheat (F3), CP437
+  // The match Enter left marked in the pane: the next F3 goes on from it.
+  struct FindHit {
+    int record = 0;  // the game's record; 0 = none kept
+    int line = 0;
+    int column = 0;
+  } findHit;
 };
 
 struct Browser {
