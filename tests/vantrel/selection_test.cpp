@@ -88,10 +88,12 @@ void RunCases(const std::vector<SelectCase>& cases, std::size_t size = 5000) {
     EXPECT_EQ(shown.offsets,
               Offsets(std::max(c.selected->first, top), std::min(c.selected->last, top + 431)));
     const std::int64_t n = c.selected->Size();
-    EXPECT_NE(
-        StatusRow(s).find(" " + std::to_string(n) + (n == 1 ? " Byte" : " Bytes") + " markiert "),
-        std::string::npos)
-        << StatusRow(s);
+    // Appended piece by piece: GCC 12 warns of an overlap in "lit" + string.
+    std::string count(1, ' ');
+    count += std::to_string(n);
+    count += n == 1 ? " Byte" : " Bytes";
+    count += " markiert ";
+    EXPECT_NE(StatusRow(s).find(count), std::string::npos) << StatusRow(s);
     EXPECT_EQ(kvtest::ReadBytes(r.path), vtest::Pattern(size)) << "selecting writes nothing";
   }
 }
