@@ -240,6 +240,7 @@ void StartUp(Editor& ed) {
   if (ed.file.Length() - 1 > kMaxShownOffset)
     FatalExit(ed, std::string("Datei zu groß für die Anzeige (ab 256 TByte)!"_cp));
   st.lastOffset = ed.file.Length() - 1;
+  ed.history.storeDir = ed.settings.scratchDir;
   LoadBuffer(ed, 0);
   st.repaintPending = true;
   st.nibbleWeight = Nibble::kHigh;
