@@ -13,6 +13,7 @@
 #include "textkit/cp437text.hpp"
 #include "vantrel/blockwrite.hpp"
 #include "vantrel/editor.hpp"
+#include "vantrel/hexwin.hpp"
 
 namespace {
 
@@ -35,6 +36,24 @@ std::vector<std::uint8_t> With(std::vector<std::uint8_t> bytes, std::size_t at,
 }
 
 std::string Note(const Driver& d) { return d.ed->state.statusNote; }
+
+// The keys, each as the key loop takes them, until the script is used up.
+void Drive(Driver& d, const std::vector<textkit::Key>& keys) {
+  d.session.Dev().Keys(keys);
+  while (!d.session.Dev().ScriptDone())
+    if (!vantrel::RunPass(*d.ed)) return;
+}
+
+// The selection from `from` to the cursor put at `to`, as F9 and a move make it.
+void Select(Driver& d, std::int64_t from, std::int64_t to) {
+  Drive(d, vtest::GoTo(std::to_string(to)));
+  d.ed->state.mark = from;
+}
+
+std::vector<std::uint8_t> Slice(const std::vector<std::uint8_t>& v, std::size_t at, std::size_t n) {
+  return {v.begin() + static_cast<std::ptrdiff_t>(at),
+          v.begin() + static_cast<std::ptrdiff_t>(at + n)};
+}
 
 // A block over a byte typed but not yet written: the byte is written first,
 // the step keeps it as the user saw it (in the scratch file: the block is
@@ -123,6 +142,80 @@ TEST(BlockStep, AScratchFileThatCannotBeMadeAsksFirst) {
   const int beeps = d.session.Dev().beeps;
   d.Pass(keys::kF5);  // the large step left no undo
   EXPECT_EQ(d.session.Dev().beeps, beeps + 1);
+}
+
+// Copy and paste at the end of the file: what does not fit is cut, the
+// note says how much, the file keeps its length; F5 and F6 take the whole
+// paste back and forth.
+TEST(Paste, AtTheEndIsCutAndOneStep) {
+  const std::vector<std::uint8_t> start = vtest::Pattern(1000);
+  Driver d(start);
+  Select(d, 199, 100);  // from the mark backwards: both ends count
+  Drive(d, {keys::Alt('c')});
+  EXPECT_EQ(Note(d), " 100 Bytes kopiert; Alt+V schreibt sie ab dem Cursor.");
+  Drive(d, vtest::GoTo("950"));
+  Drive(d, {keys::Alt('v')});
+  const auto pasted = With(start, 950, Slice(start, 100, 50));
+  EXPECT_EQ(d.File(), pasted);
+  EXPECT_EQ(Note(d),
+            " 50 Bytes eingefügt; 50 Bytes am Dateiende abgeschnitten (die Länge bleibt)."_cp);
+  Drive(d, {keys::kF5});
+  EXPECT_EQ(d.File(), start);
+  EXPECT_EQ(d.ed->state.cursorOffset, 950);
+  Drive(d, {keys::kF6});
+  EXPECT_EQ(d.File(), pasted);
+  EXPECT_EQ(d.session.Dev().beeps, 0);
+}
+
+// A copy longer than the memory limit goes into a scratch file without a
+// name; the copy and the paste take typed bytes not yet written as the
+// window shows them; Shift+F10 leaves the file as it was at the start.
+TEST(Paste, ThroughAScratchFileAndLeftWithoutTheEdits) {
+  const std::vector<std::uint8_t> start = vtest::Pattern(3 << 20);
+  Driver d(start);
+  kvtest::ScratchDir scratch;
+  d.ed->settings.scratchDir = scratch.Path();
+  d.ed->history.storeDir = scratch.Path();
+  d.ed->settings.clipboardInMemory = 4096;
+  Drive(d, vtest::Chars("12"));  // offset 0, typed only
+  Select(d, 0, 199999);
+  Drive(d, {keys::Alt('c')});
+  EXPECT_TRUE(d.ed->clipboard.file);
+  EXPECT_TRUE(d.ed->clipboard.bytes.empty());
+  Drive(d, vtest::GoTo("1000000"));
+  Drive(d, vtest::Chars("34"));  // typed where the paste goes
+  Drive(d, vtest::GoTo("999990"));
+  Drive(d, {keys::Alt('v')});
+  auto copied = Slice(start, 0, 200000);
+  copied[0] = 0x12;
+  auto want = With(start, 999990, copied);
+  want[0] = 0x12;
+  EXPECT_EQ(d.File(), want);
+  EXPECT_EQ(kvtest::NamesIn(scratch.Path()), std::vector<std::string>{});
+  d.session.Dev().Keys({keys::kShiftF10});
+  d.session.Dev().Snap();
+  d.session.Dev().Keys({keys::Char('j')});
+  EXPECT_FALSE(vantrel::RunPass(*d.ed));
+  vantrel::Shutdown(*d.ed);
+  EXPECT_EQ(kvtest::Cells(d.session.Dev().snapshots.at(0), 22, 16, 48),
+            "auch in der Datei: 1 Block und 2 getippte Bytes.");
+  EXPECT_EQ(d.File(), start);
+}
+
+// Without a selection, without a copy, while viewing only: a beep and a note.
+TEST(Paste, RefusedWithANote) {
+  Driver d(vtest::Pattern(100));
+  Drive(d, {keys::Alt('c')});
+  EXPECT_EQ(Note(d), " Keine Auswahl: F9 setzt die Marke, der Cursor ist das andere Ende.");
+  Drive(d, {keys::Alt('v')});
+  EXPECT_EQ(Note(d), " Nichts kopiert: Alt+C kopiert die Auswahl.");
+  EXPECT_EQ(d.session.Dev().beeps, 2);
+  Driver v(vtest::Pattern(100), {"-r"});
+  v.ed->state.mark = 5;
+  Drive(v, {keys::Alt('c'), keys::Alt('v')});
+  EXPECT_EQ(v.ed->clipboard.size, 6);
+  EXPECT_EQ(Note(v), std::string(vantrel::kReadOnlyKeyNote));
+  EXPECT_EQ(v.File(), vtest::Pattern(100));
 }
 
 }  // namespace

@@ -157,9 +157,9 @@ std::string ReasonText(int err) {
   }
 }
 
-void RefusalNote(Editor& ed, const std::string& text) {
+void RefusalNote(Editor& ed, std::string_view text) {
   ed.con.Beep();
-  ed.state.statusNote = " " + text;
+  ed.state.statusNote = " " + std::string(text);
 }
 
 WorkProgress StartWork(Editor& ed, std::string_view what, std::int64_t total) {

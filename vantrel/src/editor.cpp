@@ -12,6 +12,7 @@
 #include "textkit/mprint.hpp"
 #include "textkit/options.hpp"
 #include "textkit/terminal.hpp"
+#include "vantrel/blocks.hpp"
 #include "vantrel/colours.hpp"
 #include "vantrel/fatal.hpp"
 #include "vantrel/fileselect.hpp"
@@ -401,6 +402,8 @@ const std::vector<KeyCommand>& KeyTable() {
       {keys::kF7, SwitchInspector},
       {keys::kShiftF10, ThenRepaint<LeaveWithoutEdits>},
       {keys::kAltQ, ThenRepaint<LeaveWithoutEdits>},
+      {keys::Alt('c'), CopySelection},
+      {keys::Alt('v'), PasteCopied},
   };
   return table;
 }

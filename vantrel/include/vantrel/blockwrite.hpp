@@ -63,6 +63,6 @@ CopyProgress WorkPart(WorkProgress& work, std::int64_t base);
 std::string ReasonText(int err);
 
 // A note in the status line with a beep: what went wrong or was refused.
-void RefusalNote(Editor& ed, const std::string& text);
+void RefusalNote(Editor& ed, std::string_view text);
 
 }  // namespace vantrel
