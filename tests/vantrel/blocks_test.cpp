@@ -2,6 +2,8 @@
 // goes straight to the file as one undo step, whose old bytes the history
 // keeps (in a scratch file when they are many); a full disk or a history
 // that cannot keep them loses nothing and says so.
+#include "vantrel/blocks.hpp"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -37,7 +39,8 @@ std::vector<std::uint8_t> With(std::vector<std::uint8_t> bytes, std::size_t at,
 
 std::string Note(const Driver& d) { return d.ed->state.statusNote; }
 
-// The keys, each as the key loop takes them, until the script is used up.
+// The keys, each as the key loop takes them, until the script is used up
+// (a key that opens a dialog may leave a pass more: it answers Escape).
 void Drive(Driver& d, const std::vector<textkit::Key>& keys) {
   d.session.Dev().Keys(keys);
   while (!d.session.Dev().ScriptDone())
@@ -216,6 +219,65 @@ TEST(Paste, RefusedWithANote) {
   EXPECT_EQ(v.ed->clipboard.size, 6);
   EXPECT_EQ(Note(v), std::string(vantrel::kReadOnlyKeyNote));
   EXPECT_EQ(v.File(), vtest::Pattern(100));
+}
+
+// Alt+F over the selection with a pattern in each form of the search
+// dialog; the pattern repeats from the selection's first byte and is cut at
+// its last. One undo step.
+TEST(Fill, EachFormOfThePattern) {
+  struct Case {
+    const char* what;
+    int field;  // 0 hex number, 1 decimal, 2 byte list, 3 characters
+    bool bigEndian;
+    std::string typed;
+    std::string pattern;
+  };
+  const Case cases[] = {
+      {"hex number", 0, false, "1234", "\x34\x12"},
+      {"hex number, F4", 0, true, "1234", "\x12\x34"},
+      {"decimal", 1, false, "65", "A"},
+      {"negative decimal", 1, false, "-1", "\xFF\xFF\xFF\xFF"},
+      {"byte list", 2, false, "1 ab 2", "\x01\xAB\x02"},
+      {"characters", 3, false, "XYZ", "XYZ"},
+  };
+  const std::vector<std::uint8_t> start = vtest::Pattern(100);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Driver d(start);
+    Select(d, 10, 29);
+    std::vector<textkit::Key> keys{keys::Alt('f')};
+    keys.insert(keys.end(), static_cast<std::size_t>(c.field), keys::kTab);
+    if (c.bigEndian) keys.push_back(keys::kF4);
+    for (const auto k : vtest::Chars(c.typed)) keys.push_back(k);
+    keys.push_back(keys::kEnter);
+    d.session.Dev().Keys(keys);
+    d.session.Dev().Snap();
+    d.session.Dev().Keys({keys::kEnter});
+    EXPECT_TRUE(vantrel::RunPass(*d.ed));
+    EXPECT_EQ(d.File(), With(start, 10, Repeated(c.pattern, 20)));
+    EXPECT_EQ(Note(d), std::string(" 20 Bytes gefüllt (Muster aus "_cp) +
+                           vantrel::BytesText(static_cast<std::int64_t>(c.pattern.size())) + ").");
+    EXPECT_EQ(kvtest::Cells(d.session.Dev().snapshots.at(0), 16, 14, 8), " Füllen "_cp);
+    Drive(d, {keys::kF5});
+    EXPECT_EQ(d.File(), start);
+  }
+}
+
+// Escape in the dialog, an empty pattern and no selection write nothing.
+TEST(Fill, NothingWithoutAPatternOrASelection) {
+  const std::vector<std::uint8_t> start = vtest::Pattern(100);
+  Driver d(start);
+  Drive(d, {keys::Alt('f')});
+  EXPECT_EQ(Note(d), " Keine Auswahl: F9 setzt die Marke, der Cursor ist das andere Ende.");
+  Select(d, 0, 50);
+  Drive(d, {keys::Alt('f'), keys::Char('4'), keys::kEscape});
+  // One pass: the dialog reads its own keys.
+  d.session.Dev().Keys(
+      {keys::Alt('f'), keys::kTab, keys::kTab, keys::kTab, keys::kEnter, keys::kEnter});
+  EXPECT_TRUE(vantrel::RunPass(*d.ed));
+  EXPECT_EQ(Note(d), " Leeres Muster: nichts gefüllt."_cp);
+  EXPECT_EQ(d.File(), start);
+  EXPECT_TRUE(d.ed->history.records.empty());
 }
 
 }  // namespace

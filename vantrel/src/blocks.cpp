@@ -83,4 +83,23 @@ void PasteCopied(Editor& ed) {
   ed.state.statusNote = note + ".";
 }
 
+void FillSelection(Editor& ed) {
+  if (!MayWrite(ed)) return;
+  const std::optional<ByteRange> sel = SelectedBytes(ed);
+  if (!sel) return;
+  std::string pattern;
+  const bool confirmed = ValueDialog(ed, " Füllen "_cp, [&](const std::string& b) { pattern = b; });
+  ed.state.repaintPending = true;
+  if (!confirmed) return;
+  if (pattern.empty()) {
+    RefusalNote(ed, "Leeres Muster: nichts gefüllt."_cp);
+    return;
+  }
+  // Repeated from the selection's first byte on; the last repeat may be cut.
+  if (!WriteBlock(ed, sel->first, sel->Size(), {.bytes = pattern, .repeat = true}, "Füllen"_cp))
+    return;
+  ed.state.statusNote = " " + BytesText(sel->Size()) + std::string(" gefüllt (Muster aus "_cp) +
+                        BytesText(static_cast<std::int64_t>(pattern.size())) + ").";
+}
+
 }  // namespace vantrel

@@ -404,6 +404,7 @@ const std::vector<KeyCommand>& KeyTable() {
       {keys::kAltQ, ThenRepaint<LeaveWithoutEdits>},
       {keys::Alt('c'), CopySelection},
       {keys::Alt('v'), PasteCopied},
+      {keys::Alt('f'), FillSelection},
   };
   return table;
 }
