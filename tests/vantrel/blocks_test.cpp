@@ -280,4 +280,70 @@ TEST(Fill, NothingWithoutAPatternOrASelection) {
   EXPECT_TRUE(d.ed->history.records.empty());
 }
 
+// One pass on a key that opens a dialog, with the keys the dialog reads.
+void Dialog(Driver& d, std::vector<textkit::Key> keys) {
+  d.session.Dev().Keys(keys);
+  ASSERT_TRUE(vantrel::RunPass(*d.ed));
+}
+
+std::vector<textkit::Key> Named(const textkit::Key& key, const std::string& name) {
+  return vtest::Join({{key}, vtest::Chars(name), {keys::kEnter}});
+}
+
+// Alt+W writes the selection (as the window shows it) into a new file;
+// Alt+R, offered the same name, reads it in at the cursor as one undo step.
+TEST(Region, WrittenAndReadBack) {
+  const std::vector<std::uint8_t> start = vtest::Pattern(200000);
+  Driver d(start);
+  const std::string region = d.dir / "region.bin";
+  Select(d, 1000, 150999);
+  Dialog(d, Named(keys::Alt('w'), region));
+  EXPECT_EQ(kvtest::ReadBytes(region), Slice(start, 1000, 150000));
+  EXPECT_EQ(Note(d), " 150000 Bytes geschrieben in " + region + ".");
+  Drive(d, vtest::GoTo("100000"));
+  Dialog(d, {keys::Alt('r'), keys::kEnter});
+  const auto read = With(start, 100000, Slice(start, 1000, 100000));
+  EXPECT_EQ(d.File(), read);
+  EXPECT_EQ(Note(d),
+            " 100000 Bytes eingelesen aus " + region +
+                std::string("; 50000 Bytes am Dateiende abgeschnitten (die Länge bleibt)."_cp));
+  Drive(d, {keys::kF5});
+  EXPECT_EQ(d.File(), start);
+  Drive(d, {keys::kF6});
+  EXPECT_EQ(d.File(), read);
+}
+
+// A link at the name is refused, not followed; an existing file is replaced
+// only after J; the edited file is never one; a FIFO is not waited on.
+TEST(Region, ALinkIsRefusedAndAnExistingFileAsked) {
+  const std::vector<std::uint8_t> start = vtest::Pattern(1000);
+  Driver d(start);
+  const std::string target = d.dir / "target.bin";
+  const std::string link = d.dir / "link";
+  const std::string old = d.dir / "old.bin";
+  kvtest::WriteBytes(target, {1, 2, 3});
+  kvtest::WriteBytes(old, {4, 5, 6});
+  fs::create_symlink(target, link);
+  ASSERT_EQ(mkfifo((d.dir / "fifo").c_str(), 0600), 0);
+  Select(d, 10, 19);
+  Dialog(d, Named(keys::Alt('w'), link));
+  EXPECT_EQ(Note(d), " " + link + " ist ein Verweis, keine Datei - nichts geschrieben.");
+  EXPECT_EQ(kvtest::ReadBytes(target), (std::vector<std::uint8_t>{1, 2, 3}));
+  d.session.Dev().Keys(Named(keys::Alt('w'), old));
+  d.session.Dev().Snap();
+  d.session.Dev().Keys({keys::Char('n')});
+  ASSERT_TRUE(vantrel::RunPass(*d.ed));
+  EXPECT_EQ(kvtest::Cells(d.session.Dev().snapshots.at(0), 20, 15, 24), "Die Datei gibt es schon:");
+  EXPECT_EQ(kvtest::ReadBytes(old), (std::vector<std::uint8_t>{4, 5, 6}));
+  Dialog(d, vtest::Join({Named(keys::Alt('w'), old), {keys::Char('j')}}));
+  EXPECT_EQ(kvtest::ReadBytes(old), Slice(start, 10, 10));
+  Dialog(d, vtest::Join({Named(keys::Alt('w'), d.Path()), {keys::Char('j')}}));
+  EXPECT_EQ(Note(d),
+            " " + d.Path() + " ist die bearbeitete Datei oder ihr Backup - nichts geschrieben.");
+  Dialog(d, Named(keys::Alt('r'), d.dir / "fifo"));
+  EXPECT_EQ(Note(d),
+            " " + (d.dir / "fifo") + " ist eine Pipe (FIFO), keine Datei - nichts eingelesen.");
+  EXPECT_EQ(d.File(), start);
+}
+
 }  // namespace

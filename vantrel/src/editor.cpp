@@ -23,6 +23,7 @@
 #include "vantrel/jump.hpp"
 #include "vantrel/names.hpp"
 #include "vantrel/panel.hpp"
+#include "vantrel/regionfile.hpp"
 #include "vantrel/rescue.hpp"
 #include "vantrel/resource.hpp"
 #include "vantrel/search.hpp"
@@ -405,6 +406,8 @@ const std::vector<KeyCommand>& KeyTable() {
       {keys::Alt('c'), CopySelection},
       {keys::Alt('v'), PasteCopied},
       {keys::Alt('f'), FillSelection},
+      {keys::Alt('w'), WriteRegion},
+      {keys::Alt('r'), ReadRegion},
   };
   return table;
 }

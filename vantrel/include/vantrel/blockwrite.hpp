@@ -21,7 +21,7 @@ namespace vantrel {
 struct BlockSource {
   int fd = -1;  // a file, from offset `at` on
   std::int64_t at = 0;
-  std::string_view bytes;  // else these bytes, repeated from the start when `repeat`
+  std::string_view bytes{};  // else these bytes, repeated from the start when `repeat`
   bool repeat = false;
 };
 
