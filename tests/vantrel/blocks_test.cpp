@@ -195,6 +195,17 @@ TEST(Paste, ThroughAScratchFileAndLeftWithoutTheEdits) {
   want[0] = 0x12;
   EXPECT_EQ(d.File(), want);
   EXPECT_EQ(kvtest::NamesIn(scratch.Path()), std::vector<std::string>{});
+  // Undone, pasted again: the new paste takes the room the undone one had
+  // in the history's scratch file, and F5 still finds its old bytes.
+  Drive(d, {keys::kF5});
+  Drive(d, {keys::Alt('v')});
+  EXPECT_EQ(d.File(), want);
+  Drive(d, {keys::kF5});
+  auto typedOnly = start;
+  typedOnly[0] = 0x12;
+  typedOnly[1000000] = 0x34;
+  EXPECT_EQ(d.File(), typedOnly);
+  Drive(d, {keys::kF6});
   d.session.Dev().Keys({keys::kShiftF10});
   d.session.Dev().Snap();
   d.session.Dev().Keys({keys::Char('j')});

@@ -197,6 +197,7 @@ bool WriteBlock(Editor& ed, std::int64_t offset, std::int64_t size, const BlockS
                 std::string_view what) {
   PrepareDirectWrite(ed);
   WorkProgress work = StartWork(ed, what, 2 * size);
+  BeginStep(ed.history);
   BlockStep step;
   bool undoable = true;
   if (const int err = KeepView(ed, step, offset, size, work); err != 0) {

@@ -1,8 +1,6 @@
 // history: undo, redo and leaving without the edits.
 #include "vantrel/history.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 
 #include "textkit/cp437text.hpp"
@@ -208,13 +206,13 @@ int WriteKept(EditHistory& h, StepRange& r, std::int64_t from, const std::uint8_
 
 void DropStep(EditHistory& h, const BlockStep& step) {
   // Steps take the store in order: the first range stored of the last one
-  // marks where the free room begins.
+  // marks where the free room begins. The file keeps its length: the next
+  // step overwrites blocks that exist, which is quicker than taking new ones.
   for (const StepRange& r : step.ranges)
     if (r.stored >= 0 && r.stored < h.storeEnd) h.storeEnd = r.stored;
-  if (h.store && ::ftruncate(h.store.get(), static_cast<off_t>(h.storeEnd)) != 0) {
-    // A store that cannot shrink keeps its room; it goes with the run.
-  }
 }
+
+void BeginStep(EditHistory& h) { EndRedo(h); }
 
 void RecordStep(EditHistory& h, BlockStep step) {
   EndRedo(h);

@@ -66,6 +66,9 @@ void RecordEdit(EditHistory& h, std::int64_t offset, std::uint8_t before, std::u
 bool NextUndo(const EditHistory& h, EditRecord& out);
 bool NextRedo(const EditHistory& h, EditRecord& out);
 
+// Before the ranges of a new step are kept: what could be redone ends here,
+// so that its store room is free for them.
+void BeginStep(EditHistory& h);
 // Keeps what the file shows at [offset, offset + n) before a step writes
 // there, as the step's next range: from memory, or copied from a file range
 // (fd at `at`) without passing through memory. 0, or the errno of the store
