@@ -76,6 +76,12 @@ void PrintMoreUsage(textkit::Console& con) {
   con.PrintLine("  F5, F6     rückgängig, wiederherstellen"_cp);
   con.PrintLine("  F7         Inspektor ein und aus");
   con.PrintLine("  Shift+F10, Alt+Q  ohne die Änderungen beenden"_cp);
+  con.PrintLine("  Alt+C      die Auswahl kopieren (jede Länge)"_cp);
+  con.PrintLine("  Alt+V      das Kopierte ab dem Cursor überschreiben, am Dateiende gekürzt"_cp);
+  con.PrintLine("  Alt+F      die Auswahl mit einem Muster füllen (Formen wie beim Suchen)"_cp);
+  con.PrintLine("  Alt+W      die Auswahl in eine Datei schreiben");
+  con.PrintLine("  Alt+R      eine Datei ab dem Cursor einlesen, am Dateiende gekürzt"_cp);
+  con.PrintLine("             Einfügen, Füllen und Einlesen nimmt F5 als einen Schritt zurück"_cp);
   con.PrintLine("");
   con.PrintLine("Getippte Bytes, die nicht in die Datei kommen (Platte voll, die Datei");
   con.PrintLine("gelöscht oder ersetzt, ein Schreibfehler), schreibt Vantrel in eine"_cp);
