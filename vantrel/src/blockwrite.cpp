@@ -91,13 +91,7 @@ bool AskWithoutUndo(Editor& ed, std::string_view what, int err) {
   line(25, colours::kDiskFullText, "zurücknehmen."_cp);
   line(27, colours::kDiskFullKeys, "J - trotzdem schreiben    N - nichts schreiben");
   ed.state.repaintPending = true;
-  for (int i = 0; i < 4096 && !textkit::TerminationRequested(); ++i)
-    if (con.ReadKeyNoWait().empty()) break;
-  for (;;) {
-    const textkit::Key k = con.WaitKey();
-    if (textkit::IsCharOf(k, "jJyY")) return true;
-    if (textkit::IsCharOf(k, "nN") || k == textkit::keys::kEscape) return false;
-  }
+  return WaitYesNo(con);
 }
 
 // The old bytes of [offset, offset + size) as the user sees them, kept in

@@ -75,13 +75,7 @@ bool AskToLeave(Editor& ed, std::size_t count, std::size_t steps) {
   }
   textkit::PrintAt(con, 25, 16, colours::kDialogLabel,
                    "J - Ja, verwerfen und beenden    N - Nein, zurück"_cp);
-  for (int i = 0; i < 4096 && !textkit::TerminationRequested(); ++i)
-    if (con.ReadKeyNoWait().empty()) break;
-  for (;;) {
-    const textkit::Key k = con.WaitKey();
-    if (textkit::IsCharOf(k, "jJyY")) return true;
-    if (textkit::IsCharOf(k, "nN") || k == textkit::keys::kEscape) return false;
-  }
+  return WaitYesNo(con);
 }
 
 }  // namespace

@@ -68,13 +68,7 @@ bool AskReplace(Editor& ed, const std::string& name) {
   textkit::PrintAt(con, 21, 15, colours::kDialogText, name.substr(0, 54));
   textkit::PrintAt(con, 23, 15, colours::kDialogLabel,
                    "J - ersetzen    N - nicht schreiben"_cp.substr(0, 54));
-  for (int i = 0; i < 4096 && !textkit::TerminationRequested(); ++i)
-    if (con.ReadKeyNoWait().empty()) break;
-  for (;;) {
-    const textkit::Key k = con.WaitKey();
-    if (textkit::IsCharOf(k, "jJyY")) return true;
-    if (textkit::IsCharOf(k, "nN") || k == textkit::keys::kEscape) return false;
-  }
+  return WaitYesNo(con);
 }
 
 bool SameFile(int a, int b) {
