@@ -15,6 +15,13 @@ using namespace textkit::literals;
 
 std::string BytesText(std::int64_t n) { return std::to_string(n) + (n == 1 ? " Byte" : " Bytes"); }
 
+std::string BytesNote(std::int64_t n) {
+  // Appended, not " " + text: GCC 12 at -O3 misreads that insert as overlapping.
+  std::string note(" ");
+  note += BytesText(n);
+  return note;
+}
+
 std::optional<ByteRange> SelectedBytes(Editor& ed) {
   const std::optional<ByteRange> sel = Selection(ed.state);
   if (!sel || sel->first > ed.state.lastOffset) {
@@ -53,7 +60,7 @@ void CopySelection(Editor& ed) {
     }
   }
   ed.clipboard = std::move(copy);
-  ed.state.statusNote = " " + BytesText(n) + " kopiert; Alt+V schreibt sie ab dem Cursor.";
+  ed.state.statusNote = BytesNote(n) + " kopiert; Alt+V schreibt sie ab dem Cursor.";
 }
 
 void PasteCopied(Editor& ed) {
@@ -76,7 +83,7 @@ void PasteCopied(Editor& ed) {
     src.bytes = {reinterpret_cast<const char*>(clip.bytes.data()), clip.bytes.size()};
   }
   if (!WriteBlock(ed, at, fits, src, "Einfügen"_cp)) return;
-  std::string note = " " + BytesText(fits) + std::string(" eingefügt"_cp);
+  std::string note = BytesNote(fits) + std::string(" eingefügt"_cp);
   if (fits < clip.size)
     note += "; " + BytesText(clip.size - fits) +
             std::string(" am Dateiende abgeschnitten (die Länge bleibt)"_cp);
@@ -98,7 +105,7 @@ void FillSelection(Editor& ed) {
   // Repeated from the selection's first byte on; the last repeat may be cut.
   if (!WriteBlock(ed, sel->first, sel->Size(), {.bytes = pattern, .repeat = true}, "Füllen"_cp))
     return;
-  ed.state.statusNote = " " + BytesText(sel->Size()) + std::string(" gefüllt (Muster aus "_cp) +
+  ed.state.statusNote = BytesNote(sel->Size()) + std::string(" gefüllt (Muster aus "_cp) +
                         BytesText(static_cast<std::int64_t>(pattern.size())) + ").";
 }
 

@@ -153,7 +153,11 @@ std::string ReasonText(int err) {
 
 void RefusalNote(Editor& ed, std::string_view text) {
   ed.con.Beep();
-  ed.state.statusNote = " " + std::string(text);
+  // Built in a local: GCC 12 at -O3 takes text for a part of the note and
+  // warns of an overlapping copy.
+  std::string note(text.size() + 1, ' ');
+  std::copy(text.begin(), text.end(), note.begin() + 1);
+  ed.state.statusNote = std::move(note);
 }
 
 WorkProgress StartWork(Editor& ed, std::string_view what, std::int64_t total) {
@@ -176,8 +180,9 @@ CopyProgress WorkPart(WorkProgress& work, std::int64_t base) {
     work.shown = now;
     const auto percent =
         static_cast<int>(std::clamp<std::int64_t>((base + done) * 100 / work.total, 0, 99));
-    std::string text = " " + work.what + std::string(" läuft: "_cp) + std::to_string(percent) +
-                       " % ... Esc bricht ab";
+    std::string text(" ");
+    text +=
+        work.what + std::string(" läuft: "_cp) + std::to_string(percent) + " % ... Esc bricht ab";
     text.resize(80, ' ');
     ed.con.ShowCursor(false);
     textkit::PrintAt(ed.con, kStatusRow, 1, colours::kStatusLine, text);

@@ -138,7 +138,7 @@ void WriteRegion(Editor& ed) {
     RefusalNote(ed, *name + " nicht geschrieben (" + ReasonText(err) + ").");
     return;
   }
-  ed.state.statusNote = " " + BytesText(sel->Size()) + " geschrieben in " + *name + ".";
+  ed.state.statusNote = BytesNote(sel->Size()) + " geschrieben in " + *name + ".";
 }
 
 void ReadRegion(Editor& ed) {
@@ -169,7 +169,7 @@ void ReadRegion(Editor& ed) {
     return;
   }
   if (!WriteBlock(ed, at, fits, {.fd = r.fd.get()}, "Einlesen")) return;
-  std::string note = " " + BytesText(fits) + " eingelesen aus " + *name;
+  std::string note = BytesNote(fits) + " eingelesen aus " + *name;
   if (fits < length)
     note += "; " + BytesText(length - fits) +
             std::string(" am Dateiende abgeschnitten (die Länge bleibt)"_cp);

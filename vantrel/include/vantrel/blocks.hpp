@@ -24,7 +24,9 @@ std::optional<ByteRange> SelectedBytes(Editor& ed);
 // False, with the read-only note and a beep, while the file is only viewed.
 bool MayWrite(Editor& ed);
 
-// "12345 Bytes" and "1 Byte".
+// "12345 Bytes" and "1 Byte"; the note begins with a blank, as the status
+// line's notes do.
 std::string BytesText(std::int64_t n);
+std::string BytesNote(std::int64_t n);
 
 }  // namespace vantrel
