@@ -3,9 +3,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <stdexcept>
 
 #include "textkit/cp437.hpp"
@@ -175,6 +178,35 @@ std::int64_t StatusOffset(const textkit::Snapshot& s) {
   const auto seg = std::stoll(row.substr(row.find("Segment:") + 8));
   const auto pos = std::stoll(row.substr(row.find("Position:") + 9));
   return seg * 65536 + pos;
+}
+
+std::string InSmallFileSystem(const std::function<std::string(const std::string& dir)>& body) {
+  kvtest::ScratchDir outer;
+  return InChild([&]() -> std::string {
+    const uid_t uid = geteuid();
+    const gid_t gid = getegid();
+    bool ready = unshare(uid == 0 ? CLONE_NEWNS : CLONE_NEWNS | CLONE_NEWUSER) == 0;
+    if (ready && uid != 0) {
+      kvtest::WriteText("/proc/self/setgroups", "deny");
+      kvtest::WriteText("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
+      kvtest::WriteText("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+    }
+    ready = ready && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+            mount("kvtest", outer.Path().c_str(), "tmpfs", 0, "size=256k") == 0;
+    if (!ready)
+      return "skip: no tmpfs can be mounted here (" + std::string(std::strerror(errno)) + ")";
+    std::string result = body(outer.Path());
+    umount2(outer.Path().c_str(), MNT_DETACH);
+    return result;
+  });
+}
+
+void FillUp(const std::string& path) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const std::vector<char> block(4096, 'f');
+  while (write(fd, block.data(), block.size()) > 0) {
+  }
+  close(fd);
 }
 
 }  // namespace vtest

@@ -71,6 +71,13 @@ struct Driver {
 // another user, a mount namespace, a kill) and gives back what it returned:
 // "" for success, else what went wrong; a child that died says so.
 std::string InChild(const std::function<std::string()>& body);
+// A directory of its own on a small file system (a tmpfs of 256 KiB in a
+// mount namespace of a child process), for the cases of a full disk. The
+// body runs in the child and returns "" or what went wrong; "skip: ..."
+// where no tmpfs can be mounted.
+std::string InSmallFileSystem(const std::function<std::string(const std::string& dir)>& body);
+// Fills the file system of path until nothing more fits.
+void FillUp(const std::string& path);
 // Fails the test with the child's answer; an answer "skip: ..." skips it.
 #define VTEST_CHILD_RESULT(result)                                \
   do {                                                            \

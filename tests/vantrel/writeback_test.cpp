@@ -3,8 +3,6 @@
 // full disk): held, told, and kept in a rescue list that --anwenden puts in.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -329,46 +327,13 @@ TEST(RescueList, AFatalEndKeepsTheTypedBytes) {
   EXPECT_NE(text.find(line), std::string::npos) << text;
 }
 
-// A directory of its own on a small file system (a tmpfs in a mount
-// namespace of a child process), for the cases of a full disk. The body
-// runs in the child and returns "" or what went wrong.
-std::string InSmallFileSystem(const std::function<std::string(const std::string& dir)>& body) {
-  kvtest::ScratchDir outer;
-  return vtest::InChild([&]() -> std::string {
-    const uid_t uid = geteuid();
-    const gid_t gid = getegid();
-    bool ready = unshare(uid == 0 ? CLONE_NEWNS : CLONE_NEWNS | CLONE_NEWUSER) == 0;
-    if (ready && uid != 0) {
-      WriteText("/proc/self/setgroups", "deny");
-      WriteText("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
-      WriteText("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
-    }
-    ready = ready && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-            mount("kvtest", outer.Path().c_str(), "tmpfs", 0, "size=256k") == 0;
-    if (!ready)
-      return "skip: no tmpfs can be mounted here (" + std::string(std::strerror(errno)) + ")";
-    std::string result = body(outer.Path());
-    umount2(outer.Path().c_str(), MNT_DETACH);
-    return result;
-  });
-}
-
-// Fills the file system until nothing more fits.
-void FillUp(const std::string& path) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  const std::vector<char> block(4096, 'f');
-  while (write(fd, block.data(), block.size()) > 0) {
-  }
-  close(fd);
-}
-
 // A byte whose block another program gave back (a hole punched) while the
 // disk filled up: the write-back finds no room.
 void PunchAndFill(const std::string& file, const std::string& filler) {
   const int fd = open(file.c_str(), O_RDWR);
   fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, 16384);
   close(fd);
-  FillUp(filler);
+  vtest::FillUp(filler);
 }
 
 // The rows of a picture as one text, so that wrapped lines read whole.
@@ -391,7 +356,7 @@ bool Shows(const textkit::Snapshot& s, int row, int col, const std::string& text
 // fills the disk leaves the older backup as it was.
 TEST(WriteBack, AFullDiskAsksAndNothingTypedIsLost) {
   kvtest::ScratchDir elsewhere;  // $TMPDIR, outside the full file system
-  const std::string result = InSmallFileSystem([&](const std::string& dir) -> std::string {
+  const std::string result = vtest::InSmallFileSystem([&](const std::string& dir) -> std::string {
     setenv("TMPDIR", elsewhere.Path().c_str(), 1);
     const std::string file = dir + "/f.bin";
     const std::string filler = dir + "/filler";
@@ -403,7 +368,7 @@ TEST(WriteBack, AFullDiskAsksAndNothingTypedIsLost) {
     }
     // 1. The key in a hole on a full disk.
     {
-      FillUp(filler);
+      vtest::FillUp(filler);
       vtest::Session s({file});
       s.Dev().Keys(vtest::GoTo("$80000"));
       s.Dev().Keys({keys::Char('4')});

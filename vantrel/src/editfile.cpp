@@ -11,6 +11,7 @@
 #include <cerrno>
 
 #include "textkit/failure.hpp"
+#include "vantrel/scratch.hpp"
 
 namespace vantrel {
 
@@ -227,16 +228,7 @@ void EditFile::WriteAt(std::int64_t offset, const std::uint8_t* src, std::size_t
 
 int EditFile::TryWriteAt(std::int64_t offset, const std::uint8_t* src, std::size_t n) const {
   if (fd_ < 0 || !writable_) return EBADF;
-  std::size_t done = 0;
-  while (done < n) {
-    const ssize_t put = ::pwrite(fd_, src + done, n - done,
-                                 static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) return errno;
-    if (put == 0) return ENOSPC;
-    done += static_cast<std::size_t>(put);
-  }
-  return 0;
+  return WriteFullyAt(fd_, offset, src, n);
 }
 
 bool EditFile::RoomAt(std::int64_t offset) const {

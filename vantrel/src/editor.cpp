@@ -12,6 +12,7 @@
 #include "textkit/mprint.hpp"
 #include "textkit/options.hpp"
 #include "textkit/terminal.hpp"
+#include "vantrel/blocks.hpp"
 #include "vantrel/changes.hpp"
 #include "vantrel/colours.hpp"
 #include "vantrel/fatal.hpp"
@@ -23,6 +24,7 @@
 #include "vantrel/jump.hpp"
 #include "vantrel/names.hpp"
 #include "vantrel/panel.hpp"
+#include "vantrel/regionfile.hpp"
 #include "vantrel/rescue.hpp"
 #include "vantrel/resource.hpp"
 #include "vantrel/search.hpp"
@@ -104,6 +106,12 @@ void PrintMoreUsage(textkit::Console& con) {
   con.PrintLine("  F8, Shift+F8  nächstes, voriges vom Backup abweichendes Byte (markiert)"_cp);
   con.PrintLine("  Alt+D      Markierung der Änderungen aus und an"_cp);
   con.PrintLine("  Shift+F10, Alt+Q  ohne die Änderungen beenden"_cp);
+  con.PrintLine("  Alt+C      die Auswahl kopieren (jede Länge)"_cp);
+  con.PrintLine("  Alt+V      das Kopierte ab dem Cursor überschreiben, am Dateiende gekürzt"_cp);
+  con.PrintLine("  Alt+F      die Auswahl mit einem Muster füllen (Formen wie beim Suchen)"_cp);
+  con.PrintLine("  Alt+W      die Auswahl in eine Datei schreiben");
+  con.PrintLine("  Alt+R      eine Datei ab dem Cursor einlesen, am Dateiende gekürzt"_cp);
+  con.PrintLine("             Einfügen, Füllen und Einlesen nimmt F5 als einen Schritt zurück"_cp);
   con.PrintLine("");
   con.PrintLine("Getippte Bytes, die nicht in die Datei kommen (Platte voll, die Datei");
   con.PrintLine("gelöscht oder ersetzt, ein Schreibfehler), schreibt Vantrel in eine"_cp);
@@ -281,6 +289,7 @@ void StartUp(Editor& ed) {
   if (ed.file.Length() - 1 > kMaxShownOffset)
     FatalExit(ed, std::string("Datei zu groß für die Anzeige (ab 256 TByte)!"_cp));
   st.lastOffset = ed.file.Length() - 1;
+  ed.history.storeDir = ed.settings.scratchDir;
   LoadBuffer(ed, 0);
   st.repaintPending = true;
   st.nibbleWeight = Nibble::kHigh;
@@ -480,6 +489,11 @@ const std::vector<KeyCommand>& KeyTable() {
       {keys::Alt('d'), SwitchChangeMarks},
       {keys::kShiftF10, ThenRepaint<LeaveWithoutEdits>},
       {keys::kAltQ, ThenRepaint<LeaveWithoutEdits>},
+      {keys::Alt('c'), CopySelection},
+      {keys::Alt('v'), PasteCopied},
+      {keys::Alt('f'), FillSelection},
+      {keys::Alt('w'), WriteRegion},
+      {keys::Alt('r'), ReadRegion},
   };
   return table;
 }

@@ -6,11 +6,13 @@
 #include "textkit/cp437text.hpp"
 #include "textkit/mprint.hpp"
 #include "textkit/terminal.hpp"
+#include "vantrel/blockwrite.hpp"
 #include "vantrel/colours.hpp"
 #include "vantrel/hexwin.hpp"
 #include "vantrel/panel.hpp"
 #include "vantrel/state.hpp"
 #include "vantrel/typed.hpp"
+#include "vantrel/writeback.hpp"
 
 namespace vantrel {
 
@@ -46,12 +48,20 @@ void PutByte(Editor& ed, std::int64_t offset, std::uint8_t value) {
   if (offset <= st.lastOffset) MarkTyped(st.typed, static_cast<int>(offset - st.bufferStart));
 }
 
-bool AskToLeave(Editor& ed, std::size_t count) {
+bool AskToLeave(Editor& ed, std::size_t count, std::size_t steps) {
   textkit::Console& con = ed.con;
   PanelBox(con, 16, 12, 29, 70, colours::kDialogBg, colours::kWindowBg);
   con.ShowCursor(false);
   textkit::PrintAt(con, 19, 16, colours::kDialogLabel, "Ohne die Änderungen beenden?"_cp);
-  if (count == 0) {
+  if (steps > 0) {
+    textkit::PrintAt(con, 21, 16, colours::kDialogText,
+                     "Alles aus diesem Lauf bekommt den alten Wert zurück,"_cp);
+    textkit::PrintAt(con, 22, 16, colours::kDialogText,
+                     "auch in der Datei: " + std::to_string(steps) +
+                         (steps == 1 ? " Block und " : std::string(" Blöcke und "_cp)) +
+                         std::to_string(count) +
+                         (count == 1 ? " getipptes Byte." : " getippte Bytes."));
+  } else if (count == 0) {
     textkit::PrintAt(con, 21, 16, colours::kDialogText, "In diesem Lauf wurde kein Byte getippt;");
     textkit::PrintAt(con, 22, 16, colours::kDialogText, "die Datei bleibt, wie sie ist.");
   } else if (count == 1) {
@@ -67,13 +77,7 @@ bool AskToLeave(Editor& ed, std::size_t count) {
   }
   textkit::PrintAt(con, 25, 16, colours::kDialogLabel,
                    "J - Ja, verwerfen und beenden    N - Nein, zurück"_cp);
-  for (int i = 0; i < 4096 && !textkit::TerminationRequested(); ++i)
-    if (con.ReadKeyNoWait().empty()) break;
-  for (;;) {
-    const textkit::Key k = con.WaitKey();
-    if (textkit::IsCharOf(k, "jJyY")) return true;
-    if (textkit::IsCharOf(k, "nN") || k == textkit::keys::kEscape) return false;
-  }
+  return WaitYesNo(con);
 }
 
 }  // namespace
@@ -84,17 +88,139 @@ EditRecord RecordAt(const EditHistory& h, std::size_t i) {
           static_cast<std::uint8_t>(r)};
 }
 
+namespace {
+
+std::vector<BlockStep>::const_iterator FirstStepFrom(const EditHistory& h, std::size_t entry) {
+  return std::lower_bound(h.steps.begin(), h.steps.end(), entry,
+                          [](const BlockStep& s, std::size_t e) { return s.entry < e; });
+}
+
+bool IsStep(const EditHistory& h, std::size_t entry) {
+  const auto it = FirstStepFrom(h, entry);
+  return it != h.steps.end() && it->entry == entry;
+}
+
+// A new entry ends what could be redone, and the store room of the large
+// steps among it.
+void EndRedo(EditHistory& h) {
+  h.records.resize(h.applied);
+  const auto from = FirstStepFrom(h, h.applied);
+  for (auto it = from; it != h.steps.cend(); ++it) DropStep(h, *it);
+  h.steps.erase(from, h.steps.cend());
+}
+
+}  // namespace
+
+std::int64_t BlockStep::Bytes() const {
+  std::int64_t n = 0;
+  for (const StepRange& r : ranges) n += r.size;
+  return n;
+}
+
 void RecordEdit(EditHistory& h, std::int64_t offset, std::uint8_t before, std::uint8_t after) {
-  if (h.applied == h.records.size() && h.applied > 0) {
+  if (h.applied == h.records.size() && h.applied > 0 && !IsStep(h, h.applied - 1)) {
     const EditRecord last = RecordAt(h, h.applied - 1);
     if (last.offset == offset) {
       h.records[h.applied - 1] = Pack(offset, last.before, after);
       return;
     }
   }
-  h.records.resize(h.applied);  // a new edit ends what could be redone
+  EndRedo(h);
   h.records.push_back(Pack(offset, before, after));
   h.applied = h.records.size();
+}
+
+namespace {
+
+// Room for n kept bytes: in memory while the step has little there, else at
+// the store's end (made at the first need).
+int PlaceRange(EditHistory& h, BlockStep& step, std::int64_t offset, std::int64_t n) {
+  StepRange r;
+  r.offset = offset;
+  r.size = n;
+  std::int64_t inMemory = 0;
+  for (const StepRange& k : step.ranges)
+    if (k.stored < 0) inMemory += k.size;
+  if (inMemory + n <= kStepBytesInMemory) {
+    r.bytes.resize(static_cast<std::size_t>(n));
+  } else {
+    if (!h.store) {
+      int err = 0;
+      h.store = OpenScratch(h.storeDir, err);
+      if (!h.store) return err;
+      h.storeEnd = 0;
+    }
+    r.stored = h.storeEnd;
+    h.storeEnd += n;
+  }
+  step.ranges.push_back(std::move(r));
+  return 0;
+}
+
+}  // namespace
+
+int KeepOld(EditHistory& h, BlockStep& step, std::int64_t offset, const std::uint8_t* old,
+            std::size_t n) {
+  if (const int err = PlaceRange(h, step, offset, static_cast<std::int64_t>(n)); err != 0)
+    return err;
+  return WriteKept(h, step.ranges.back(), 0, old, n);
+}
+
+int KeepOldFrom(EditHistory& h, BlockStep& step, std::int64_t offset, int fd, std::int64_t at,
+                std::int64_t n, const CopyProgress& progress) {
+  if (const int err = PlaceRange(h, step, offset, n); err != 0) return err;
+  StepRange& r = step.ranges.back();
+  if (r.stored < 0) return ReadFully(fd, at, r.bytes.data(), r.bytes.size());
+  std::int64_t done = 0;
+  return CopyRange(fd, at, h.store.get(), r.stored, n, done, progress);
+}
+
+int PatchKept(EditHistory& h, BlockStep& step, std::int64_t offset, std::uint8_t value) {
+  for (StepRange& r : step.ranges)
+    if (offset >= r.offset && offset < r.offset + r.size)
+      return WriteKept(h, r, offset - r.offset, &value, 1);
+  return 0;
+}
+
+int ReadKept(const EditHistory& h, const StepRange& r, std::int64_t from, std::uint8_t* dest,
+             std::size_t n) {
+  if (r.stored < 0) {
+    std::copy_n(r.bytes.begin() + from, n, dest);
+    return 0;
+  }
+  return ReadFully(h.store.get(), r.stored + from, dest, n);
+}
+
+int WriteKept(EditHistory& h, StepRange& r, std::int64_t from, const std::uint8_t* src,
+              std::size_t n) {
+  if (r.stored < 0) {
+    std::copy_n(src, n, r.bytes.begin() + from);
+    return 0;
+  }
+  return WriteFullyAt(h.store.get(), r.stored + from, src, n);
+}
+
+void DropStep(EditHistory& h, const BlockStep& step) {
+  // Steps take the store in order: the first range stored of the last one
+  // marks where the free room begins. The file keeps its length: the next
+  // step overwrites blocks that exist, which is quicker than taking new ones.
+  for (const StepRange& r : step.ranges)
+    if (r.stored >= 0 && r.stored < h.storeEnd) h.storeEnd = r.stored;
+}
+
+void BeginStep(EditHistory& h) { EndRedo(h); }
+
+void RecordStep(EditHistory& h, BlockStep step) {
+  EndRedo(h);
+  step.entry = h.records.size();
+  h.records.push_back(0);
+  h.steps.push_back(std::move(step));
+  h.applied = h.records.size();
+}
+
+BlockStep* StepAt(EditHistory& h, std::size_t entry) {
+  if (!IsStep(h, entry)) return nullptr;
+  return &h.steps[static_cast<std::size_t>(FirstStepFrom(h, entry) - h.steps.cbegin())];
 }
 
 bool NextUndo(const EditHistory& h, EditRecord& out) {
@@ -112,7 +238,8 @@ bool NextRedo(const EditHistory& h, EditRecord& out) {
 std::vector<EditRecord> OriginalValues(const EditHistory& h) {
   std::vector<std::pair<std::int64_t, std::size_t>> order;
   order.reserve(h.applied);
-  for (std::size_t i = 0; i < h.applied; ++i) order.emplace_back(RecordAt(h, i).offset, i);
+  for (std::size_t i = 0; i < h.applied; ++i)
+    if (!IsStep(h, i)) order.emplace_back(RecordAt(h, i).offset, i);
   std::sort(order.begin(), order.end());
   std::vector<EditRecord> out;
   for (std::size_t i = 0; i < order.size();) {
@@ -125,30 +252,74 @@ std::vector<EditRecord> OriginalValues(const EditHistory& h) {
   return out;
 }
 
-void UndoEdit(Editor& ed) {
-  EditRecord r;
-  if (!NextUndo(ed.history, r)) {
-    ed.con.Beep();
-    return;
+namespace {
+
+// The step at entry goes back (or forward) in the file, and the cursor to
+// its first byte; false, with a note, when the file could not take it.
+bool SwapAndShow(Editor& ed, std::size_t entry) {
+  BlockStep& step = *StepAt(ed.history, entry);
+  if (!SwapStep(ed, step)) return false;
+  MoveToByte(ed, step.ranges.front().offset);
+  return true;
+}
+
+// The last entry in effect undone; false when there is none or it failed.
+bool UndoOne(Editor& ed) {
+  EditHistory& h = ed.history;
+  if (h.applied == 0) return false;
+  if (StepAt(h, h.applied - 1)) {
+    if (!SwapAndShow(ed, h.applied - 1)) return false;
+    --h.applied;
+    return true;
   }
-  --ed.history.applied;
+  EditRecord r;
+  NextUndo(h, r);
+  --h.applied;
   PutByte(ed, r.offset, r.before);
+  return true;
+}
+
+}  // namespace
+
+void UndoEdit(Editor& ed) {
+  if (ed.history.applied == 0 || !UndoOne(ed)) ed.con.Beep();
 }
 
 void RedoEdit(Editor& ed) {
+  EditHistory& h = ed.history;
   EditRecord r;
-  if (!NextRedo(ed.history, r)) {
+  if (!NextRedo(h, r)) {
     ed.con.Beep();
     return;
   }
-  ++ed.history.applied;
+  if (StepAt(h, h.applied)) {
+    if (SwapAndShow(ed, h.applied))
+      ++h.applied;
+    else
+      ed.con.Beep();
+    return;
+  }
+  ++h.applied;
   PutByte(ed, r.offset, r.after);
 }
 
 void LeaveWithoutEdits(Editor& ed) {
   const std::vector<EditRecord> originals = OriginalValues(ed.history);
-  if (!AskToLeave(ed, originals.size())) return;
+  std::size_t steps = 0;
+  for (const BlockStep& s : ed.history.steps) steps += s.entry < ed.history.applied;
+  if (!AskToLeave(ed, originals.size(), steps)) return;
   EditorState& st = ed.state;
+  if (steps > 0) {
+    // Large steps lie in the file itself: the way back is every entry
+    // undone in turn, the last first; then what is typed goes back as at
+    // the end. A step the file cannot take back stops it, with its note,
+    // and the run goes on.
+    while (ed.history.applied > 0)
+      if (!UndoOne(ed)) return;
+    FlushAtEnd(ed);
+    ed.history.thrownAway = true;
+    return;
+  }
   // Only bytes that reached the file are written, with their old values, and
   // neighbours in one write; the buffer gets them too. A byte that never
   // left the buffer (or was held after a full disk) is just dropped.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "textkit/failure.hpp"
+#include "textkit/terminal.hpp"
 #include "vantrel/colours.hpp"
 
 namespace vantrel {
@@ -28,6 +29,16 @@ void PanelBox(textkit::Console& con, int top, int left, int bottom, int right, i
       con.WriteAt(y, left + 1, textkit::MakeAttr(colours::kEdgeLight, innerBg), std::string(w, ' '),
                   0);
     con.WriteAt(y, right, rightAttr, std::string(1, kEdgeRight), 0);
+  }
+}
+
+bool WaitYesNo(textkit::Console& con) {
+  for (int i = 0; i < 4096 && !textkit::TerminationRequested(); ++i)
+    if (con.ReadKeyNoWait().empty()) break;
+  for (;;) {
+    const textkit::Key k = con.WaitKey();
+    if (textkit::IsCharOf(k, "jJyY")) return true;
+    if (textkit::IsCharOf(k, "nN") || k == textkit::keys::kEscape) return false;
   }
 }
 

@@ -56,8 +56,10 @@ void DrawOrderLabel(textkit::Console& con, ByteOrder order) {
                 std::string(label.size(), kEdgeTop), 0);
 }
 
-void DrawDialog(textkit::Console& con, ByteOrder order) {
+void DrawDialog(textkit::Console& con, ByteOrder order, std::string_view title) {
   PanelBox(con, 16, 12, 29, 70, colours::kDialogBg, colours::kWindowBg);
+  // Left of the order note, which stands in the middle of the edge.
+  if (!title.empty()) con.WriteAt(16, 14, textkit::MakeAttr(colours::kOrderLabel), title, 0);
   if (order == ByteOrder::kBig) DrawOrderLabel(con, order);
   for (int i = 0; i < 4; ++i)
     textkit::PrintAt(con, FieldRow(i), 15, colours::kDialogLabel,
@@ -87,9 +89,9 @@ struct Pass {
 };
 
 // One pass of the dialog from its first field until it is left.
-Pass RunFields(Editor& ed) {
+Pass RunFields(Editor& ed, std::string_view title, const ValueSet& onValue) {
   textkit::Console& con = ed.con;
-  DrawDialog(con, ed.numberOrder);
+  DrawDialog(con, ed.numberOrder, title);
   int field = 0;
   std::string retry;  // a refused decimal, offered again for mending
   for (;;) {
@@ -122,7 +124,7 @@ Pass RunFields(Editor& ed) {
         continue;
       }
       texts = v.texts;
-      ed.state.searchString = v.searchString;
+      onValue(v.searchString);
       pass = {End::kEnter, field, r.text};
       leave = true;
     } else if (r.exit == kExitHelp) {
@@ -218,28 +220,32 @@ DialogValue ConfirmField(int field, const std::string& text,
   return v;
 }
 
-void SearchDialog(Editor& ed) {
+bool ValueDialog(Editor& ed, std::string_view title, const ValueSet& onValue) {
   Pass pass;
   pass.end = End::kHelp;
-  while (pass.end == End::kHelp) pass = RunFields(ed);
-  if (pass.end != End::kEnter) return;
+  while (pass.end == End::kHelp) pass = RunFields(ed, title, onValue);
+  if (pass.end != End::kEnter) return false;
   for (;;) {
     const textkit::Key key = ed.con.WaitKey();
-    if (key == keys::kEscape) return;
-    if (key == keys::kEnter) break;
+    if (key == keys::kEscape) return false;
+    if (key == keys::kEnter) return true;
     if (key == keys::kF4) {
       // The value just confirmed, read in the other order. The byte order
       // plays no part in the cancel rule or the decimal's range, so the
-      // outcome stays a search.
+      // outcome stays a value.
       ToggleOrder(ed);
       const DialogValue v =
           ConfirmField(pass.field, pass.text, ed.tables.displayChar, ed.numberOrder);
-      ed.state.searchString = v.searchString;
+      onValue(v.searchString);
       ShowTexts(ed.con, v.texts);
       ed.con.SetColour(colours::kInputField);
     }
   }
-  SearchNext(ed, ed.state.searchString);
+}
+
+void SearchDialog(Editor& ed) {
+  if (ValueDialog(ed, {}, [&ed](const std::string& bytes) { ed.state.searchString = bytes; }))
+    SearchNext(ed, ed.state.searchString);
 }
 
 }  // namespace vantrel

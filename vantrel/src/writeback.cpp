@@ -212,6 +212,16 @@ void FlushQuietly(Editor& ed) {
   WriteSet(ed, set);
 }
 
+void PrepareDirectWrite(Editor& ed) {
+  EditorState& st = ed.state;
+  FlushBuffer(ed);
+  for (const auto& [offset, b] : TypedBytes(st)) ed.held[offset] = b;
+  st.typed.clear();
+  HeldBytes none;
+  CheckName(ed, none);
+  CheckLength(ed, none);
+}
+
 HeldBytes UnwrittenBytes(const Editor& ed) {
   HeldBytes all = TypedBytes(ed.state);
   all.insert(ed.held.begin(), ed.held.end());

@@ -83,6 +83,9 @@ class EditFile {
   // length, its time changes).
   bool RoomAt(std::int64_t offset) const;
 
+  // The descriptor, for the large writes that copy between files.
+  int Descriptor() const { return fd_; }
+
   // Takes over an open descriptor (for tests of write failures on devices).
   void Adopt(int fd, std::int64_t length);
 

@@ -15,4 +15,9 @@ inline constexpr char kEdgeRight = static_cast<char>(186);
 void PanelBox(textkit::Console& con, int top, int left, int bottom, int right, int innerBg,
               int outerBg);
 
+// The answer to a box's question: keys typed ahead are dropped first, then
+// J (or Y) is yes, N and Escape are no. A termination request answers
+// Escape.
+bool WaitYesNo(textkit::Console& con);
+
 }  // namespace vantrel

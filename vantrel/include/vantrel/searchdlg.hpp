@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 
 #include "textkit/cp437text.hpp"
@@ -20,6 +21,13 @@ void DrawPanel3D(textkit::Console& con, int top, int left, int bottom, int right
                  int innerBg, int edgeBg);
 
 void SearchDialog(Editor& ed);
+
+// Told the bytes of each value that Enter (and F4 after it) makes.
+using ValueSet = std::function<void(const std::string& bytes)>;
+// The dialog's four fields, with title in the frame's top edge: true when
+// a value was confirmed with a second Enter, false on Escape and the
+// cancel rule. The search dialog and the fill pattern (Alt+F) both ask so.
+bool ValueDialog(Editor& ed, std::string_view title, const ValueSet& onValue);
 
 inline constexpr std::string_view kDecimalRangeText =
     " Dezimalzahl außerhalb von -9223372036854775808 bis 18446744073709551615!"_cp;

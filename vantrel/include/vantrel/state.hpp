@@ -119,6 +119,14 @@ struct WriteFailure {
   int err = 0;
 };
 
+// What Alt+C copied: in memory up to Settings::clipboardInMemory bytes,
+// else in an unnamed scratch file, so memory stays flat for any length.
+struct Clipboard {
+  std::int64_t size = 0;            // 0: nothing copied yet
+  std::vector<std::uint8_t> bytes;  // the bytes, when in memory
+  textkit::UniqueFd file;           // else this file holds them from offset 0
+};
+
 // Filled once at start-up, read-only afterwards.
 struct DisplayTables {
   std::array<std::string, 256> hexPairText;  // "00" ... "FF"
@@ -157,6 +165,11 @@ struct Settings {
   bool cloneBackup = true;
   // Called after each piece of a backup copy with the bytes copied (tests slow it).
   std::function<void(std::uint64_t)> afterCopyPiece;
+  // Where the copied bytes and the history's kept bytes go when memory
+  // does not hold them; empty: $TMPDIR, else /tmp.
+  std::string scratchDir;
+  // Copied bytes held in memory; a longer copy goes into a scratch file.
+  std::int64_t clipboardInMemory = std::int64_t{1} << 20;
 };
 
 // The settings this build was configured with.
@@ -186,6 +199,8 @@ struct Editor {
   GoToState goTo;            // the go-to field's last text
   InspectorState inspector;  // F7's panel over the header image
   ByteOrder numberOrder = ByteOrder::kLittle;  // the search dialog's number fields (F4 there)
+  Clipboard clipboard;                         // what Alt+C copied, for Alt+V
+  std::string regionName;                      // the name last typed for Alt+W or Alt+R (CP437)
 };
 
 }  // namespace vantrel

@@ -38,6 +38,11 @@ void FlushAtEnd(Editor& ed);
 // failure; what cannot go stays typed and is told at the next write-back.
 void FlushQuietly(Editor& ed);
 
+// Before a write that goes straight to the file: the buffer's typed bytes
+// written back (those that cannot go are held, so the buffer can be read
+// again afterwards), the name and the length checked as for a write-back.
+void PrepareDirectWrite(Editor& ed);
+
 // Every typed byte that is not in the file: the buffer's and the held ones.
 HeldBytes UnwrittenBytes(const Editor& ed);
 // The reason as one German sentence (CP437), for the screen and the list.
