@@ -23,6 +23,7 @@
 #include "vantrel/jump.hpp"
 #include "vantrel/names.hpp"
 #include "vantrel/panel.hpp"
+#include "vantrel/replace.hpp"
 #include "vantrel/rescue.hpp"
 #include "vantrel/resource.hpp"
 #include "vantrel/search.hpp"
@@ -395,6 +396,7 @@ const std::vector<KeyCommand>& KeyTable() {
       {keys::kF3, SearchOrAsk<SearchNext>},
       {keys::kShiftF3, SearchOrAsk<SearchPrevious>},
       {keys::kF2, ThenRepaint<SearchDialog>},
+      {keys::kShiftF2, SearchAndReplace},
       {keys::kF1, ThenRepaint<HelpPage>},
       {keys::kF4, ThenRepaint<GoToDialog>},
       {keys::kF5, UndoEdit},
