@@ -70,6 +70,7 @@ void PrintMoreUsage(textkit::Console& con) {
   con.PrintLine("      $1F00, 0x1f00, 1f00h, 7936, +100, -$10 oder 50%");
   con.PrintLine("");
   con.PrintLine("Tasten über die Hilfe (F1) hinaus:"_cp);
+  con.PrintLine("  Shift+F2   suchen und ersetzen: J ja, N nein, A alle weiteren, Esc Ende"_cp);
   con.PrintLine("  Shift+F3   rückwärts suchen"_cp);
   con.PrintLine("  F4         gehe zu Offset");
   con.PrintLine("             im Suchdialog: Zahlen mit höchstem Byte zuerst, ein und aus"_cp);
