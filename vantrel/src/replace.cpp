@@ -172,7 +172,9 @@ std::int64_t FindFrom(Editor& ed, std::int64_t from, const std::string& pattern)
 
 // The note at the end: how many were replaced, and why it ended early.
 void EndNote(Editor& ed, std::int64_t count, std::string_view why) {
-  ed.state.statusNote = " " + std::string(why) + PlacesText(count) + " ersetzt.";
+  std::string note(" ");
+  note.append(why).append(PlacesText(count)).append(" ersetzt.");
+  ed.state.statusNote = std::move(note);
 }
 
 // A: the hit at `at` and all after it, with progress and Escape.
