@@ -5,7 +5,6 @@
 // Usage: vantrel_replace_bench [--dir=DIR] [--rounds=N]; DIR (default /tmp)
 // needs 2 GiB free; the file is removed at the end.
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,17 +35,10 @@ const std::string kNew = "vANtREL?";
 
 // The resident memory of this process, in KiB.
 long RssKiB() {
-  std::ifstream in("/proc/self/status");
-  std::string key;
-  while (in >> key) {
-    if (key == "VmRSS:") {
-      long v = 0;
-      in >> v;
-      return v;
-    }
-    in.ignore(1 << 12, '\n');
-  }
-  return -1;
+  long pages = 0;
+  long resident = -1;
+  std::ifstream("/proc/self/statm") >> pages >> resident;
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
 // Hit i at 2 MiB steps, each at another place of its step, some across
