@@ -1,8 +1,8 @@
 // The real editor in a tmux pane, as a user runs it: the 43-row screen, the
 // keys, the help page, Escape with the exit image left behind, the requester,
-// SIGHUP writing the buffer back, the search with F2 and F3, a long search
-// cancelled, the backup box as it reaches the terminal, the selection's
-// colour, the usage text.
+// SIGHUP writing the buffer back, the search with F2 and F3, the replace
+// dialog of Shift+F2, a long search cancelled, the backup box as it reaches
+// the terminal, the selection's colour, the changes' colour, the usage text.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -554,6 +554,42 @@ TEST(Tmux, SearchDialogF3AndTheNotFoundBox) {
   EXPECT_TRUE(p.WaitGone("Suchstring nicht"));
   EXPECT_TRUE(p.Shows(Status(2500)));
   ASSERT_TRUE(p.Key("Escape", "EXIT=0"));
+  EXPECT_EQ(kvtest::ReadBytes(p.dir / "data.bin"), bytes);
+}
+
+// Shift+F2 from the terminal: the dialog with both groups, the question at
+// each hit, J and N, the count at the end, and the file as answered.
+TEST(Tmux, ReplaceDialogAndItsQuestionAtEachHit) {
+  if (!HaveTmux()) GTEST_SKIP() << "no tmux";
+  Pane p;
+  auto bytes = vtest::Pattern(3000);
+  std::replace(bytes.begin(), bytes.end(), std::uint8_t{0xFE}, std::uint8_t{0});
+  for (const std::size_t at : {1000u, 1001u, 2500u, 2501u}) bytes[at] = 0xFE;
+  kvtest::WriteBytes(p.dir / "data.bin", bytes);
+  ASSERT_TRUE(p.Start("./vantrel data.bin; echo EXIT=$?; sleep 600"));
+  ASSERT_TRUE(p.WaitFor(Status(0)));
+  ASSERT_TRUE(p.Key("S-F2", " Ersetzen durch ", 30, 16));
+  EXPECT_TRUE(p.Shows(" Suchen "));
+  ASSERT_TRUE(p.Type("fefe", 30, 16));
+  // Enter: the search value converted, the cursor in the replacement's group.
+  ASSERT_TRUE(p.Key("Enter", "fe fe", 30, 29));
+  ASSERT_TRUE(p.Type("1234", 30, 29));
+  ASSERT_TRUE(p.Key("Enter", "34 12"));
+  EXPECT_EQ(p.Count("HEX-Nummer:"), 2);
+  // The second Enter: the first hit, its line in the middle, and the question.
+  ASSERT_TRUE(p.Key("Enter", "Ersetzen? J = ja, N = nein, A = alle weiteren, Esc = Ende", 38, 27));
+  EXPECT_TRUE(p.WaitGone(" Ersetzen durch "));
+  EXPECT_TRUE(kvtest::TmuxPane::WaitUntil(
+      [&] {
+        const auto lines = kvtest::SplitLines(p.Capture(true));
+        return lines.size() > 26 && lines[26].find("38;5;203mFE") != std::string::npos;
+      },
+      kvtest::kPatience));
+  ASSERT_TRUE(p.Key("j", "(1 ersetzt)", 25, 27));
+  ASSERT_TRUE(p.Key("n", "Keine weitere Fundstelle: 1 Stelle ersetzt."));
+  ASSERT_TRUE(p.Key("Escape", "EXIT=0"));
+  bytes[1000] = 0x34;
+  bytes[1001] = 0x12;
   EXPECT_EQ(kvtest::ReadBytes(p.dir / "data.bin"), bytes);
 }
 

@@ -25,6 +25,7 @@
 #include "vantrel/names.hpp"
 #include "vantrel/panel.hpp"
 #include "vantrel/regionfile.hpp"
+#include "vantrel/replace.hpp"
 #include "vantrel/rescue.hpp"
 #include "vantrel/resource.hpp"
 #include "vantrel/search.hpp"
@@ -92,6 +93,7 @@ void PrintBanner(textkit::Console& con) {
 void PrintMoreUsage(textkit::Console& con) {
   con.PrintLine("Weitere Tasten (die Hilfe mit F1 und Shift+F1 nennt sie alle):");
   con.PrintLine("  Shift+F1   Hilfe zu Markieren, Blöcken und Ersetzen"_cp);
+  con.PrintLine("  Shift+F2   suchen und ersetzen: J ja, N nein, A alle weiteren, Esc Ende"_cp);
   con.PrintLine("  Shift+F3   rückwärts suchen"_cp);
   con.PrintLine("  F4         gehe zu Offset");
   con.PrintLine("             im Suchdialog: Zahlen mit höchstem Byte zuerst, ein und aus"_cp);
@@ -478,6 +480,7 @@ const std::vector<KeyCommand>& KeyTable() {
       {keys::kF3, SearchOrAsk<SearchNext>},
       {keys::kShiftF3, SearchOrAsk<SearchPrevious>},
       {keys::kF2, ThenRepaint<SearchDialog>},
+      {keys::kShiftF2, SearchAndReplace},
       {keys::kF1, ThenRepaint<HelpPage>},
       {keys::kShiftF1, ThenRepaint<BlockHelpPage>},
       {keys::kF4, ThenRepaint<GoToDialog>},

@@ -210,6 +210,14 @@ void DropStep(EditHistory& h, const BlockStep& step) {
 
 void BeginStep(EditHistory& h) { EndRedo(h); }
 
+void DropLastRange(EditHistory& h, BlockStep& step) {
+  if (step.ranges.empty()) return;
+  BlockStep last;
+  last.ranges.push_back(std::move(step.ranges.back()));
+  step.ranges.pop_back();
+  DropStep(h, last);
+}
+
 void RecordStep(EditHistory& h, BlockStep step) {
   EndRedo(h);
   step.entry = h.records.size();

@@ -82,6 +82,9 @@ int KeepOldFrom(EditHistory& h, BlockStep& step, std::int64_t offset, int fd, st
 int PatchKept(EditHistory& h, BlockStep& step, std::int64_t offset, std::uint8_t value);
 // The store room of a step that is not recorded after all.
 void DropStep(EditHistory& h, const BlockStep& step);
+// The step's last range taken off again, with its store room: its write
+// did not happen after all.
+void DropLastRange(EditHistory& h, BlockStep& step);
 // The step as the next entry; what could be redone ends.
 void RecordStep(EditHistory& h, BlockStep step);
 // The large step at an entry, or null when the entry is a typed byte.

@@ -28,6 +28,12 @@ using ValueSet = std::function<void(const std::string& bytes)>;
 // a value was confirmed with a second Enter, false on Escape and the
 // cancel rule. The search dialog and the fill pattern (Alt+F) both ask so.
 bool ValueDialog(Editor& ed, std::string_view title, const ValueSet& onValue);
+// The replace dialog (Shift+F2): the four fields twice, for the bytes to
+// look for and those to put in their place. Enter in a field confirms its
+// group's value and goes on to the other group while that has none; once
+// both have one, a second Enter confirms them (true), F4 reads both again
+// in the other byte order, Escape leaves (false).
+bool ReplaceValuesDialog(Editor& ed, const ValueSet& onSearch, const ValueSet& onReplacement);
 
 inline constexpr std::string_view kDecimalRangeText =
     " Dezimalzahl außerhalb von -9223372036854775808 bis 18446744073709551615!"_cp;
