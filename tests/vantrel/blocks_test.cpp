@@ -349,11 +349,16 @@ TEST(Region, ALinkIsRefusedAndAnExistingFileAsked) {
   Dialog(d, vtest::Join({Named(keys::Alt('w'), old), {keys::Char('j')}}));
   EXPECT_EQ(kvtest::ReadBytes(old), Slice(start, 10, 10));
   Dialog(d, vtest::Join({Named(keys::Alt('w'), d.Path()), {keys::Char('j')}}));
-  EXPECT_EQ(Note(d),
-            " " + d.Path() + " ist die bearbeitete Datei oder ihr Backup - nichts geschrieben.");
+  // Notes begin with a blank; appended, as GCC 12 warns of an overlap in " " + string.
+  std::string edited(1, ' ');
+  edited += d.Path();
+  edited += " ist die bearbeitete Datei oder ihr Backup - nichts geschrieben.";
+  EXPECT_EQ(Note(d), edited);
   Dialog(d, Named(keys::Alt('r'), d.dir / "fifo"));
-  EXPECT_EQ(Note(d),
-            " " + (d.dir / "fifo") + " ist eine Pipe (FIFO), keine Datei - nichts eingelesen.");
+  std::string fifo(1, ' ');
+  fifo += d.dir / "fifo";
+  fifo += " ist eine Pipe (FIFO), keine Datei - nichts eingelesen.";
+  EXPECT_EQ(Note(d), fifo);
   EXPECT_EQ(d.File(), start);
 }
 

@@ -46,10 +46,12 @@ std::string SelectionCountText(std::int64_t count, int room) {
   if (std::string s = " " + n + " "; fits(s)) return s;
   // Rounded down, so that the figure never claims more than is selected.
   static constexpr const char* kUnits[] = {" KB ", " MB ", " GB ", " TB "};
+  // Named first: clang 14 crashes on a string built straight from the literal.
+  static constexpr std::string_view kAbout = " ≈"_cp;
   std::int64_t scaled = count;
   for (const char* unit : kUnits) {
     scaled /= 1024;
-    std::string s(" ≈"_cp);
+    std::string s(kAbout);
     s.append(std::to_string(scaled)).append(unit);
     if (fits(s)) return s;
   }
