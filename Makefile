@@ -22,7 +22,7 @@ NEED = .ci/need-packages
 # The upstream version of the newest debian/changelog entry, and the orig
 # tarball of a 3.0 (quilt) source package: the committed tree without
 # debian/, which the source package carries in a tarball of its own.
-UPSTREAM = $(shell sed -n '1s/^karvello (\([^-]*\)-.*/\1/p' debian/changelog)
+UPSTREAM = $(shell dpkg-parsechangelog -S Version | sed 's/-[^-]*$$//')
 ORIG_TARBALL = git archive --format=tar --prefix=karvello-$(UPSTREAM)/ HEAD -- . ':!debian' | xz -6 -c
 # The build reports its own progress; make's directory lines from the
 # recursive makes below CMake say nothing.
@@ -89,7 +89,7 @@ orig:
 package-check:
 	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKV_TESTS=ON -DKV_WERROR=ON
 	cmake --build $(TEST_BUILD) -j$(JOBS) --target package_tests
-	KV_PACKAGE_DIR=$(abspath $(PACKAGE_BUILD)) $(TEST_BUILD)/tests/install/package_tests
+	KV_PACKAGE_DIR=$(abspath $(PACKAGE_BUILD)) $(TEST_BUILD)/bin/package_tests
 	sh tests/install/lintian_changes.sh $(PACKAGE_BUILD)
 
 # Each target for FUZZ_SECONDS on FUZZ_JOBS processes; new corpus entries go

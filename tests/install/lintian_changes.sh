@@ -10,7 +10,7 @@ command -v lintian >/dev/null 2>&1 || { echo "lintian is not installed (.ci/pack
 set -- "$dir"/*.changes
 [ -f "$1" ] || { echo "no .changes in $dir (make package)"; exit 1; }
 # Root is how CI runs; lintian's note about it is no finding.
-out=$(lintian --fail-on error,warning --pedantic --info --display-experimental "$@" 2>&1)
+out=$(lintian --fail-on error,warning --pedantic --display-experimental "$@" 2>&1)
 rc=$?
 printf '%s\n' "$out" | grep -v '^running with root privileges is not recommended!$'
 [ "$rc" -eq 0 ] || { echo "lintian failed ($rc)"; exit 1; }
