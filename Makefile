@@ -73,7 +73,7 @@ test-asan:
 # through. `make orig` puts the orig tarball beside the tree instead, for
 # dpkg-buildpackage run in the tree itself.
 package:
-	$(NEED) run package
+	$(NEED) run test package
 	@git diff --quiet HEAD -- || echo "make package: uncommitted changes are not in the package"
 	rm -rf $(PACKAGE_BUILD)
 	mkdir -p $(PACKAGE_BUILD)
