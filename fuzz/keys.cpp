@@ -30,7 +30,8 @@ bool ValidKey(const Key& key) {
         s.push_back(pc);
     s.push_back(k::kAltF11);
     s.push_back(k::kAltF12);
-    s.push_back(k::kAltQ);
+    // Alt with any letter is a key of its own (Escape then the letter).
+    for (char letter = 'a'; letter <= 'z'; ++letter) s.push_back(k::Alt(letter));
     return s;
   }();
   return textkit::IsCharKey(key) ||
@@ -112,8 +113,8 @@ void CursesAnswers(std::string_view text) {
       continue;
     }
     // Any other answer: the key it stands for on its own, after the released
-    // Escape; an Escape before F11, F12 or q makes Alt+F11, Alt+F12 or Alt+Q
-    // instead.
+    // Escape; an Escape before F11, F12 or a letter makes Alt+F11, Alt+F12 or
+    // Alt with that letter instead.
     const std::vector<Key> alone = textkit::DecodeInput(fresh, in);
     KV_REQUIRE(!d.escapePending, "an Escape waits after another answer");
     std::vector<Key> want = alone;
@@ -122,8 +123,9 @@ void CursesAnswers(std::string_view text) {
         want = {k::kAltF11};
       else if (alone == std::vector<Key>{f12})
         want = {k::kAltF12};
-      else if (alone == std::vector<Key>{k::Char('q')} || alone == std::vector<Key>{k::Char('Q')})
-        want = {k::kAltQ};
+      else if (alone.size() == 1 && textkit::IsCharKey(alone[0]) &&
+               !k::Alt(static_cast<char>(textkit::KeyChar(alone[0]))).empty())
+        want = {k::Alt(static_cast<char>(textkit::KeyChar(alone[0])))};
       else
         want.insert(want.begin(), k::kEscape);
     }
