@@ -107,18 +107,12 @@ std::string UserConfigDir(const std::string& xdgConfigHome, const std::string& h
   return base;
 }
 
-bool IsInstalledTree(const std::string& progDir) {
-  struct stat st {};
-  return lstat((progDir + kInstalledMarker).c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-std::string ConfigPath(const std::string& progDir, const std::string& xdgConfigHome,
+std::string ConfigPath(const std::string& progDir, bool installed, const std::string& xdgConfigHome,
                        const std::string& home) {
   // An installed tree is the package manager's, writable or not (root may
   // write anywhere); the effective user's rights (AT_EACCESS) are those the
   // save will have.
-  if (!IsInstalledTree(progDir) &&
-      faccessat(AT_FDCWD, progDir.c_str(), W_OK | X_OK, AT_EACCESS) == 0)
+  if (!installed && faccessat(AT_FDCWD, progDir.c_str(), W_OK | X_OK, AT_EACCESS) == 0)
     return progDir + kCfgName;
   return UserConfigDir(xdgConfigHome, home) + kCfgName;
 }

@@ -106,12 +106,15 @@ void FindPaths(Browser& b) {
     dir = textkit::DirectoryOf(path);
     if (dir.empty())
       textkit::Fail(textkit::FailCode::kInvalidArgument, "no program directory in " + path);
-  } else if (dir.back() != '/') {
-    dir += '/';
+    b.paths.installed = textkit::IsInstalledTree(dir);
+    dir = textkit::DataDirOf(dir);
+  } else {
+    if (dir.back() != '/') dir += '/';
+    b.paths.installed = textkit::IsInstalledTree(dir);
   }
   b.paths.progDir = dir;
   b.paths.datPath = dir + kDatName;
-  b.paths.cfgPath = ConfigPath(dir, b.settings.xdgConfigHome, b.settings.home);
+  b.paths.cfgPath = ConfigPath(dir, b.paths.installed, b.settings.xdgConfigHome, b.settings.home);
 }
 
 // The loop's own commands.

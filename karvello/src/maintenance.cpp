@@ -70,7 +70,12 @@ void RepaintAfterCommand(Browser& b) {
 
 void RunMaintenanceCommand(Browser& b, std::string_view word) {
   const std::string name(textkit::TrimRight(SourceFileName(b, b.scr.selected)));
-  if (!IsPlain83Name(name)) {
+  if (b.paths.installed) {
+    // The package manager owns these files (root could change them, and
+    // the package would then fail its own check): nothing runs.
+    b.scr.heldStatus = "Die installierten Cheat-Quellen gehören zum Paket: nichts geändert."_cp;
+    b.con.Beep();
+  } else if (!IsPlain83Name(name)) {
     b.scr.heldStatus = name.empty() ? "Zu diesem Spiel gibt es keine Quelldatei."
                                     : "Ungültiger Name der Quelldatei: nichts ausgeführt."_cp;
     b.con.Beep();

@@ -1,12 +1,14 @@
-// The Debian package as a user gets it: unpacked with dpkg-deb into a
-// private directory, its layout, control fields and documents, the
-// hardening of its programs, both programs run from there, the browser in
-// tmux with its directory read-only and as root in a scratch root that
-// dpkg installs into and purges again.
+// The Debian package that `make package` built (dpkg-buildpackage), in the
+// directory KV_PACKAGE_DIR names (build-package/ by default): unpacked with
+// dpkg-deb into a private directory, its layout, control fields and
+// documents, its Installed-Size, the hardening of its programs and their
+// debug symbols, both programs run from there, and installed by dpkg into a
+// scratch root, used and purged again. Run by `make package-check` and CI.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -20,10 +22,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string PackagePath() {
-  for (const auto& e : fs::directory_iterator(KV_PACKAGE_DIR))
-    if (e.path().extension() == ".deb") return e.path().string();
-  return {};
+std::string PackageDir() {
+  const char* dir = std::getenv("KV_PACKAGE_DIR");
+  return dir && *dir ? dir : KV_SOURCE_DIR "/build-package";
 }
 
 kvtest::Captured Command(const std::vector<std::string>& cmd) {
@@ -32,12 +33,35 @@ kvtest::Captured Command(const std::vector<std::string>& cmd) {
   return kvtest::CaptureOutput(cmd, options);
 }
 
+std::string Trimmed(std::string s) {
+  while (!s.empty() && s.back() == '\n') s.pop_back();
+  return s;
+}
+
+// A field of the newest debian/changelog entry.
+std::string ChangelogField(const std::string& name) {
+  return Trimmed(
+      Command({"dpkg-parsechangelog", "-l", KV_SOURCE_DIR "/debian/changelog", "-S", name}).out);
+}
+
+// The package's file of the given kind: "karvello" or "karvello-dbgsym".
+std::string PackagePath(const std::string& name = "karvello") {
+  const std::string prefix = name + "_" + ChangelogField("Version") + "_";
+  if (fs::is_directory(PackageDir()))
+    for (const auto& e : fs::directory_iterator(PackageDir()))
+      if (e.path().extension() == ".deb" && e.path().filename().string().starts_with(prefix))
+        return e.path().string();
+  return {};
+}
+
 // The package unpacked once for each test.
 struct Unpacked {
   kvtest::ScratchDir dir{"kvpackage"};
   std::string deb = PackagePath();
   std::string root = dir / "root";
   std::string lib = root + "/usr/lib/karvello";
+  std::string share = root + "/usr/share/karvello";
+  std::string doc = root + "/usr/share/doc/karvello/";
   bool ok = false;
   Unpacked() {
     if (deb.empty()) return;
@@ -68,15 +92,17 @@ const char* const kPrograms[] = {"karvello", "vantrel", "kvbuild"};
 
 TEST(Package, ControlFieldsAndLayoutUnderUsr) {
   Unpacked p;
-  ASSERT_TRUE(p.ok) << "no package in " << KV_PACKAGE_DIR;
+  ASSERT_TRUE(p.ok) << "no package of version " << ChangelogField("Version") << " in "
+                    << PackageDir() << " (make package)";
   struct Case {
     const char* field;
     std::string value;
   };
   for (const Case& c :
-       {Case{"Package", "karvello"}, Case{"Version", KV_DEB_VERSION}, Case{"Section", "utils"},
-        Case{"Priority", "optional"}, Case{"Suggests", "cups-bsd | cups-client, nano | editor"},
-        Case{"Maintainer", KV_MAINTAINER}})
+       {Case{"Package", "karvello"}, Case{"Version", ChangelogField("Version")},
+        Case{"Section", "utils"}, Case{"Priority", "optional"}, Case{"Multi-Arch", "foreign"},
+        Case{"Suggests", "cups-bsd | cups-client, nano | editor"},
+        Case{"Maintainer", ChangelogField("Maintainer")}})
     EXPECT_EQ(Field(p.deb, c.field), c.value) << c.field;
   // English first, the German text after it.
   const std::string description = Field(p.deb, "Description");
@@ -88,56 +114,71 @@ TEST(Package, ControlFieldsAndLayoutUnderUsr) {
   const std::string depends = Field(p.deb, "Depends");
   for (const char* lib : {"libc6", "libmd0", "libncursesw6", "libstdc++6"})
     EXPECT_NE(depends.find(lib), std::string::npos) << depends;
-  for (const char* f : {"karvello", "vantrel", "kvbuild", "KARVELLO.DAT", "KARVELLO-KONSOLE.DAT",
-                        "VANTREL.DAT", KV_INSTALLED_MARKER})
-    EXPECT_TRUE(fs::is_regular_file(p.lib + "/" + f)) << f;
-  EXPECT_TRUE(fs::is_directory(p.lib + "/IMP/A"));
+  EXPECT_EQ(kvtest::NamesIn(p.lib),
+            (std::vector<std::string>{"INSTALLED", "karvello", "kvbuild", "vantrel"}));
+  for (const char* f : {"KARVELLO.DAT", "KARVELLO-KONSOLE.DAT", "VANTREL.DAT"})
+    EXPECT_TRUE(fs::is_regular_file(p.share + "/" + f)) << f;
+  EXPECT_TRUE(fs::is_directory(p.share + "/IMP/A"));
   for (const char* program : kPrograms) {
     const fs::path link = p.root + "/usr/bin/" + program;
     ASSERT_TRUE(fs::is_symlink(link)) << program;
     EXPECT_EQ(fs::read_symlink(link), fs::path("../lib/karvello") / program);
-    EXPECT_TRUE(fs::exists(p.root + "/usr/share/man/man1/" + program + ".1.gz")) << program;
+    EXPECT_TRUE(fs::is_regular_file(p.root + "/usr/share/man/man1/" + program + ".1.gz"))
+        << program;
   }
-  EXPECT_TRUE(fs::is_regular_file(p.root + "/usr/share/doc/karvello/README.md"));
+  // debhelper's documents, compressed; the generic install's LICENSE and
+  // CHANGELOG replaced by copyright and changelog.gz.
+  EXPECT_EQ(kvtest::NamesIn(p.doc), (std::vector<std::string>{"README.md.gz", "changelog.Debian.gz",
+                                                              "changelog.gz", "copyright"}));
 }
 
-// The licence in the machine-readable format and the changelog of this
-// very version, compressed without a time stamp (gzip -n).
-TEST(Package, CopyrightAndChangelogMatchTheLicenceAndTheVersion) {
+// Installed-Size as dpkg counts it, in KiB, against du on the unpacked tree.
+TEST(Package, InstalledSizeIsWithinFivePercentOfWhatDuCounts) {
   Unpacked p;
   ASSERT_TRUE(p.ok);
-  const std::string doc = p.root + "/usr/share/doc/karvello/";
-  const std::string copyright = kvtest::ReadText(doc + "copyright");
-  EXPECT_TRUE(copyright.starts_with(
-      "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"))
-      << copyright;
-  for (const char* line : {"\nFiles: *\n", "\nLicense: Expat\n",
-                           "\n Permission is hereby granted, free of charge,", "\n .\n"})
-    EXPECT_NE(copyright.find(line), std::string::npos) << line;
-  const std::string licence = kvtest::ReadText(KV_SOURCE_DIR "/LICENSE");
-  const std::size_t holder = licence.find("Copyright (c) ");
-  ASSERT_NE(holder, std::string::npos);
-  const std::string year_holder =
-      licence.substr(holder + 14, licence.find('\n', holder) - holder - 14);
-  EXPECT_NE(copyright.find("\nCopyright: " + year_holder + "\n"), std::string::npos) << copyright;
+  const double declared = std::stod(Field(p.deb, "Installed-Size"));
+  const kvtest::Captured du = Command({"du", "-sk", "--apparent-size", p.root + "/usr"});
+  ASSERT_EQ(du.exitCode, 0);
+  const double counted = std::stod(du.out);
+  std::cout << "Installed-Size " << declared << " KiB, du --apparent-size " << counted << " KiB\n";
+  EXPECT_LT(std::abs(declared - counted), 0.05 * counted) << declared << " against " << counted;
+}
 
-  const std::string gz = kvtest::ReadText(doc + "changelog.Debian.gz");
-  ASSERT_GE(gz.size(), 10u);
-  EXPECT_EQ(gz.substr(4, 4), std::string(4, '\0'));  // no modification time
-  const kvtest::Captured changelog = Command({"gzip", "-dc", doc + "changelog.Debian.gz"});
-  ASSERT_EQ(changelog.exitCode, 0);
-  EXPECT_TRUE(changelog.out.starts_with("karvello (" KV_DEB_VERSION ") unstable; urgency="))
-      << changelog.out;
-  EXPECT_NE(changelog.out.find("\n -- " KV_MAINTAINER "  "), std::string::npos) << changelog.out;
+// The copyright file is debian/copyright; the changelogs are those of this
+// version, compressed without a time stamp (gzip -n).
+TEST(Package, CopyrightAndChangelogsMatchTheSources) {
+  Unpacked p;
+  ASSERT_TRUE(p.ok);
+  EXPECT_EQ(kvtest::ReadText(p.doc + "copyright"),
+            kvtest::ReadText(KV_SOURCE_DIR "/debian/copyright"));
+  struct Case {
+    const char* file;
+    std::string source;
+  };
+  for (const Case& c : {Case{"changelog.Debian.gz", KV_SOURCE_DIR "/debian/changelog"},
+                        Case{"changelog.gz", KV_SOURCE_DIR "/CHANGELOG"},
+                        Case{"README.md.gz", KV_SOURCE_DIR "/README.md"}}) {
+    SCOPED_TRACE(c.file);
+    const std::string gz = kvtest::ReadText(p.doc + c.file);
+    ASSERT_GE(gz.size(), 10u);
+    EXPECT_EQ(gz.substr(4, 4), std::string(4, '\0'));  // no modification time
+    const kvtest::Captured plain = Command({"gzip", "-dc", p.doc + c.file});
+    ASSERT_EQ(plain.exitCode, 0);
+    EXPECT_EQ(plain.out, kvtest::ReadText(c.source));
+  }
 }
 
 // What lintian's hardening checks look at, read with readelf: lazy binding
 // off, fortified calls and the stack protector in every program, and the
-// shared C++ runtime.
-TEST(Package, ProgramsAreHardenedAndLinkTheSharedRuntime) {
-  if (!KV_HARDENED) GTEST_SKIP() << "this build tree does not use dpkg-buildflags";
+// shared C++ runtime; the programs stripped, their debug information in the
+// debug-symbols package under their build ids.
+TEST(Package, ProgramsAreHardenedStrippedAndHaveTheirDebugSymbolsApart) {
   Unpacked p;
   ASSERT_TRUE(p.ok);
+  const std::string dbgsym = PackagePath("karvello-dbgsym");
+  ASSERT_FALSE(dbgsym.empty()) << "no debug-symbols package in " << PackageDir();
+  const std::string dbgRoot = p.dir / "dbgsym";
+  ASSERT_EQ(Command({"dpkg-deb", "-x", dbgsym, dbgRoot}).exitCode, 0);
   for (const char* program : kPrograms) {
     SCOPED_TRACE(program);
     const std::string exe = p.lib + "/" + program;
@@ -156,54 +197,34 @@ TEST(Package, ProgramsAreHardenedAndLinkTheSharedRuntime) {
       if (line.find("_chk@") != std::string::npos && line.find("__stack_chk") == std::string::npos)
         ++fortified;
     EXPECT_GT(fortified, 0u) << symbols.out;
+
+    const kvtest::Captured sections = Command({"readelf", "--wide", "--sections", exe});
+    EXPECT_EQ(sections.out.find(".debug_info"), std::string::npos);
+    EXPECT_EQ(sections.out.find(".symtab"), std::string::npos);
+    const kvtest::Captured notes = Command({"readelf", "--wide", "--notes", exe});
+    const std::size_t at = notes.out.find("Build ID: ");
+    ASSERT_NE(at, std::string::npos) << notes.out;
+    const std::string id = notes.out.substr(at + 10, notes.out.find('\n', at) - at - 10);
+    const std::string debug =
+        dbgRoot + "/usr/lib/debug/.build-id/" + id.substr(0, 2) + "/" + id.substr(2) + ".debug";
+    ASSERT_TRUE(fs::is_regular_file(debug)) << debug;
+    const kvtest::Captured debugSections = Command({"readelf", "--wide", "--sections", debug});
+    EXPECT_NE(debugSections.out.find(".debug_info"), std::string::npos) << debugSections.out;
   }
 }
 
-TEST(Package, BothProgramsRunFromTheUnpackedTree) {
+// The package's build tree (make package builds in <dir>/karvello-<version>)
+// is named in no installed file.
+TEST(Package, NoInstalledFileNamesTheBuildDirectory) {
   Unpacked p;
   ASSERT_TRUE(p.ok);
-  struct Case {
-    const char* program;
-    std::vector<std::string> args;
-    std::string contains;
-  };
-  const std::vector<Case> cases = {
-      {"karvello", {"--version"}, "Karvello 8.40"},
-      {"karvello", {"?"}, "Usage: KARVELLO [-CGA] [-EGA]"},
-      {"vantrel", {"--version"}, "Vantrel 8.21"},
-      {"vantrel", {"/?"}, "USAGE: VANTREL <Filename>"},
-      {"kvbuild", {"--version"}, "kvbuild " KV_VERSION},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.program) + " " + c.args[0]);
-    const kvtest::Captured run = p.Run(c.program, c.args);
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_NE(run.out.find(c.contains), std::string::npos) << run.out;
+  const std::string version = ChangelogField("Version");
+  const std::string upstream = version.substr(0, version.find('-'));
+  const std::string built = fs::canonical(PackageDir()).string() + "/karvello-" + upstream;
+  for (const auto& e : fs::recursive_directory_iterator(p.root)) {
+    if (!e.is_regular_file() || e.is_symlink()) continue;
+    EXPECT_EQ(kvtest::ReadText(e.path().string()).find(built), std::string::npos) << e.path();
   }
-}
-
-// Installed where the user cannot write: the first screen, Escape, the
-// closing screen without the error screen, the selection in the user's
-// directory.
-TEST(Package, TheBrowserRunsFromAReadOnlyDirectory) {
-  Unpacked p;
-  ASSERT_TRUE(p.ok);
-  const std::string xdg = p.dir / "xdg";
-  kvtest::ReadOnlyDir readOnly(p.lib);
-  kvtest::TmuxPane pane({.socketPrefix = "kvpackage",
-                         .session = "pkg",
-                         .dir = {},
-                         .conf = {"set -g history-limit 2000"}});
-  std::vector<std::string> cmd = kvtest::ModesBindPrefix();
-  cmd.insert(cmd.end(), {"env", "XDG_CONFIG_HOME=" + xdg, p.root + "/usr/bin/karvello"});
-  ASSERT_TRUE(pane.Start(80, 43, "tmux-256color", cmd, true));
-  ASSERT_TRUE(pane.WaitRow(43, "Cheat 1 von")) << pane.Capture();
-  pane.Send({"Escape"});
-  EXPECT_EQ(pane.WaitExit(), "0");
-  const std::string shown = pane.Capture(false, 500);
-  EXPECT_EQ(shown.find("Es ist ein Fehler aufgetreten."), std::string::npos) << shown;
-  EXPECT_EQ(kvtest::ReadText(xdg + "/karvello/KARVELLO.CFG"), std::string("\xFF\x00", 2));
-  EXPECT_FALSE(fs::exists(p.lib + "/KARVELLO.CFG"));
 }
 
 // A scratch root with an empty dpkg database: dpkg installs the package

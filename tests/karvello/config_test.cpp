@@ -13,6 +13,7 @@
 #include "karvello_support.hpp"
 #include "modes.hpp"
 #include "textkit/cp437text.hpp"
+#include "textkit/katpsp.hpp"
 
 namespace {
 
@@ -91,8 +92,8 @@ TEST(ConfigPlace, AnInstalledTreeKeepsTheSelectionInTheUsersDirectoryWhereverItM
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Install in;
-    c.make(in.prog + karvello::kInstalledMarker);
-    EXPECT_EQ(karvello::IsInstalledTree(in.prog), c.perUser);
+    c.make(in.prog + textkit::kInstalledMarker);
+    EXPECT_EQ(textkit::IsInstalledTree(in.prog), c.perUser);
     const auto run = in.Run(in.root / "xdg");
     EXPECT_EQ(run->exitCode, 0);
     EXPECT_EQ(fs::exists(in.root / "xdg/karvello/KARVELLO.CFG"), c.perUser);

@@ -1,8 +1,10 @@
-// katpsp: the executable's own path, from the system.
+// katpsp: the executable's own path, from the system, and its data files.
 #include "textkit/katpsp.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <vector>
 
 namespace textkit {
@@ -21,6 +23,20 @@ std::string OwnPath() {
 std::string DirectoryOf(const std::string& path) {
   const auto slash = path.rfind('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+bool IsInstalledTree(const std::string& dir) {
+  struct stat st {};
+  return lstat((dir + kInstalledMarker).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string DataDirOf(const std::string& exeDir) {
+  if (!IsInstalledTree(exeDir)) return exeDir;
+  // exeDir comes from /proc/self/exe, free of links, so ".." may be taken
+  // from the text; the shorter path reads better in messages.
+  std::string dir = std::filesystem::path(exeDir + KV_INSTALLED_DATA_DIR).lexically_normal();
+  if (dir.empty() || dir.back() != '/') dir.push_back('/');
+  return dir;
 }
 
 }  // namespace textkit

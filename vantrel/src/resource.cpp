@@ -69,6 +69,7 @@ void LoadResourceIndex(Editor& ed) {
   if (dir.empty()) {
     dir = textkit::DirectoryOf(ExecutablePath(ed.settings));
     if (dir.empty()) textkit::Fail(textkit::FailCode::kInvalidArgument, "no program directory");
+    dir = textkit::DataDirOf(dir);
   } else if (dir.back() != '/') {
     dir += '/';
   }

@@ -12,9 +12,6 @@
 namespace karvello {
 
 inline constexpr const char* kCfgName = "KARVELLO.CFG";
-// The file that the install step puts beside the installed programs (and a
-// build tree or a copy of one lacks); its name comes from the build.
-inline constexpr const char* kInstalledMarker = KV_INSTALLED_MARKER;
 
 // The user's directory for the selection: $XDG_CONFIG_HOME/karvello/, or
 // ~/.config/karvello/ when that is unset, empty or not absolute; ends in
@@ -22,12 +19,10 @@ inline constexpr const char* kInstalledMarker = KV_INSTALLED_MARKER;
 // home directory is known.
 std::string UserConfigDir(const std::string& xdgConfigHome, const std::string& home);
 
-// Whether progDir holds the install marker (a regular file, not a link).
-bool IsInstalledTree(const std::string& progDir);
-
-// KARVELLO.CFG in progDir when the program may write there and progDir is
-// not an installed tree, else in UserConfigDir.
-std::string ConfigPath(const std::string& progDir, const std::string& xdgConfigHome,
+// KARVELLO.CFG in progDir when the program may write there and is not
+// installed (textkit::IsInstalledTree of its directory), else in
+// UserConfigDir.
+std::string ConfigPath(const std::string& progDir, bool installed, const std::string& xdgConfigHome,
                        const std::string& home);
 
 // The selection read, and what stands at the file's name instead of a file

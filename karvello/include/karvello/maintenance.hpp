@@ -3,7 +3,9 @@
 // ("q"), Alt+F11 deletes it after asking ("del /p", here rm -i). The program
 // runs directly with the path as one argument, never through a shell, and
 // only for a SourceFile that is a plain 8.3 name (IsPlain83Name): a crafted
-// database can neither reach outside IMP/ nor pass an option.
+// database can neither reach outside IMP/ nor pass an option. In an
+// installed tree (Paths::installed) the sources are the package's: both
+// keys only say so, whoever runs the browser.
 #pragma once
 
 #include <string>

@@ -61,11 +61,12 @@ struct RunState {
   bool utf8Files = false;     // --utf8: output files in UTF-8 with LF line ends
 };
 
-// Paths beside the executable.
+// The data files: beside the executable, or where an installed tree keeps them.
 struct Paths {
-  std::string progDir;  // ends in "/"
-  std::string datPath;  // progDir + "KARVELLO.DAT"
-  std::string cfgPath;  // KARVELLO.CFG in progDir, or in the user's directory
+  std::string progDir;     // the data files' directory; ends in "/"
+  std::string datPath;     // progDir + "KARVELLO.DAT"
+  std::string cfgPath;     // KARVELLO.CFG in progDir, or in the user's directory
+  bool installed = false;  // the install marker beside the executable (or in progDir as set)
 };
 
 // The database file, open for the whole run. Move-only; closes itself.
