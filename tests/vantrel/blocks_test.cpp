@@ -216,6 +216,29 @@ TEST(Paste, ThroughAScratchFileAndLeftWithoutTheEdits) {
   EXPECT_EQ(d.File(), start);
 }
 
+// A long paste shows how far it got and stops on Escape: nothing is
+// written, and there is no step to undo.
+TEST(Paste, StoppedWithEscapeWritesNothing) {
+  const std::vector<std::uint8_t> start = vtest::Pattern(8 << 20);
+  Driver d(start);
+  kvtest::ScratchDir scratch;
+  d.ed->settings.scratchDir = scratch.Path();
+  d.ed->history.storeDir = scratch.Path();
+  Select(d, 0, (4 << 20) - 1);
+  Drive(d, {keys::Alt('c')});
+  Drive(d, vtest::GoTo(std::to_string(4 << 20)));
+  d.ed->settings.searchProgressAfter = std::chrono::milliseconds(0);
+  // Escape comes while the paste runs: the progress reads it.
+  d.session.Dev().Keys({keys::Alt('v'), keys::kEscape});
+  EXPECT_TRUE(vantrel::RunPass(*d.ed));
+  EXPECT_EQ(Note(d), " Einfügen abgebrochen: nichts geschrieben."_cp);
+  EXPECT_EQ(d.File(), start);
+  const int beeps = d.session.Dev().beeps;
+  Drive(d, {keys::kF5});
+  EXPECT_EQ(d.session.Dev().beeps, beeps + 1);  // nothing to undo
+  EXPECT_EQ(d.File(), start);
+}
+
 // Without a selection, without a copy, while viewing only: a beep and a note.
 TEST(Paste, RefusedWithANote) {
   Driver d(vtest::Pattern(100));
