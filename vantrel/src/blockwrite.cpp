@@ -17,8 +17,6 @@ namespace vantrel {
 using namespace textkit::literals;
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // The typed bytes not yet in the file inside [offset, offset + n).
 HeldBytes UnwrittenIn(const Editor& ed, std::int64_t offset, std::int64_t n) {
   HeldBytes all = UnwrittenBytes(ed);
@@ -165,30 +163,18 @@ WorkProgress StartWork(Editor& ed, std::string_view what, std::int64_t total) {
   w.ed = &ed;
   w.what = what;
   w.total = std::max<std::int64_t>(total, 1);
-  w.begun = Clock::now();
   return w;
 }
 
 CopyProgress WorkPart(WorkProgress& work, std::int64_t base) {
   return [&work, base](std::int64_t done) {
-    Editor& ed = *work.ed;
-    if (textkit::TerminationRequested()) return false;
-    const Clock::time_point now = Clock::now();
-    if (now - work.begun < ed.settings.searchProgressAfter) return true;
-    if (work.showing && now - work.shown < ed.settings.searchProgressEvery) return true;
-    work.showing = true;
-    work.shown = now;
-    const auto percent =
-        static_cast<int>(std::clamp<std::int64_t>((base + done) * 100 / work.total, 0, 99));
-    std::string text(" ");
-    text +=
-        work.what + std::string(" läuft: "_cp) + std::to_string(percent) + " % ... Esc bricht ab";
-    text.resize(80, ' ');
-    ed.con.ShowCursor(false);
-    textkit::PrintAt(ed.con, kStatusRow, 1, colours::kStatusLine, text);
-    for (textkit::Key k; !(k = ed.con.ReadKeyNoWait()).empty();)
-      if (k == textkit::keys::kEscape) return false;
-    return true;
+    const std::string& what = work.what;
+    return LongRunGoesOn(*work.ed, work.run, base + done, work.total, [&what](int percent) {
+      std::string text(" ");
+      text += what + std::string(" läuft: "_cp) + std::to_string(percent) + " % ... Esc bricht ab";
+      text.resize(80, ' ');
+      return text;
+    });
   };
 }
 

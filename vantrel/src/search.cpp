@@ -40,7 +40,7 @@ std::string SearchProgressText(int percent) {
 }
 
 bool LongRunGoesOn(Editor& ed, LongRun& run, std::int64_t done, std::int64_t total,
-                   std::string (*text)(int percent)) {
+                   const std::function<std::string(int percent)>& text) {
   if (textkit::TerminationRequested()) return false;
   const Clock::time_point now = Clock::now();
   if (now - run.begun < ed.settings.searchProgressAfter) return true;

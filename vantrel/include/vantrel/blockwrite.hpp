@@ -13,6 +13,7 @@
 
 #include "vantrel/history.hpp"
 #include "vantrel/scratch.hpp"
+#include "vantrel/search.hpp"
 #include "vantrel/state.hpp"
 
 namespace vantrel {
@@ -52,9 +53,7 @@ struct WorkProgress {
   Editor* ed = nullptr;
   std::string what;  // CP437, "Einfügen"
   std::int64_t total = 1;
-  std::chrono::steady_clock::time_point begun{};
-  std::chrono::steady_clock::time_point shown{};
-  bool showing = false;
+  LongRun run;  // shown and stopped as every long run through the file
 };
 WorkProgress StartWork(Editor& ed, std::string_view what, std::int64_t total);
 CopyProgress WorkPart(WorkProgress& work, std::int64_t base);

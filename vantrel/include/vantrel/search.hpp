@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "vantrel/state.hpp"
@@ -39,6 +40,6 @@ struct LongRun {
 // (Escape, or a termination signal). text gives the status line for the
 // per cent.
 bool LongRunGoesOn(Editor& ed, LongRun& run, std::int64_t done, std::int64_t total,
-                   std::string (*text)(int percent));
+                   const std::function<std::string(int percent)>& text);
 
 }  // namespace vantrel
