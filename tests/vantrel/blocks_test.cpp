@@ -53,6 +53,12 @@ void Select(Driver& d, std::int64_t from, std::int64_t to) {
   d.ed->state.mark = from;
 }
 
+// Both scratch files of the editor, the copy's and the history's, in dir.
+void ScratchIn(Driver& d, const std::string& dir) {
+  d.ed->settings.scratchDir = dir;
+  d.ed->history.storeDir = dir;
+}
+
 std::vector<std::uint8_t> Slice(const std::vector<std::uint8_t>& v, std::size_t at, std::size_t n) {
   return {v.begin() + static_cast<std::ptrdiff_t>(at),
           v.begin() + static_cast<std::ptrdiff_t>(at + n)};
@@ -177,8 +183,7 @@ TEST(Paste, ThroughAScratchFileAndLeftWithoutTheEdits) {
   const std::vector<std::uint8_t> start = vtest::Pattern(3 << 20);
   Driver d(start);
   kvtest::ScratchDir scratch;
-  d.ed->settings.scratchDir = scratch.Path();
-  d.ed->history.storeDir = scratch.Path();
+  ScratchIn(d, scratch.Path());
   d.ed->settings.clipboardInMemory = 4096;
   Drive(d, vtest::Chars("12"));  // offset 0, typed only
   Select(d, 0, 199999);
@@ -222,8 +227,7 @@ TEST(Paste, StoppedWithEscapeWritesNothing) {
   const std::vector<std::uint8_t> start = vtest::Pattern(8 << 20);
   Driver d(start);
   kvtest::ScratchDir scratch;
-  d.ed->settings.scratchDir = scratch.Path();
-  d.ed->history.storeDir = scratch.Path();
+  ScratchIn(d, scratch.Path());
   Select(d, 0, (4 << 20) - 1);
   Drive(d, {keys::Alt('c')});
   Drive(d, vtest::GoTo(std::to_string(4 << 20)));

@@ -436,6 +436,15 @@ TEST(Tmux, MouseInTheRequesterAndTheHexWindow) {
 // The selection as the terminal shows it: Shift+Down as tmux sends it, a
 // drag as SGR reports, white on magenta (the nearest of the 256 colours) in
 // the selected rows and behind the count in the status line.
+// The rows (1-based) of the pane whose colour codes hold code somewhere.
+std::vector<int> RowsWith(Pane& p, std::string_view code) {
+  std::vector<int> rows;
+  const auto lines = kvtest::SplitLines(p.Capture(true));
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].find(code) != std::string::npos) rows.push_back(static_cast<int>(i) + 1);
+  return rows;
+}
+
 TEST(Tmux, SelectionByShiftKeyAndDragInItsOwnColour) {
   if (!HaveTmux()) GTEST_SKIP() << "no tmux";
   Pane p;
@@ -443,14 +452,8 @@ TEST(Tmux, SelectionByShiftKeyAndDragInItsOwnColour) {
   kvtest::WriteBytes(p.dir / "a.bin", original);
   ASSERT_TRUE(p.Start("./vantrel a.bin; echo EXIT=$?; sleep 600"));
   ASSERT_TRUE(p.WaitFor(Status(0)));
-  // The rows (1-based) with the selection's background somewhere in them.
-  const auto magentaRows = [&] {
-    std::vector<int> rows;
-    const auto lines = kvtest::SplitLines(p.Capture(true));
-    for (std::size_t i = 0; i < lines.size(); ++i)
-      if (lines[i].find("48;5;127m") != std::string::npos) rows.push_back(static_cast<int>(i) + 1);
-    return rows;
-  };
+  // The rows with the selection's background somewhere in them.
+  const auto magentaRows = [&] { return RowsWith(p, "48;5;127m"); };
   EXPECT_EQ(magentaRows(), std::vector<int>{});
   ASSERT_TRUE(p.Key("F9", " 1 Byte markiert "));
   ASSERT_TRUE(p.Key("S-Down", " 17 Bytes markiert ", 13, 15));
@@ -477,13 +480,7 @@ TEST(Tmux, ChangesAgainstTheBackupInTheirOwnColour) {
   kvtest::WriteBytes(p.dir / "a.bin", original);
   ASSERT_TRUE(p.Start("./vantrel a.bin; echo EXIT=$?; sleep 600"));
   ASSERT_TRUE(p.WaitFor(Status(0)));
-  const auto greenRows = [&] {
-    std::vector<int> rows;
-    const auto lines = kvtest::SplitLines(p.Capture(true));
-    for (std::size_t i = 0; i < lines.size(); ++i)
-      if (lines[i].find("38;5;83m") != std::string::npos) rows.push_back(static_cast<int>(i) + 1);
-    return rows;
-  };
+  const auto greenRows = [&] { return RowsWith(p, "38;5;83m"); };
   ASSERT_TRUE(p.Key("4", Status(0), 14, 14));
   ASSERT_TRUE(p.Key("2", Status(1), 16, 14));
   EXPECT_EQ(greenRows(), std::vector<int>{});
