@@ -20,6 +20,7 @@ fi
 work=$(mktemp -d)
 chmod 755 "$work"
 socket="kvsys-$$"
+export SHELL=/bin/sh # the pane's shell, whatever the caller's environment holds
 cleanup() {
   tmux -L "$socket" kill-server 2>/dev/null || true
   dpkg -P karvello >/dev/null 2>&1 || true
