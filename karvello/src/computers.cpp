@@ -126,8 +126,8 @@ textkit::Key ChooseComputers(Browser& b) {
     DrawComputerChoice(b, item);
     const textkit::Key key = NextKey(b);
     if (key == k::kEscape || key == k::kEnter) return key;
-    for (const ChoiceCommand& c : ChoiceCommands())
-      if (key == c.key) item = c.action(b, item);
+    if (const ChoiceCommand* c = textkit::FindKeyRow(ChoiceCommands(), key))
+      item = c->action(b, item);
   }
 }
 

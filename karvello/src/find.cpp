@@ -189,11 +189,10 @@ const std::vector<FindCommand>& FindCommands() {
 // A row of the table, else an editing key of the field: a new text searches
 // again from the pane's first line.
 void ActOnFindKey(Browser& b, Find& f, const textkit::Key& key) {
-  for (const FindCommand& c : FindCommands())
-    if (key == c.key) {
-      c.action(b, f, key);
-      return;
-    }
+  if (const FindCommand* c = textkit::FindKeyRow(FindCommands(), key)) {
+    c->action(b, f, key);
+    return;
+  }
   if (EditField(f.field, key) == FieldEdit::kChanged) Research(b, f, false);
 }
 

@@ -142,11 +142,10 @@ const ListCommand kListCommands[] = {
 // keys, and this one is used up), a character for the field, the mouse.
 void ActOnKey(Browser& b, textkit::Key& key) {
   ScreenState& s = b.scr;
-  for (const ListCommand& c : kListCommands)
-    if (key == c.key) {
-      c.action(b);
-      return;
-    }
+  if (const ListCommand* c = textkit::FindKeyRow(kListCommands, key)) {
+    c->action(b);
+    return;
+  }
   if (key == textkit::keys::kTab) {
     s.focus = FocusOn::kText;
     key.clear();

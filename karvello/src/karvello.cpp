@@ -278,8 +278,7 @@ bool RunPass(Browser& b) {
     ListKey(b, r.currentKey);
   }
   con.ShowCursor(b.scr.focus == FocusOn::kList);
-  for (const LoopCommand& c : kLoopCommands)
-    if (c.action != nullptr && r.currentKey == c.key) c.action(b);
+  if (const LoopCommand* c = textkit::FindKeyRow(kLoopCommands, r.currentKey)) c->action(b);
   return r.currentKey != textkit::keys::kEscape;
 }
 

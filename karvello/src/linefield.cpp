@@ -72,9 +72,8 @@ const std::vector<FieldCommand>& FieldCommands() {
 }
 
 FieldEdit ApplyEditKey(LineField& f, const textkit::Key& key) {
-  for (const FieldCommand& c : FieldCommands())
-    if (key == c.key) return c.action(f);
-  return FieldEdit::kNotEditing;
+  const FieldCommand* c = textkit::FindKeyRow(FieldCommands(), key);
+  return c ? c->action(f) : FieldEdit::kNotEditing;
 }
 
 }  // namespace

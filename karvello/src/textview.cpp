@@ -118,11 +118,10 @@ const std::vector<PaneCommand>& PaneCommands() {
 // list's when it is over the list), else a scroll key. False when the status
 // line keeps what the key's action showed there.
 bool ActOnPaneKey(Browser& b, const textkit::Key& key) {
-  for (const PaneCommand& c : PaneCommands())
-    if (key == c.key) {
-      c.action(b);
-      return !c.ownStatus;
-    }
+  if (const PaneCommand* c = textkit::FindKeyRow(PaneCommands(), key)) {
+    c->action(b);
+    return !c->ownStatus;
+  }
   if (const std::optional<textkit::MouseEvent> m = textkit::AsMouse(key)) {
     if (!TextMouse(b, *m)) BackToList(b);
   } else {
@@ -134,12 +133,9 @@ bool ActOnPaneKey(Browser& b, const textkit::Key& key) {
 }  // namespace
 
 bool ScrollText(Browser& b, const textkit::Key& key) {
-  for (const ScrollCommand& c : ScrollCommands())
-    if (key == c.key) {
-      b.scr.topLine = c.newTop(b.scr.topLine, LineCount(b), PageRows(b));
-      return true;
-    }
-  return false;
+  const ScrollCommand* c = textkit::FindKeyRow(ScrollCommands(), key);
+  if (c) b.scr.topLine = c->newTop(b.scr.topLine, LineCount(b), PageRows(b));
+  return c != nullptr;
 }
 
 void DrawCheatHeader(Browser& b) {

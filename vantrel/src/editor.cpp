@@ -508,8 +508,7 @@ void ApplyKey(Editor& ed, textkit::Key key) {
   st.statusNote.clear();  // a note stays on view until the next key
   // A typed byte becomes Right, so that the cursor moves on.
   if (textkit::IsCharKey(key)) EnterTypedKey(ed, key);
-  for (const KeyCommand& c : KeyTable())
-    if (key == c.key) c.action(ed);
+  if (const KeyCommand* c = textkit::FindKeyRow(KeyTable(), key)) c->action(ed);
   if (const std::optional<textkit::MouseEvent> m = textkit::AsMouse(key)) WindowMouse(ed, *m);
   if (st.cursorOffset > st.lastOffset) st.cursorOffset = st.lastOffset;
   if (st.cursorOffset < 0) st.cursorOffset = 0;

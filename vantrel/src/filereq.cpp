@@ -201,8 +201,8 @@ bool ApplyRequestKey(const textkit::Key& key, const RequestLook& look, RequestBa
                      int& chosen) {
   const int was = bar.cursor;
   bool redraw = false;
-  for (const RequestCommand& c : RequestTable())
-    if (key == c.key) redraw = c.action(look, bar, chosen);
+  if (const RequestCommand* c = textkit::FindKeyRow(RequestTable(), key))
+    redraw = c->action(look, bar, chosen);
   if (const std::optional<textkit::MouseEvent> m = textkit::AsMouse(key)) {
     bool open = false;
     bar.cursor = RequestMouse(*m, {look.column, look.topRow, look.rows, bar.top, bar.count},

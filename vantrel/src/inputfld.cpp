@@ -155,12 +155,6 @@ const std::vector<FieldCommand>& FieldTable() {
   return table;
 }
 
-const FieldCommand* FindFieldCommand(const textkit::Key& key) {
-  for (const FieldCommand& c : FieldTable())
-    if (key == c.key) return &c;
-  return nullptr;
-}
-
 // Ctrl+K types nothing.
 constexpr std::uint8_t kIgnoredChar = 11;
 
@@ -210,7 +204,7 @@ FieldResult InputField(textkit::Console& con, const std::string& initial,
     Draw(con, layout, f, offer);
     const textkit::Key key = con.WaitKey();
     const bool offered = std::exchange(offer, false);
-    if (const FieldCommand* c = FindFieldCommand(key)) {
+    if (const FieldCommand* c = textkit::FindKeyRow(FieldTable(), key)) {
       if (const FieldExit exit = c->action(f, layout)) {
         // Escape and F1 give up the text.
         const bool keepsText = *exit != kExitEscape && *exit != kExitHelp;

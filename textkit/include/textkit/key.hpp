@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <iosfwd>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -71,6 +72,15 @@ class Key {
 // A key by name for logs and test reports: "char 0x61", "ext 0x3B",
 // "mouse 1 button 1 at 5,10 clicks 1", "none".
 std::ostream& operator<<(std::ostream& os, const Key& k);
+
+// The row of a screen's key table (rows with a member key) that holds this
+// key, or null. Each key stands in a table once at most.
+template <class Rows>
+auto FindKeyRow(const Rows& rows, const Key& key) -> decltype(&*std::begin(rows)) {
+  for (const auto& row : rows)
+    if (row.key == key) return &row;
+  return nullptr;
+}
 
 // The scan code a mouse key shows in its bytes; beyond every PC key's.
 inline constexpr int kMouseScan = 0xF0;
